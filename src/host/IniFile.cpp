@@ -1,0 +1,67 @@
+#include "IniFile.h"
+
+#include "IniText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace thumbrix::host {
+
+namespace {
+
+std::optional<QByteArray> readWhole(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+} // namespace
+
+std::optional<QString> readIniValue(const QString& path, const QString& section, const QString& key)
+{
+    const auto bytes = readWhole(path);
+    if (!bytes)
+        return std::nullopt;
+    return IniText(*bytes).value(section, key);
+}
+
+std::optional<QString> writeIniValues(const QString& path, const std::vector<IniEntry>& entries)
+{
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        return QStringLiteral("it is not a file");
+    QByteArray existing;
+    if (info.exists()) {
+        const auto bytes = readWhole(path);
+        if (!bytes)
+            return QStringLiteral("it cannot be read");
+        existing = *bytes;
+    }
+
+    IniText text(existing);
+    for (const IniEntry& entry : entries)
+        text.setValue(entry.section, entry.key, entry.value);
+    const QByteArray out = text.bytes();
+    if (info.exists() && out == existing)
+        return std::nullopt;
+
+    if (!QDir().mkpath(info.absolutePath()))
+        return QStringLiteral("its folder cannot be created");
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    if (file.write(out) != out.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return reason;
+    }
+    if (!file.commit())
+        return file.errorString();
+    return std::nullopt;
+}
+
+} // namespace thumbrix::host

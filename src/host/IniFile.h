@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace thumbrix::host {
+
+/// One key of one section and the text it should hold.
+struct IniEntry {
+    QString section;
+    QString key;
+    QString value;
+};
+
+/// The value of a key in the INI file at `path`; none when the file, the section or the key is missing.
+std::optional<QString> readIniValue(const QString& path, const QString& section, const QString& key);
+
+/// Writes the entries in order, as that many single in-place writes would, and replaces the file
+/// atomically. Returns the reason when the file could not be written (it is then unchanged).
+std::optional<QString> writeIniValues(const QString& path, const std::vector<IniEntry>& entries);
+
+} // namespace thumbrix::host

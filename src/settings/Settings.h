@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+namespace thumbrix {
+
+/// The persisted settings, fields named after their keys in Thumbrix.ini.
+struct Settings {
+    QString IniPath;          ///< the settings file; not itself stored in it
+    std::int32_t Stretch = 0; ///< exactly 1 keeps the source's aspect ratio
+    std::int32_t Width = 0;   ///< target width in pixels
+    std::int32_t Height = 0;  ///< target height in pixels
+    QString Prefix;           ///< put in front of the base name of an output file
+    QString Suffix;           ///< put behind the base name of an output file
+    std::int16_t SameFolder = 0; ///< exactly 1 writes into FolderName; anything else beside the source
+    QString FolderName;       ///< destination folder when SameFolder is 1
+    std::int16_t Commit = 0;  ///< 0 plain stretch; any other value the averaging filter
+    std::int32_t Rate = 0;    ///< averaging window, in percent
+
+    friend bool operator==(const Settings&, const Settings&) = default;
+};
+
+/// The settings file's name, beside the executable.
+inline constexpr auto kIniFileName = "Thumbrix.ini";
+
+/// Fills every field from the file that belongs to the executable in `appFolder`.
+void LoadSettings(Settings& settings, const QString& appFolder);
+
+/// Fills every field from the file at `iniPath`; `appFolder` gives the default FolderName.
+void LoadSettingsFrom(Settings& settings, const QString& iniPath, const QString& appFolder);
+
+/// Writes the nine persisted fields to IniPath in one atomic replace. A failure leaves the file
+/// as it was, is told once on standard error, and returns false; the values stay in memory.
+bool SaveSettings(const Settings& settings);
+
+} // namespace thumbrix

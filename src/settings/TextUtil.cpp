@@ -1,0 +1,18 @@
+#include "TextUtil.h"
+
+namespace thumbrix {
+
+QString TrimNulls(const QString& text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1] == QChar(u'\0'))
+        --end;
+    return text.left(end);
+}
+
+QString AddBackslash(const QString& path, QChar separator)
+{
+    return path.endsWith(separator) ? path : path + separator;
+}
+
+} // namespace thumbrix

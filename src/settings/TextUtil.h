@@ -1,0 +1,15 @@
+#pragma once
+
+#include "host/PathSeparator.h"
+
+#include <QString>
+
+namespace thumbrix {
+
+/// The text without its trailing NUL characters.
+QString TrimNulls(const QString& text);
+
+/// The path with one separator added at its end, unless it ends in one already.
+QString AddBackslash(const QString& path, QChar separator = host::kPathSeparator);
+
+} // namespace thumbrix

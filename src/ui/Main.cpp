@@ -1,0 +1,25 @@
+#include "Main.h"
+
+#include "frmMain.h"
+#include "host/AppFolder.h"
+#include "settings/Settings.h"
+
+#include <QApplication>
+
+namespace thumbrix::ui {
+
+int Main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("thumbrix"));
+
+    Settings settings;
+    LoadSettings(settings, host::applicationFolder());
+    SaveSettings(settings);
+
+    frmMain window(settings);
+    window.show();
+    return QApplication::exec();
+}
+
+} // namespace thumbrix::ui

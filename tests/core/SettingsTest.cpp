@@ -1,0 +1,202 @@
+#include "settings/IniNumber.h"
+#include "settings/Settings.h"
+#include "settings/TextUtil.h"
+#include "host/AppFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include "QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+using namespace thumbrix;
+
+namespace {
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    return f.readAll();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// Start-up: load, then write straight back.
+Settings startUp(const QString& folder)
+{
+    Settings s;
+    LoadSettings(s, folder);
+    SaveSettings(s);
+    return s;
+}
+
+TEST(Settings, FirstStartWritesTheWholeFile)
+{
+    QTemporaryDir dir;
+    const QString folder = QDir::toNativeSeparators(dir.path());
+    const Settings s = startUp(folder);
+
+    EXPECT_EQ(s.IniPath, folder + QDir::separator() + "Thumbrix.ini");
+    const QByteArray expected = "[PictureSetting]\nStretch=0\nWidth=64\nHeight=64\n"
+                                "[SaveFileSetting]\nPrefix=Tx_\nSuffix=\nSameFolder=0\nFolderName="
+        + folder.toUtf8() + QDir::separator().toLatin1() + "\n[SupplementSetting]\nCommit=0\nRate=40\n";
+    EXPECT_EQ(readFile(s.IniPath), expected);
+}
+
+TEST(Settings, ExecutableAtTheRoot)
+{
+    QTemporaryDir dir;
+    Settings s;
+    LoadSettingsFrom(s, dir.filePath("Thumbrix.ini"), QStringLiteral("/"));
+    EXPECT_EQ(s.FolderName, "/");
+    EXPECT_EQ(AddBackslash(QStringLiteral("C:\\"), u'\\') + "Thumbrix.ini", "C:\\Thumbrix.ini");
+    EXPECT_EQ(AddBackslash(QStringLiteral("C:\\"), u'\\'), "C:\\");
+}
+
+TEST(Settings, InstalledCopyKeepsItsFileInTheUsersConfigFolder)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QTemporaryDir dir;
+    EXPECT_EQ(host::settingsFilePath(dir.path(), "Thumbrix.ini"), dir.path() + "/Thumbrix.ini");
+
+    const QString unwritable = dir.filePath("missing/folder");
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    EXPECT_EQ(host::settingsFilePath(unwritable, "Thumbrix.ini"), QDir(config).filePath("Thumbrix.ini"));
+    QStandardPaths::setTestModeEnabled(false);
+}
+
+struct HandEdited {
+    const char* name;
+    QByteArray before;
+    QByteArray after; // what start-up leaves in the file
+    void (*check)(const Settings&);
+};
+
+TEST(Settings, HandEditedFiles)
+{
+    const QByteArray full = "[PictureSetting]\nStretch=0\nWidth=64\nHeight=64\n[SaveFileSetting]\nPrefix=Tx_\n"
+                            "Suffix=\nSameFolder=0\nFolderName=/out/\n[SupplementSetting]\nCommit=0\nRate=40\n";
+    const HandEdited cases[] = {
+        {"present but empty prefix stays empty",
+         "[SaveFileSetting]\nPrefix=\n",
+         "[SaveFileSetting]\nPrefix=\nSuffix=\nSameFolder=0\nFolderName=/app/\n"
+         "[PictureSetting]\nStretch=0\nWidth=64\nHeight=64\n[SupplementSetting]\nCommit=0\nRate=40\n",
+         [](const Settings& s) { EXPECT_EQ(s.Prefix, ""); }},
+        {"missing Rate is added and nothing else changes",
+         QByteArray(full).replace("Rate=40\n", "").replace("Width=64", "Width=120"),
+         QByteArray(full).replace("Width=64", "Width=120"),
+         [](const Settings& s) { EXPECT_EQ(s.Rate, 40); EXPECT_EQ(s.Width, 120); }},
+        {"-1 for Commit and SameFolder",
+         QByteArray(full).replace("Commit=0", "Commit=-1").replace("SameFolder=0", "SameFolder=-1"),
+         QByteArray(full).replace("Commit=0", "Commit=-1").replace("SameFolder=0", "SameFolder=-1"),
+         [](const Settings& s) { EXPECT_EQ(s.Commit, -1); EXPECT_EQ(s.SameFolder, -1); }},
+        {"064 is written back as 64",
+         QByteArray(full).replace("Width=64", "Width=064"), full,
+         [](const Settings& s) { EXPECT_EQ(s.Width, 64); }},
+        {"numbers that are no numbers fall back to their defaults",
+         QByteArray(full).replace("Width=64", "Width=abc").replace("Rate=40", "Rate=").replace("Height=64", "Height=1e3")
+             .replace("Commit=0", "Commit=40000").replace("Stretch=0", "Stretch=2147483648"),
+         full,
+         [](const Settings& s) {
+             EXPECT_EQ(s.Width, 64); EXPECT_EQ(s.Height, 64); EXPECT_EQ(s.Rate, 40);
+             EXPECT_EQ(s.Commit, 0); EXPECT_EQ(s.Stretch, 0);
+         }},
+        {"lenient numbers: blanks, and fractions to the even neighbour",
+         QByteArray(full).replace("Width=64", "Width= 12 ").replace("Height=64", "Height=12.5").replace("Rate=40", "Rate=13.5")
+             .replace("SameFolder=0", "SameFolder=-32768"),
+         QByteArray(full).replace("Width=64", "Width=12").replace("Height=64", "Height=12").replace("Rate=40", "Rate=14")
+             .replace("SameFolder=0", "SameFolder=-32768"),
+         [](const Settings& s) { EXPECT_EQ(s.Width, 12); EXPECT_EQ(s.Height, 12); EXPECT_EQ(s.Rate, 14); }},
+        {"comments, unknown sections, odd letter case and CRLF keep every other line",
+         "; my settings\r\n[Extra]\r\nfoo = bar\r\n\r\n[picturesetting]\r\nwidth=100\r\n; keep me\r\n[SAVEFILESETTING]\r\n"
+         "prefix=a b \r\n",
+         "; my settings\r\n[Extra]\r\nfoo = bar\r\n\r\n[picturesetting]\r\nWidth=100\r\nStretch=0\r\nHeight=64\r\n; keep me\r\n"
+         "[SAVEFILESETTING]\r\nPrefix=a b \r\nSuffix=\r\nSameFolder=0\r\nFolderName=/app/\r\n"
+         "[SupplementSetting]\r\nCommit=0\r\nRate=40\r\n",
+         [](const Settings& s) { EXPECT_EQ(s.Width, 100); EXPECT_EQ(s.Prefix, "a b "); }},
+    };
+    for (const HandEdited& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString ini = dir.filePath("Thumbrix.ini");
+        writeFile(ini, c.before);
+        Settings s;
+        LoadSettingsFrom(s, ini, QStringLiteral("/app"));
+        c.check(s);
+        EXPECT_TRUE(SaveSettings(s));
+        EXPECT_EQ(readFile(ini), c.after);
+        Settings again;
+        LoadSettingsFrom(again, ini, QStringLiteral("/app"));
+        EXPECT_EQ(again, s);
+    }
+}
+
+TEST(Settings, LongAndJapaneseTextsSurviveARoundTrip)
+{
+    QTemporaryDir dir;
+    Settings s;
+    LoadSettingsFrom(s, dir.filePath("Thumbrix.ini"), dir.path());
+    s.FolderName = "/" + QString(300, u'x');
+    s.Prefix = QStringLiteral("  写真_ ");
+    s.Suffix = QStringLiteral("_縮小");
+    ASSERT_TRUE(SaveSettings(s));
+    Settings again;
+    LoadSettingsFrom(again, s.IniPath, dir.path());
+    EXPECT_EQ(again, s);
+}
+
+TEST(Settings, FailedSaveKeepsTheValuesAndTheOldFile)
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath("plain-file"), "x");
+    Settings s;
+    LoadSettingsFrom(s, dir.filePath("plain-file/sub/Thumbrix.ini"), dir.path());
+    s.Width = 99;
+    EXPECT_FALSE(SaveSettings(s));
+    EXPECT_EQ(s.Width, 99);
+    EXPECT_EQ(readFile(dir.filePath("plain-file")), "x");
+}
+
+TEST(IniNumber, Conversions)
+{
+    const struct {
+        const char* text;
+        std::optional<std::int32_t> value;
+    } cases[] = {
+        {"0", 0}, {"-1", -1}, {"+7", 7}, {"064", 64}, {" 12\t", 12}, {"0.5", 0}, {"1.5", 2}, {"2.5", 2},
+        {"-2.5", -2}, {".5", 0}, {"3.", 3}, {"2147483647", 2147483647}, {"-2147483648", -2147483648},
+        {"2147483648", std::nullopt}, {"", std::nullopt}, {" ", std::nullopt}, {"abc", std::nullopt},
+        {"1e3", std::nullopt}, {"0x10", std::nullopt}, {"1,000", std::nullopt}, {"1 2", std::nullopt},
+        {"inf", std::nullopt}, {"nan", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(parseIniInteger(QString::fromUtf8(c.text)), c.value);
+    }
+}
+
+TEST(TextUtil, TrimNullsAndAddBackslash)
+{
+    const QChar nul(u'\0');
+    EXPECT_EQ(TrimNulls(""), "");
+    EXPECT_EQ(TrimNulls(QString(3, nul)), "");
+    EXPECT_EQ(TrimNulls(QString("ab") + nul + nul), "ab");
+    EXPECT_EQ(TrimNulls(QString("a") + nul + "b" + nul), QString("a") + nul + "b");
+
+    EXPECT_EQ(AddBackslash("C:\\Tools", u'\\'), "C:\\Tools\\");
+    EXPECT_EQ(AddBackslash("C:\\Tools\\", u'\\'), "C:\\Tools\\");
+    EXPECT_EQ(AddBackslash("", u'\\'), "\\");
+    EXPECT_EQ(AddBackslash("/opt/tools", u'/'), "/opt/tools/");
+    EXPECT_EQ(AddBackslash("/", u'/'), "/");
+}
+
+} // namespace
