@@ -1,0 +1,107 @@
+#include "ConvertOptions.h"
+
+#include "host/AppFolder.h"
+#include "host/PathSeparator.h"
+#include "settings/IniNumber.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace thumbrix {
+
+ParsedOptions parseConvertOptions(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Converts picture files (BMP, JPEG, ICO) to BMP files of the target size, exactly as a drop on\n"
+        "the Thumbrix window would. The settings come from Thumbrix.ini; the options below change\n"
+        "them for this run only, and the file is never written."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help."));
+    const QCommandLineOption ini(QStringLiteral("ini"), QStringLiteral("Read the settings from FILE."), QStringLiteral("FILE"));
+    const QCommandLineOption size(QStringLiteral("size"), QStringLiteral("Target size, e.g. 64x64."), QStringLiteral("WxH"));
+    const QCommandLineOption keep(QStringLiteral("keep-aspect"), QStringLiteral("Keep the aspect ratio."));
+    const QCommandLineOption noKeep(QStringLiteral("no-keep-aspect"), QStringLiteral("Stretch to the target size."));
+    const QCommandLineOption method(QStringLiteral("method"), QStringLiteral("plain or average."), QStringLiteral("METHOD"));
+    const QCommandLineOption rate(QStringLiteral("rate"), QStringLiteral("Averaging rate in percent."), QStringLiteral("N"));
+    const QCommandLineOption prefix(QStringLiteral("prefix"), QStringLiteral("Name prefix (tokens allowed)."), QStringLiteral("TEXT"));
+    const QCommandLineOption suffix(QStringLiteral("suffix"), QStringLiteral("Name suffix (tokens allowed)."), QStringLiteral("TEXT"));
+    const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("Write into DIR instead of beside each source."), QStringLiteral("DIR"));
+    parser.addOptions({help, ini, size, keep, noKeep, method, rate, prefix, suffix, out});
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("Picture files to convert."), QStringLiteral("FILE..."));
+
+    ParsedOptions parsed;
+    const auto usage = [&parsed](const QString& message) {
+        parsed.exitCode = 2;
+        parsed.message = QStringLiteral("thumbrix-convert: ") + message
+            + QStringLiteral("\nTry 'thumbrix-convert --help'.");
+        return parsed;
+    };
+
+    if (!parser.parse(arguments))
+        return usage(parser.errorText());
+    if (parser.isSet(help)) {
+        parsed.exitCode = 0;
+        parsed.message = parser.helpText();
+        return parsed;
+    }
+
+    const QString appFolder = host::applicationFolder();
+    const QString iniPath = parser.isSet(ini)
+        ? QDir::toNativeSeparators(QFileInfo(parser.value(ini)).absoluteFilePath())
+        : host::settingsFilePath(appFolder, QString::fromLatin1(kIniFileName));
+    if (parser.isSet(ini) && !QFileInfo(iniPath).isFile())
+        return usage(QStringLiteral("the settings file %1 does not exist").arg(iniPath));
+    LoadSettingsFrom(parsed.settings, iniPath, appFolder);
+    Settings& s = parsed.settings;
+
+    if (parser.isSet(size)) {
+        static const QRegularExpression form(QStringLiteral("^(\\d{1,5})[xX](\\d{1,5})$"));
+        const auto match = form.match(parser.value(size));
+        if (!match.hasMatch() || match.captured(1).toInt() < 1 || match.captured(2).toInt() < 1)
+            return usage(QStringLiteral("--size takes WIDTHxHEIGHT in pixels, such as 64x64"));
+        s.Width = match.captured(1).toInt();
+        s.Height = match.captured(2).toInt();
+    }
+    if (parser.isSet(keep) && parser.isSet(noKeep))
+        return usage(QStringLiteral("--keep-aspect and --no-keep-aspect exclude each other"));
+    if (parser.isSet(keep))
+        s.Stretch = 1;
+    if (parser.isSet(noKeep))
+        s.Stretch = 0;
+    if (parser.isSet(method)) {
+        const QString m = parser.value(method);
+        if (m == u"plain")
+            s.Commit = 0;
+        else if (m == u"average")
+            s.Commit = 1;
+        else
+            return usage(QStringLiteral("--method takes plain or average"));
+    }
+    if (parser.isSet(rate)) {
+        const auto value = parseIniInteger(parser.value(rate));
+        if (!value || *value < 0 || *value > 100 || parser.value(rate).contains(u'.'))
+            return usage(QStringLiteral("--rate takes a whole number from 0 to 100"));
+        s.Rate = *value;
+    }
+    if (parser.isSet(prefix))
+        s.Prefix = parser.value(prefix);
+    if (parser.isSet(suffix))
+        s.Suffix = parser.value(suffix);
+    if (parser.isSet(out)) {
+        QString folder = QDir::toNativeSeparators(QFileInfo(parser.value(out)).absoluteFilePath());
+        // The output name adds one separator behind the folder.
+        while (folder.endsWith(host::kPathSeparator))
+            folder.chop(1);
+        s.SameFolder = 1;
+        s.FolderName = folder;
+    }
+
+    parsed.files = parser.positionalArguments();
+    if (parsed.files.isEmpty())
+        return usage(QStringLiteral("no files given"));
+    return parsed;
+}
+
+} // namespace thumbrix

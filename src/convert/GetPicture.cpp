@@ -1,0 +1,45 @@
+#include "GetPicture.h"
+
+#include "OutputName.h"
+#include "host/BmpWriter.h"
+#include "host/PictureDecoder.h"
+#include "resample/FitSize.h"
+#include "resample/SizeChange.h"
+
+namespace thumbrix {
+
+ConversionResult GetPicture(const QString& lFileName, const Settings& settings, host::PictureSurface& loadPic,
+                            host::PictureSurface& view, const host::Clock& clock, QChar separator)
+{
+    using Outcome = ConversionResult::Outcome;
+    const auto output = outputPathFor(lFileName, settings, clock, separator);
+    if (!output)
+        return {Outcome::Ignored, lFileName, {}, {}};
+
+    // The plain stretch never needs more than twice the output's pixels in each direction.
+    host::ReducedSize reduced;
+    if (settings.Commit == 0) {
+        reduced = [&settings](QSize full) {
+            const FittedSize fit = FitSize(settings, float(full.width()), float(full.height()));
+            return QSize(2 * fit.tw, 2 * fit.th);
+        };
+    }
+    host::LoadedPicture picture = host::LoadPicture(lFileName, loadPic.background(), reduced);
+    if (!picture.ok())
+        return {Outcome::Failed, lFileName, *output, picture.error};
+    loadPic.setPicture(std::move(picture.image), picture.fullSize);
+
+    SizeChange(settings, loadPic, view);
+
+    if (const auto error = host::SavePicture(view.image(), *output))
+        return {Outcome::Failed, lFileName, *output, QStringLiteral("cannot write %1: %2").arg(*output, *error)};
+    view.refresh();
+    return {Outcome::Converted, lFileName, *output, {}};
+}
+
+QString describeFailure(const ConversionResult& result)
+{
+    return result.source + QStringLiteral(": ") + result.error;
+}
+
+} // namespace thumbrix

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "host/Clock.h"
+#include "host/PathSeparator.h"
+#include "host/PictureSurface.h"
+#include "settings/Settings.h"
+
+#include <QString>
+
+namespace thumbrix {
+
+/// What became of one path handed to the conversion.
+struct ConversionResult {
+    enum class Outcome { Ignored, Converted, Failed };
+    Outcome outcome = Outcome::Ignored;
+    QString source;
+    QString output; ///< the BMP file written, or the one that could not be written
+    QString error;  ///< for Failed: what went wrong, for a user to read
+};
+
+/// Turns one picture file into one BMP file: loads it into `loadPic`, lets SizeChange draw the
+/// result into `view`, and saves the view's image. A path that is not converted changes nothing.
+/// A file that cannot be read, or an output that cannot be written, fails this one conversion
+/// and writes nothing.
+ConversionResult GetPicture(const QString& lFileName, const Settings& settings, host::PictureSurface& loadPic,
+                            host::PictureSurface& view, const host::Clock& clock = host::systemClock,
+                            QChar separator = host::kPathSeparator);
+
+/// "path: reason", the line a user is shown for a failed conversion.
+QString describeFailure(const ConversionResult& result);
+
+} // namespace thumbrix

@@ -1,0 +1,28 @@
+#include "OutputName.h"
+
+#include "SourcePath.h"
+
+namespace thumbrix {
+
+std::optional<QString> outputPathFor(const QString& sourcePath, const Settings& settings,
+                                     const host::Clock& clock, QChar separator)
+{
+    const NameContext context{clock, settings.Width, settings.Height};
+    bool joined = false;
+    QString prefix = expandNamePart(settings.Prefix, context, joined);
+    if (joined)
+        prefix += u'_';
+    QString suffix = expandNamePart(settings.Suffix, context, joined);
+    if (joined)
+        suffix.prepend(u'_');
+
+    const auto pieces = splitSourcePath(sourcePath, separator);
+    if (!pieces || !isAcceptedExtension(pieces->extension))
+        return std::nullopt;
+
+    // The separator is added even when FolderName ends in one already.
+    const QString folder = settings.SameFolder == 1 ? settings.FolderName + separator : pieces->folder;
+    return folder + prefix + pieces->baseName + suffix + QStringLiteral(".bmp");
+}
+
+} // namespace thumbrix

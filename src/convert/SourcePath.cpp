@@ -1,0 +1,28 @@
+#include "SourcePath.h"
+
+#include "FindLast.h"
+
+namespace thumbrix {
+
+std::optional<SourcePath> splitSourcePath(const QString& path, QChar separator)
+{
+    const std::int32_t p = FindLast(path, QString(separator));
+    if (p == 0)
+        return std::nullopt;
+    SourcePath pieces;
+    pieces.folder = path.left(p);
+    pieces.fileName = path.mid(p);
+    const std::int32_t d = FindLast(pieces.fileName, QStringLiteral("."));
+    if (d == 0)
+        return std::nullopt;
+    pieces.extension = pieces.fileName.mid(d).toLower();
+    pieces.baseName = pieces.fileName.left(d - 1);
+    return pieces;
+}
+
+bool isAcceptedExtension(const QString& e)
+{
+    return e == u"bmp" || e == u"ico" || e == u"jpg" || e == u"jpeg";
+}
+
+} // namespace thumbrix

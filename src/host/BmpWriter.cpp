@@ -1,0 +1,90 @@
+#include "BmpWriter.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cstdint>
+#include <cstring>
+
+namespace thumbrix::host {
+
+namespace {
+
+void put16(char*& p, std::uint16_t v)
+{
+    *p++ = char(v & 0xFF);
+    *p++ = char(v >> 8);
+}
+
+void put32(char*& p, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        *p++ = char((v >> (8 * i)) & 0xFF);
+}
+
+} // namespace
+
+QByteArray encodeBmp24(const QImage& source)
+{
+    const QImage image = source.format() == QImage::Format_RGB32 ? source
+                                                                 : source.convertToFormat(QImage::Format_RGB32);
+    const std::uint32_t w = std::uint32_t(image.width());
+    const std::uint32_t h = std::uint32_t(image.height());
+    const std::uint32_t stride = (w * 3 + 3) & ~3u;
+    const std::uint32_t dataSize = stride * h;
+    const std::uint32_t headerSize = 14 + 40;
+
+    QByteArray out(qsizetype(headerSize + dataSize), '\0');
+    char* p = out.data();
+    *p++ = 'B';
+    *p++ = 'M';
+    put32(p, headerSize + dataSize);
+    put32(p, 0);
+    put32(p, headerSize);
+    put32(p, 40);
+    put32(p, w);
+    put32(p, h); // positive: rows run bottom-up
+    put16(p, 1);
+    put16(p, 24);
+    put32(p, 0); // BI_RGB
+    put32(p, dataSize);
+    put32(p, 0);
+    put32(p, 0);
+    put32(p, 0);
+    put32(p, 0);
+
+    for (std::uint32_t r = 0; r < h; ++r) {
+        const auto* line = reinterpret_cast<const std::uint32_t*>(image.constScanLine(int(h - 1 - r)));
+        auto* row = reinterpret_cast<unsigned char*>(out.data() + headerSize + std::size_t(r) * stride);
+        for (std::uint32_t i = 0; i < w; ++i) {
+            const std::uint32_t px = line[i];
+            row[3 * i] = std::uint8_t(px);
+            row[3 * i + 1] = std::uint8_t(px >> 8);
+            row[3 * i + 2] = std::uint8_t(px >> 16);
+        }
+    }
+    return out;
+}
+
+std::optional<QString> SavePicture(const QImage& image, const QString& path)
+{
+    const QFileInfo info(path);
+    if (!QFileInfo(info.absolutePath()).isDir())
+        return QStringLiteral("the folder %1 does not exist").arg(info.absolutePath());
+    if (info.isDir())
+        return QStringLiteral("a folder of that name is in the way");
+    const QByteArray bytes = encodeBmp24(image);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return reason;
+    }
+    if (!file.commit())
+        return file.errorString();
+    return std::nullopt;
+}
+
+} // namespace thumbrix::host

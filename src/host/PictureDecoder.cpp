@@ -1,0 +1,173 @@
+#include "PictureDecoder.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPainter>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <optional>
+
+namespace thumbrix::host {
+
+namespace {
+
+// Qt refuses images above its allocation limit; ours is the pixel limit, with room for it.
+const bool allocationLimitSet = [] {
+    QImageReader::setAllocationLimit(int(kMaxPicturePixels * 4 / (1024 * 1024)) + 64);
+    return true;
+}();
+
+std::uint16_t le16(const QByteArray& b, qsizetype at)
+{
+    return std::uint16_t(std::uint8_t(b[at]) | (std::uint8_t(b[at + 1]) << 8));
+}
+
+// The icon directory entry to read: the largest image, then the deepest.
+int bestIconIndex(const QByteArray& bytes)
+{
+    if (bytes.size() < 6 || le16(bytes, 0) != 0 || le16(bytes, 2) != 1)
+        return 0;
+    const int count = le16(bytes, 4);
+    int best = 0;
+    std::array<long, 2> bestKey{-1, -1};
+    for (int i = 0; i < count; ++i) {
+        const qsizetype entry = 6 + qsizetype(i) * 16;
+        if (entry + 16 > bytes.size())
+            break;
+        const int w = std::uint8_t(bytes[entry]) == 0 ? 256 : std::uint8_t(bytes[entry]);
+        const int h = std::uint8_t(bytes[entry + 1]) == 0 ? 256 : std::uint8_t(bytes[entry + 1]);
+        int depth = le16(bytes, entry + 6);
+        if (depth == 0) {
+            const int colours = std::uint8_t(bytes[entry + 2]);
+            depth = colours == 0 ? 32 : colours <= 2 ? 1 : colours <= 16 ? 4 : 8;
+        }
+        const std::array<long, 2> key{long(w) * h, depth};
+        if (key > bestKey) {
+            bestKey = key;
+            best = i;
+        }
+    }
+    return best;
+}
+
+QImage opaque(QImage image, QRgb background)
+{
+    if (!image.hasAlphaChannel())
+        return image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
+    QImage flat(image.size(), QImage::Format_RGB32);
+    flat.fill(background);
+    QPainter painter(&flat);
+    painter.drawImage(0, 0, image);
+    return flat;
+}
+
+std::int32_t le32(const QByteArray& b, qsizetype at)
+{
+    return std::int32_t(std::uint32_t(le16(b, at)) | (std::uint32_t(le16(b, at + 2)) << 16));
+}
+
+// The size a BMP header declares, read here because Qt's reader says nothing of a size it
+// refuses to handle.
+std::optional<QSize> declaredBmpSize(const QByteArray& b)
+{
+    if (b.size() < 26 || !b.startsWith("BM"))
+        return std::nullopt;
+    const std::int32_t headerSize = le32(b, 14);
+    if (headerSize == 12)
+        return QSize(le16(b, 18), le16(b, 20));
+    if (headerSize < 40 || b.size() < 26)
+        return std::nullopt;
+    const std::int64_t h = le32(b, 22);
+    return QSize(le32(b, 18), int(std::min<std::int64_t>(h < 0 ? -h : h, INT32_MAX)));
+}
+
+QString tooLarge(QSize size)
+{
+    return QStringLiteral("the picture is %1 × %2 pixels, more than the %3 megapixels it may have")
+        .arg(size.width()).arg(size.height()).arg(kMaxPicturePixels / 1000000);
+}
+
+bool exceedsLimit(QSize size)
+{
+    return std::int64_t(std::abs(size.width())) * std::abs(size.height()) > kMaxPicturePixels;
+}
+
+bool swapsSides(QImageIOHandler::Transformations t)
+{
+    return t & QImageIOHandler::TransformationRotate90;
+}
+
+} // namespace
+
+LoadedPicture decodePicture(const QByteArray& bytes, QRgb background, const ReducedSize& reducedSize)
+{
+    (void)allocationLimitSet;
+    if (bytes.isEmpty())
+        return {{}, {}, QStringLiteral("the file is empty")};
+
+    if (const auto declared = declaredBmpSize(bytes); declared && exceedsLimit(*declared))
+        return {{}, {}, tooLarge(*declared)};
+
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(true);
+    const QByteArray format = reader.format();
+    if (format.isEmpty())
+        return {{}, {}, QStringLiteral("it is not a BMP, JPEG or icon picture")};
+    if (format == "ico")
+        reader.jumpToImage(bestIconIndex(bytes));
+
+    const QSize stored = reader.size();
+    if (stored.isValid() && exceedsLimit(stored))
+        return {{}, {}, tooLarge(stored)};
+
+    const bool sidesSwap = swapsSides(reader.transformation());
+    const QSize upright = sidesSwap ? stored.transposed() : stored;
+
+    if (format == "jpeg" && reducedSize && stored.isValid()) {
+        // The decoder scales by 1/2, 1/4 or 1/8 at almost no cost; take the smallest that
+        // still gives what was asked for.
+        const QSize wanted = reducedSize(upright);
+        const QSize need = sidesSwap ? wanted.transposed() : wanted;
+        for (int d : {8, 4, 2}) {
+            const QSize reduced(stored.width() / d, stored.height() / d);
+            if (reduced.width() >= need.width() && reduced.height() >= need.height() && !reduced.isEmpty()) {
+                reader.setScaledSize(reduced);
+                break;
+            }
+        }
+    }
+
+    QImage image = reader.read();
+    if (image.isNull()) {
+        const QString reason = reader.errorString();
+        return {{}, {}, QStringLiteral("it cannot be read as a picture (%1)").arg(reason)};
+    }
+    const QSize fullSize = stored.isValid() ? upright : image.size();
+    return {opaque(std::move(image), background), fullSize, {}};
+}
+
+LoadedPicture LoadPicture(const QString& path, QRgb background, const ReducedSize& reducedSize)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return {{}, {}, QStringLiteral("the file does not exist")};
+    if (info.isDir())
+        return {{}, {}, QStringLiteral("it is a folder")};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {{}, {}, QStringLiteral("the file cannot be opened (%1)").arg(file.errorString())};
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return {{}, {}, QStringLiteral("the file cannot be read (%1)").arg(file.errorString())};
+    return decodePicture(bytes, background, reducedSize);
+}
+
+} // namespace thumbrix::host

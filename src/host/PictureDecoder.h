@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+namespace thumbrix::host {
+
+/// The most pixels a picture may have: 16384 × 16384.
+inline constexpr std::int64_t kMaxPicturePixels = std::int64_t(16384) * 16384;
+
+/// A picture read from a file, opaque (transparent parts lie over the background colour).
+struct LoadedPicture {
+    QImage image;  ///< RGB32; smaller than fullSize when a reduced scale was allowed
+    QSize fullSize; ///< the picture's size in pixels, upright
+    QString error; ///< why nothing could be read; empty on success
+
+    bool ok() const { return error.isEmpty(); }
+};
+
+/// Given the picture's full upright size, the smallest size the decoder may deliver it at;
+/// an empty function asks for the full size.
+using ReducedSize = std::function<QSize(QSize fullSize)>;
+
+/// Reads a BMP, JPEG or icon file (judged by its contents). A JPEG is turned upright by its
+/// orientation tag; an icon gives its largest, then deepest, image.
+LoadedPicture LoadPicture(const QString& path, QRgb background, const ReducedSize& reducedSize = {});
+
+/// The same, for a file's bytes already in memory; `path` only names it in errors.
+LoadedPicture decodePicture(const QByteArray& bytes, QRgb background, const ReducedSize& reducedSize = {});
+
+} // namespace thumbrix::host

@@ -1,0 +1,98 @@
+#include "PictureSurface.h"
+
+#include <QPainter>
+
+#include <bit>
+#include <cstring>
+
+static_assert(std::endian::native == std::endian::little,
+              "pixels cross as native 32-bit words in blue, green, red, spare order");
+
+namespace thumbrix::host {
+
+PictureSurface::PictureSurface(QRgb background)
+    : background_(background)
+{
+}
+
+void PictureSurface::setPicture(QImage picture, QSize fullSize)
+{
+    image_ = std::move(picture);
+    if (image_.format() != QImage::Format_RGB32)
+        image_.convertTo(QImage::Format_RGB32);
+    scaleSize_ = fullSize;
+}
+
+void PictureSurface::resize(int width, int height)
+{
+    const QSize size(std::max(width, 0), std::max(height, 0));
+    if (size == image_.size())
+        return;
+    QImage resized(size, QImage::Format_RGB32);
+    resized.fill(background_);
+    if (!image_.isNull() && !resized.isNull()) {
+        QPainter painter(&resized);
+        painter.drawImage(0, 0, image_);
+    }
+    image_ = std::move(resized);
+    scaleSize_ = size;
+}
+
+void PictureSurface::blank()
+{
+    image_.fill(background_);
+}
+
+void PictureSurface::paintPicture(const QImage& picture, const QRect& destination)
+{
+    if (destination.isEmpty() || picture.isNull() || image_.isNull())
+        return;
+    const QImage scaled = picture.size() == destination.size()
+        ? picture
+        : picture.scaled(destination.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (destination.topLeft() == QPoint(0, 0) && scaled.size() == image_.size()
+        && scaled.format() == QImage::Format_RGB32) {
+        image_ = scaled;
+        return;
+    }
+    QPainter painter(&image_);
+    painter.drawImage(destination.topLeft(), scaled);
+}
+
+bool PictureSurface::readPixels(std::vector<std::uint32_t>& bottomUp) const
+{
+    const int w = image_.width();
+    const int h = image_.height();
+    if (image_.isNull() || bottomUp.size() != std::size_t(w) * std::size_t(h))
+        return false;
+    // RGB32 keeps each pixel as one native 32-bit word: blue, green, red, spare in memory on a
+    // little-endian machine, the layout of a 32-bit device-independent bitmap.
+    for (int r = 0; r < h; ++r)
+        std::memcpy(bottomUp.data() + std::size_t(r) * std::size_t(w), image_.constScanLine(h - 1 - r),
+                    std::size_t(w) * 4);
+    return true;
+}
+
+bool PictureSurface::writePixels(const std::vector<std::uint32_t>& bottomUp)
+{
+    const int w = image_.width();
+    const int h = image_.height();
+    if (image_.isNull() || bottomUp.size() != std::size_t(w) * std::size_t(h))
+        return false;
+    for (int r = 0; r < h; ++r) {
+        auto* line = reinterpret_cast<std::uint32_t*>(image_.scanLine(h - 1 - r));
+        const std::uint32_t* source = bottomUp.data() + std::size_t(r) * std::size_t(w);
+        // An RGB32 image must hold 0xFF in its spare byte.
+        for (int i = 0; i < w; ++i)
+            line[i] = source[i] | 0xFF000000u;
+    }
+    return true;
+}
+
+void PictureSurface::refresh() const
+{
+    if (refreshHook_)
+        refreshHook_();
+}
+
+} // namespace thumbrix::host

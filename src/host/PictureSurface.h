@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QSize>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace thumbrix::host {
+
+/// A picture box: a persistent 32-bit image measured in pixels, with a background colour.
+/// A surface that holds a loaded picture may hold it at a reduced scale; its scale size is
+/// then still the picture's full size.
+class PictureSurface {
+public:
+    explicit PictureSurface(QRgb background = qRgb(255, 255, 255));
+
+    QRgb background() const { return background_; }
+
+    /// Takes a picture and its size (AutoSize): the scale size becomes `fullSize`.
+    void setPicture(QImage picture, QSize fullSize);
+    /// Takes a picture at its own size.
+    void setPicture(QImage picture) { const QSize s = picture.size(); setPicture(std::move(picture), s); }
+
+    int scaleWidth() const { return scaleSize_.width(); }
+    int scaleHeight() const { return scaleSize_.height(); }
+    const QImage& image() const { return image_; }
+
+    /// Changes the drawing area's size; what fits stays, new parts show the background.
+    void resize(int width, int height);
+    /// Throws away everything drawn: the whole image shows the background.
+    void blank();
+    /// Scales the whole picture into the destination rectangle.
+    void paintPicture(const QImage& picture, const QRect& destination);
+
+    /// The whole image as 32-bit pixels (blue, green, red, spare), bottom row first.
+    bool readPixels(std::vector<std::uint32_t>& bottomUp) const;
+    /// Sets the whole image from 32-bit pixels in the same layout.
+    bool writePixels(const std::vector<std::uint32_t>& bottomUp);
+
+    /// Asks whoever shows the surface to repaint it from the image.
+    void refresh() const;
+    void setRefreshHook(std::function<void()> hook) { refreshHook_ = std::move(hook); }
+
+private:
+    QRgb background_;
+    QImage image_;
+    QSize scaleSize_;
+    std::function<void()> refreshHook_;
+};
+
+} // namespace thumbrix::host

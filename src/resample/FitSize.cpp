@@ -1,0 +1,30 @@
+#include "FitSize.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace thumbrix {
+
+FittedSize FitSize(const Settings& settings, float SW, float SH)
+{
+    const std::int32_t width = std::max<std::int32_t>(settings.Width, 1);
+    const std::int32_t height = std::max<std::int32_t>(settings.Height, 1);
+    FittedSize fit{width, height};
+    if (settings.Stretch != 1)
+        return fit;
+
+    // Double precision throughout; the default rounding mode takes halves to even.
+    const double fittedHeight = std::nearbyint(double(SH) * width / double(SW));
+    if (fittedHeight > height) {
+        fit.th = height;
+        fit.tw = std::int32_t(std::min<double>(std::nearbyint(double(SW) * height / double(SH)), width));
+    } else {
+        fit.th = std::int32_t(fittedHeight);
+    }
+    // A very elongated picture would fit to nothing on its short side.
+    fit.tw = std::max<std::int32_t>(fit.tw, 1);
+    fit.th = std::max<std::int32_t>(fit.th, 1);
+    return fit;
+}
+
+} // namespace thumbrix

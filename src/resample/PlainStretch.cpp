@@ -1,0 +1,10 @@
+#include "PlainStretch.h"
+
+namespace thumbrix {
+
+void PlainStretch(const QImage& picture, host::PictureSurface& view, std::int32_t tw, std::int32_t th)
+{
+    view.paintPicture(picture, QRect(0, 0, tw, th));
+}
+
+} // namespace thumbrix

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "host/PictureSurface.h"
+
+#include <QImage>
+
+#include <cstdint>
+
+namespace thumbrix {
+
+/// Scales the whole picture, independently in x and y, into the tw × th rectangle at the
+/// view's top-left corner.
+void PlainStretch(const QImage& picture, host::PictureSurface& view, std::int32_t tw, std::int32_t th);
+
+} // namespace thumbrix

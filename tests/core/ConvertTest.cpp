@@ -1,0 +1,198 @@
+#include "convert/GetPicture.h"
+#include "host/BmpWriter.h"
+#include "host/PictureDecoder.h"
+
+#include "Fixtures.h"
+#include "QtPrinters.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace thumbrix;
+using Outcome = ConversionResult::Outcome;
+
+namespace {
+
+Settings defaults()
+{
+    Settings s;
+    s.Width = 64;
+    s.Height = 64;
+    s.Prefix = QStringLiteral("Tx_");
+    s.Rate = 40;
+    return s;
+}
+
+QImage decoded(const QString& path)
+{
+    return host::LoadPicture(path, qRgb(255, 255, 255)).image;
+}
+
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+TEST(BmpWriter, WritesA24BitBottomUpFileWithPaddedRows)
+{
+    QImage image(3, 2, QImage::Format_RGB32);
+    image.setPixel(0, 0, qRgb(1, 2, 3));
+    image.setPixel(1, 0, qRgb(4, 5, 6));
+    image.setPixel(2, 0, qRgb(7, 8, 9));
+    image.setPixel(0, 1, qRgb(10, 11, 12));
+    image.setPixel(1, 1, qRgb(13, 14, 15));
+    image.setPixel(2, 1, qRgb(16, 17, 18));
+    const QByteArray b = host::encodeBmp24(image);
+    ASSERT_EQ(b.size(), 54 + 2 * 12);
+    EXPECT_EQ(b.left(2), "BM");
+    EXPECT_EQ(b[10], 54);                     // pixel data offset
+    EXPECT_EQ(b[14], 40);                     // BITMAPINFOHEADER
+    EXPECT_EQ(b[18], 3);                      // width
+    EXPECT_EQ(b[22], 2);                      // height, positive: bottom-up
+    EXPECT_EQ(b[28], 24);                     // bits per pixel
+    EXPECT_EQ(b[30], 0);                      // BI_RGB
+    // Bottom row first, blue green red, padded from 9 to 12 bytes.
+    EXPECT_EQ(b.mid(54, 12), QByteArray("\x0c\x0b\x0a\x0f\x0e\x0d\x12\x11\x10\0\0\0", 12));
+    EXPECT_EQ(b.mid(66, 12), QByteArray("\x03\x02\x01\x06\x05\x04\x09\x08\x07\0\0\0", 12));
+    EXPECT_EQ(host::decodePicture(b, 0).image, image);
+}
+
+struct Surfaces {
+    host::PictureSurface loadPic;
+    host::PictureSurface view;
+    Surfaces(const Settings& s)
+    {
+        view.resize(s.Width, s.Height);
+        view.blank();
+    }
+};
+
+TEST(GetPicture, ConvertsAndFitsAndRefreshes)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(fixtures::writeSolid(dir.filePath("Green.BMP"), 100, 50, qRgb(0, 200, 0), "BMP"));
+    Settings s = defaults();
+    s.Stretch = 1;
+    Surfaces surfaces(s);
+    int refreshes = 0;
+    surfaces.view.setRefreshHook([&] { ++refreshes; });
+
+    const ConversionResult r = GetPicture(dir.filePath("Green.BMP"), s, surfaces.loadPic, surfaces.view);
+    ASSERT_EQ(r.outcome, Outcome::Converted) << r.error.toStdString();
+    EXPECT_EQ(r.output, dir.filePath("tx_Green.bmp"));
+    EXPECT_EQ(surfaces.loadPic.scaleWidth(), 100);
+    EXPECT_EQ(surfaces.view.image().size(), QSize(64, 32));
+    EXPECT_EQ(refreshes, 1);
+    const QImage out = decoded(r.output);
+    EXPECT_EQ(out.size(), QSize(64, 32));
+    EXPECT_EQ(out, surfaces.view.image());
+    EXPECT_EQ(out.pixel(10, 10), qRgb(0, 200, 0));
+}
+
+TEST(GetPicture, EarlierFilesNeverShowThroughTransparentParts)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(fixtures::writeSolid(dir.filePath("red.bmp"), 64, 64, qRgb(255, 0, 0), "BMP"));
+    QImage icon(64, 64, QImage::Format_ARGB32);
+    icon.fill(Qt::transparent);
+    ASSERT_TRUE(icon.save(dir.filePath("clear.ico"), "ICO"));
+
+    for (const int stretch : {0, 1}) {
+        SCOPED_TRACE(stretch);
+        Settings s = defaults();
+        s.Stretch = stretch;
+        Surfaces surfaces(s);
+        ASSERT_EQ(GetPicture(dir.filePath("red.bmp"), s, surfaces.loadPic, surfaces.view).outcome, Outcome::Converted);
+        const ConversionResult r = GetPicture(dir.filePath("clear.ico"), s, surfaces.loadPic, surfaces.view);
+        ASSERT_EQ(r.outcome, Outcome::Converted) << r.error.toStdString();
+        EXPECT_EQ(decoded(r.output).pixel(32, 32), qRgb(255, 255, 255));
+    }
+}
+
+TEST(GetPicture, OutputMayBeTheSource)
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath("Beach.bmp");
+    ASSERT_TRUE(fixtures::writeSolid(source, 200, 100, qRgb(10, 20, 30), "BMP"));
+    Settings s = defaults();
+    s.Prefix.clear();
+    Surfaces surfaces(s);
+    const ConversionResult r = GetPicture(source, s, surfaces.loadPic, surfaces.view);
+    ASSERT_EQ(r.outcome, Outcome::Converted);
+    EXPECT_EQ(r.output, source);
+    EXPECT_EQ(decoded(source).size(), QSize(64, 64));
+    EXPECT_EQ(filesIn(dir.path()), QStringList{"Beach.bmp"});
+}
+
+TEST(GetPicture, JapaneseNamesEndToEnd)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(fixtures::writeSolid(dir.filePath("写真.JPG"), 80, 80, qRgb(0, 0, 200), "JPEG"));
+    Settings s = defaults();
+    Surfaces surfaces(s);
+    const ConversionResult r = GetPicture(dir.filePath("写真.JPG"), s, surfaces.loadPic, surfaces.view);
+    ASSERT_EQ(r.outcome, Outcome::Converted) << r.error.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("tx_写真.bmp")));
+}
+
+TEST(GetPicture, FailuresAndIgnoredPathsInABatch)
+{
+    QTemporaryDir dir;
+    const QString a = dir.filePath("a");
+    const QString b = dir.filePath("b");
+    QDir().mkpath(a);
+    QDir().mkpath(b);
+    ASSERT_TRUE(fixtures::writeSolid(a + "/one.jpg", 90, 60, qRgb(200, 0, 0), "JPEG"));
+    ASSERT_TRUE(fixtures::writeFile(a + "/broken.jpg", "not a picture at all"));
+    ASSERT_TRUE(fixtures::writeSolid(b + "/blocked.bmp", 30, 30, qRgb(0, 0, 0), "BMP"));
+    QDir().mkpath(b + "/tx_blocked.bmp"); // a folder where the output should go
+    ASSERT_TRUE(fixtures::writeSolid(a + "/two.bmp", 40, 40, qRgb(0, 200, 0), "BMP"));
+    ASSERT_TRUE(fixtures::writeFile(a + "/notes.gif", "GIF89a"));
+    QDir().mkpath(a + "/photo.jpg");
+
+    Settings s = defaults();
+    Surfaces surfaces(s);
+    const struct {
+        QString path;
+        Outcome outcome;
+        const char* reason;
+    } batch[] = {
+        {a + "/one.jpg", Outcome::Converted, ""},
+        {a + "/broken.jpg", Outcome::Failed, "not a BMP, JPEG or icon"},
+        {a + "/missing.jpg", Outcome::Failed, "does not exist"},
+        {b + "/blocked.bmp", Outcome::Failed, "tx_blocked.bmp"},
+        {a + "/photo.jpg", Outcome::Failed, "folder"},
+        {a + "/notes.gif", Outcome::Ignored, ""},
+        {a + "/two.bmp", Outcome::Converted, ""},
+    };
+    for (const auto& item : batch) {
+        SCOPED_TRACE(item.path.toStdString());
+        const ConversionResult r = GetPicture(item.path, s, surfaces.loadPic, surfaces.view);
+        EXPECT_EQ(r.outcome, item.outcome);
+        if (item.outcome == Outcome::Failed) {
+            EXPECT_TRUE(describeFailure(r).startsWith(item.path));
+            EXPECT_TRUE(r.error.contains(QString::fromUtf8(item.reason))) << r.error.toStdString();
+        }
+    }
+    EXPECT_EQ(filesIn(a), (QStringList{"broken.jpg", "notes.gif", "one.jpg", "photo.jpg", "two.bmp", "tx_one.bmp", "tx_two.bmp"}));
+    EXPECT_EQ(filesIn(b), (QStringList{"blocked.bmp", "tx_blocked.bmp"}));
+    EXPECT_EQ(decoded(a + "/tx_two.bmp").pixel(5, 5), qRgb(0, 200, 0));
+}
+
+TEST(GetPicture, MissingDestinationFolderWritesNothing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(fixtures::writeSolid(dir.filePath("x.bmp"), 10, 10, qRgb(1, 2, 3), "BMP"));
+    Settings s = defaults();
+    s.SameFolder = 1;
+    s.FolderName = dir.filePath("nowhere");
+    Surfaces surfaces(s);
+    const ConversionResult r = GetPicture(dir.filePath("x.bmp"), s, surfaces.loadPic, surfaces.view);
+    EXPECT_EQ(r.outcome, Outcome::Failed);
+    EXPECT_TRUE(r.error.contains("does not exist")) << r.error.toStdString();
+    EXPECT_EQ(filesIn(dir.path()), QStringList{"x.bmp"});
+}
+
+} // namespace

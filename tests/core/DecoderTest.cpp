@@ -1,0 +1,307 @@
+#include "host/PictureDecoder.h"
+
+#include "Fixtures.h"
+#include "QtPrinters.h"
+
+#include <QBuffer>
+#include <QImageWriter>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace thumbrix;
+using namespace fixtures;
+
+namespace {
+
+// A 3 × 2 picture: top row A B C, bottom row D E F; colours exact in 5 bits as well.
+const QRgb A = qRgb(255, 0, 0), B = qRgb(0, 255, 0), C = qRgb(0, 0, 255);
+const QRgb D = qRgb(255, 255, 255), E = qRgb(0, 0, 0), F = qRgb(255, 255, 0);
+const std::vector<QRgb> kSix{A, B, C, D, E, F};
+
+QByteArray rows24(bool topDown)
+{
+    QByteArray b;
+    const std::vector<std::vector<QRgb>> rows = topDown ? std::vector<std::vector<QRgb>>{{A, B, C}, {D, E, F}}
+                                                        : std::vector<std::vector<QRgb>>{{D, E, F}, {A, B, C}};
+    for (const auto& row : rows) {
+        for (QRgb c : row)
+            b.append(char(qBlue(c))).append(char(qGreen(c))).append(char(qRed(c)));
+        b.append(QByteArray(3, '\0')); // 9 bytes padded to 12
+    }
+    return b;
+}
+
+QByteArray rows32()
+{
+    QByteArray b;
+    for (QRgb c : {D, E, F, A, B, C})
+        b.append(char(qBlue(c))).append(char(qGreen(c))).append(char(qRed(c))).append('\0');
+    return b;
+}
+
+QByteArray rows16(bool is565)
+{
+    QByteArray b;
+    for (const auto& row : {std::vector<QRgb>{D, E, F}, std::vector<QRgb>{A, B, C}}) {
+        for (QRgb c : row) {
+            const std::uint16_t v = is565 ? std::uint16_t(((qRed(c) >> 3) << 11) | ((qGreen(c) >> 2) << 5) | (qBlue(c) >> 3))
+                                          : std::uint16_t(((qRed(c) >> 3) << 10) | ((qGreen(c) >> 3) << 5) | (qBlue(c) >> 3));
+            put16(b, v);
+        }
+        b.append(QByteArray(2, '\0')); // 6 bytes padded to 8
+    }
+    return b;
+}
+
+QByteArray masks(std::uint32_t r, std::uint32_t g, std::uint32_t b)
+{
+    QByteArray m;
+    put32(m, r);
+    put32(m, g);
+    put32(m, b);
+    return m;
+}
+
+QByteArray bmpVariant(const char* which)
+{
+    const std::string w = which;
+    if (w == "24-bit bottom-up")
+        return bmpFile(infoHeader(40, 3, 2, 24, 0), rows24(false));
+    if (w == "24-bit top-down")
+        return bmpFile(infoHeader(40, 3, -2, 24, 0), rows24(true));
+    if (w == "24-bit V4 header")
+        return bmpFile(infoHeader(108, 3, 2, 24, 0), rows24(false));
+    if (w == "32-bit")
+        return bmpFile(infoHeader(40, 3, 2, 32, 0), rows32());
+    if (w == "16-bit 555")
+        return bmpFile(infoHeader(40, 3, 2, 16, 0), rows16(false));
+    if (w == "16-bit bit fields 565")
+        return bmpFile(infoHeader(40, 3, 2, 16, 3) + masks(0xF800, 0x07E0, 0x001F), rows16(true));
+    if (w == "32-bit V5 bit fields, red and blue swapped") {
+        QByteArray header = infoHeader(124, 3, 2, 32, 3);
+        QByteArray m = masks(0x000000FF, 0x0000FF00, 0x00FF0000);
+        header.replace(40, 12, m);
+        QByteArray pixels;
+        for (QRgb c : {D, E, F, A, B, C})
+            pixels.append(char(qRed(c))).append(char(qGreen(c))).append(char(qBlue(c))).append('\0');
+        return bmpFile(header, pixels);
+    }
+    if (w == "8-bit palette")
+        return bmpFile(infoHeader(40, 3, 2, 8, 0, 6) + palette(kSix), QByteArray("\x03\x04\x05\0\0\x01\x02\0", 8));
+    if (w == "4-bit palette")
+        return bmpFile(infoHeader(40, 3, 2, 4, 0, 6) + palette(kSix), QByteArray("\x34\x50\0\0\x01\x20\0\0", 8));
+    if (w == "RLE8")
+        return bmpFile(infoHeader(40, 3, 2, 8, 1, 6) + palette(kSix),
+                       QByteArray("\x01\x03\x01\x04\x01\x05\0\0\x01\0\x01\x01\x01\x02\0\0\0\x01", 18));
+    if (w == "RLE4")
+        return bmpFile(infoHeader(40, 3, 2, 4, 2, 6) + palette(kSix),
+                       QByteArray("\x02\x34\x01\x50\0\0\x02\x01\x01\x20\0\0\0\x01", 14));
+    if (w == "OS/2 core header") {
+        QByteArray core;
+        put32(core, 12);
+        put16(core, 3);
+        put16(core, 2);
+        put16(core, 1);
+        put16(core, 24);
+        return bmpFile(core, rows24(false));
+    }
+    return {};
+}
+
+bool near(QRgb a, QRgb b, int tolerance = 12)
+{
+    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance
+        && std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+TEST(PictureDecoder, BmpVariants)
+{
+    const char* variants[] = {
+        "24-bit bottom-up", "24-bit top-down", "24-bit V4 header", "32-bit", "16-bit 555", "16-bit bit fields 565",
+        "32-bit V5 bit fields, red and blue swapped", "8-bit palette", "4-bit palette", "RLE8", "RLE4",
+        "OS/2 core header",
+    };
+    for (const char* v : variants) {
+        SCOPED_TRACE(v);
+        const host::LoadedPicture p = host::decodePicture(bmpVariant(v), qRgb(255, 255, 255));
+        ASSERT_TRUE(p.ok()) << p.error.toStdString();
+        ASSERT_EQ(p.image.size(), QSize(3, 2));
+        EXPECT_EQ(p.fullSize, QSize(3, 2));
+        // Qt widens 5- and 6-bit channels by a shift alone (31 gives 248).
+        const int tolerance = std::string(v).starts_with("16-bit") ? 7 : 0;
+        const QRgb expected[2][3] = {{A, B, C}, {D, E, F}};
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x)
+                EXPECT_TRUE(near(p.image.pixel(x, y), expected[y][x], tolerance))
+                    << "at " << x << "," << y << ": " << std::hex << p.image.pixel(x, y);
+    }
+}
+
+TEST(PictureDecoder, OneBitPalette)
+{
+    // Top row black white black, bottom row white black white.
+    const QByteArray file = bmpFile(infoHeader(40, 3, 2, 1, 0, 2) + palette({E, D}), QByteArray("\xA0\0\0\0\x40\0\0\0", 8));
+    const host::LoadedPicture p = host::decodePicture(file, qRgb(255, 255, 255));
+    ASSERT_TRUE(p.ok());
+    EXPECT_EQ(p.image.pixel(0, 0), E);
+    EXPECT_EQ(p.image.pixel(1, 0), D);
+    EXPECT_EQ(p.image.pixel(0, 1), D);
+    EXPECT_EQ(p.image.pixel(1, 1), E);
+}
+
+TEST(PictureDecoder, IconTakesTheLargestThenTheDeepestImage)
+{
+    QImage png(32, 32, QImage::Format_ARGB32);
+    png.fill(qRgba(0, 0, 255, 255));
+    png.setPixel(0, 0, qRgba(0, 0, 0, 0)); // transparent: shows the background
+    QByteArray pngBytes;
+    QBuffer buffer(&pngBytes);
+    buffer.open(QIODevice::WriteOnly);
+    png.save(&buffer, "PNG");
+
+    const QByteArray largest = iconFile({{16, 16, 32, iconDib32(16, 16, qRgba(255, 0, 0, 255))}, {32, 32, 32, pngBytes}});
+    host::LoadedPicture p = host::decodePicture(largest, qRgb(255, 255, 255));
+    ASSERT_TRUE(p.ok()) << p.error.toStdString();
+    EXPECT_EQ(p.image.size(), QSize(32, 32));
+    EXPECT_EQ(p.image.pixel(5, 5), qRgb(0, 0, 255));
+    EXPECT_EQ(p.image.pixel(0, 0), qRgb(255, 255, 255));
+
+    const QByteArray deepest = iconFile({{16, 16, 24, iconDib24(16, 16, qRgb(0, 255, 0))},
+                                         {16, 16, 32, iconDib32(16, 16, qRgba(255, 0, 0, 255))},
+                                         {8, 8, 32, iconDib32(8, 8, qRgba(0, 0, 255, 255))}});
+    p = host::decodePicture(deepest, qRgb(255, 255, 255));
+    ASSERT_TRUE(p.ok()) << p.error.toStdString();
+    EXPECT_EQ(p.image.size(), QSize(16, 16));
+    EXPECT_EQ(p.image.pixel(3, 3), qRgb(255, 0, 0));
+}
+
+QByteArray jpegOf(const QImage& image, bool progressive = false)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "JPEG");
+    writer.setQuality(95);
+    writer.setProgressiveScanWrite(progressive);
+    EXPECT_TRUE(writer.write(image));
+    return bytes;
+}
+
+// Puts an EXIF block with the given orientation right behind the start-of-image marker.
+QByteArray withOrientation(QByteArray jpeg, std::uint16_t orientation)
+{
+    QByteArray exif("\xFF\xE1\x00\x22" "Exif\0\0" "II\x2A\0\x08\0\0\0" "\x01\0" "\x12\x01\x03\0\x01\0\0\0", 28);
+    put16(exif, orientation);
+    exif.append(QByteArray(6, '\0'));
+    jpeg.insert(2, exif);
+    return jpeg;
+}
+
+QImage halves(int w, int h, QRgb left, QRgb right)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixel(x, y, x < w / 2 ? left : right);
+    return image;
+}
+
+TEST(PictureDecoder, JpegKinds)
+{
+    const QImage colours = halves(32, 16, qRgb(250, 0, 0), qRgb(0, 0, 250));
+    for (const bool progressive : {false, true}) {
+        SCOPED_TRACE(progressive ? "progressive" : "baseline");
+        const host::LoadedPicture p = host::decodePicture(jpegOf(colours, progressive), qRgb(255, 255, 255));
+        ASSERT_TRUE(p.ok());
+        EXPECT_TRUE(near(p.image.pixel(2, 8), qRgb(250, 0, 0)));
+        EXPECT_TRUE(near(p.image.pixel(29, 8), qRgb(0, 0, 250)));
+    }
+
+    QImage grey(16, 16, QImage::Format_Grayscale8);
+    grey.fill(100);
+    host::LoadedPicture p = host::decodePicture(jpegOf(grey), qRgb(255, 255, 255));
+    ASSERT_TRUE(p.ok());
+    EXPECT_TRUE(near(p.image.pixel(5, 5), qRgb(100, 100, 100), 3));
+
+    p = host::LoadPicture(QStringLiteral(THUMBRIX_TEST_DATA "/cmyk-red.jpg"), qRgb(255, 255, 255));
+    ASSERT_TRUE(p.ok()) << p.error.toStdString();
+    EXPECT_TRUE(near(p.image.pixel(4, 4), qRgb(255, 0, 0), 40)) << std::hex << p.image.pixel(4, 4);
+}
+
+TEST(PictureDecoder, JpegIsTurnedUprightByItsOrientation)
+{
+    // Stored 32 × 16, left red and right blue; orientation 6 turns it a quarter clockwise.
+    const QByteArray file = withOrientation(jpegOf(halves(32, 16, qRgb(250, 0, 0), qRgb(0, 0, 250))), 6);
+    host::LoadedPicture p = host::decodePicture(file, qRgb(255, 255, 255));
+    ASSERT_TRUE(p.ok());
+    EXPECT_EQ(p.image.size(), QSize(16, 32));
+    EXPECT_EQ(p.fullSize, QSize(16, 32));
+    EXPECT_TRUE(near(p.image.pixel(8, 2), qRgb(250, 0, 0)));
+    EXPECT_TRUE(near(p.image.pixel(8, 29), qRgb(0, 0, 250)));
+
+    // At a reduced scale the full size stays upright too.
+    const QByteArray large = withOrientation(jpegOf(halves(320, 160, qRgb(250, 0, 0), qRgb(0, 0, 250))), 6);
+    p = host::decodePicture(large, qRgb(255, 255, 255), [](QSize) { return QSize(20, 40); });
+    ASSERT_TRUE(p.ok());
+    EXPECT_EQ(p.fullSize, QSize(160, 320));
+    EXPECT_EQ(p.image.size(), QSize(20, 40));
+    EXPECT_TRUE(near(p.image.pixel(10, 3), qRgb(250, 0, 0), 20));
+}
+
+TEST(PictureDecoder, ReducedScaleKeepsAtLeastWhatWasAsked)
+{
+    const QByteArray file = jpegOf(halves(800, 600, qRgb(250, 0, 0), qRgb(0, 0, 250)));
+    const struct {
+        QSize asked;
+        QSize decoded;
+    } cases[] = {
+        {{100, 75}, {100, 75}}, {{101, 75}, {200, 150}}, {{300, 200}, {400, 300}}, {{401, 10}, {800, 600}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked.width());
+        const host::LoadedPicture p = host::decodePicture(file, qRgb(255, 255, 255), [&](QSize full) {
+            EXPECT_EQ(full, QSize(800, 600));
+            return c.asked;
+        });
+        ASSERT_TRUE(p.ok());
+        EXPECT_EQ(p.fullSize, QSize(800, 600));
+        EXPECT_EQ(p.image.size(), c.decoded);
+    }
+}
+
+TEST(PictureDecoder, RefusesWhatItCannotRead)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* reason;
+    } cases[] = {
+        {"empty", "", "empty"},
+        {"not a picture", "hello, world", "not a BMP, JPEG or icon"},
+        {"header claims a huge size", bmpFile(infoHeader(40, 20000, 20000, 24, 0), QByteArray(64, '\0')), "megapixels"},
+        {"jpeg cut after its header", jpegOf(halves(64, 64, A, B)).left(200), "cannot be read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const host::LoadedPicture p = host::decodePicture(c.bytes, qRgb(255, 255, 255));
+        EXPECT_FALSE(p.ok());
+        EXPECT_TRUE(p.error.contains(QString::fromUtf8(c.reason))) << p.error.toStdString();
+    }
+    EXPECT_TRUE(host::LoadPicture(dir.filePath("gone.jpg"), 0).error.contains("does not exist"));
+    EXPECT_TRUE(host::LoadPicture(dir.path(), 0).error.contains("folder"));
+}
+
+TEST(PictureDecoder, SixteenThousandSquareLoads)
+{
+    // The largest picture allowed: a 1-bit BMP keeps the file small.
+    const int side = 16384;
+    const QByteArray file = bmpFile(infoHeader(40, side, side, 1, 0, 2) + palette({E, D}),
+                                    QByteArray(side / 8 * side, '\0'));
+    const host::LoadedPicture p = host::decodePicture(file, qRgb(255, 255, 255));
+    ASSERT_TRUE(p.ok()) << p.error.toStdString();
+    EXPECT_EQ(p.image.size(), QSize(side, side));
+}
+
+} // namespace

@@ -1,0 +1,142 @@
+#pragma once
+
+// Small pictures built byte by byte, so that each test shows exactly what it feeds the decoder.
+
+#include <QByteArray>
+#include <QFile>
+#include <QImage>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+namespace fixtures {
+
+inline void put16(QByteArray& b, std::uint16_t v)
+{
+    b.append(char(v & 0xFF)).append(char(v >> 8));
+}
+
+inline void put32(QByteArray& b, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b.append(char((v >> (8 * i)) & 0xFF));
+}
+
+/// A BITMAPINFOHEADER-style header of `size` bytes (40, 108 or 124); the rest zero.
+inline QByteArray infoHeader(std::uint32_t size, std::int32_t w, std::int32_t h, std::uint16_t bits,
+                             std::uint32_t compression, std::uint32_t colours = 0)
+{
+    QByteArray b;
+    put32(b, size);
+    put32(b, std::uint32_t(w));
+    put32(b, std::uint32_t(h));
+    put16(b, 1);
+    put16(b, bits);
+    put32(b, compression);
+    put32(b, 0);
+    put32(b, 0);
+    put32(b, 0);
+    put32(b, colours);
+    put32(b, 0);
+    b.append(QByteArray(int(size) - 40, '\0'));
+    return b;
+}
+
+/// A BMP file: file header, the given DIB header (and palette or masks), then the pixel data.
+inline QByteArray bmpFile(const QByteArray& dibHeader, const QByteArray& pixels)
+{
+    QByteArray b("BM");
+    put32(b, std::uint32_t(14 + dibHeader.size() + pixels.size()));
+    put32(b, 0);
+    put32(b, std::uint32_t(14 + dibHeader.size()));
+    return b + dibHeader + pixels;
+}
+
+inline QByteArray palette(const std::vector<QRgb>& colours)
+{
+    QByteArray b;
+    for (QRgb c : colours) {
+        b.append(char(qBlue(c))).append(char(qGreen(c))).append(char(qRed(c))).append('\0');
+    }
+    return b;
+}
+
+/// An icon file whose entries are given as (width, height, bit count, image data).
+struct IconEntry {
+    int width;
+    int height;
+    int bits;
+    QByteArray data;
+};
+
+inline QByteArray iconFile(const std::vector<IconEntry>& entries)
+{
+    QByteArray b;
+    put16(b, 0);
+    put16(b, 1);
+    put16(b, std::uint16_t(entries.size()));
+    std::uint32_t offset = 6 + 16 * std::uint32_t(entries.size());
+    for (const IconEntry& e : entries) {
+        b.append(char(e.width >= 256 ? 0 : e.width)).append(char(e.height >= 256 ? 0 : e.height));
+        b.append('\0').append('\0');
+        put16(b, 1);
+        put16(b, std::uint16_t(e.bits));
+        put32(b, std::uint32_t(e.data.size()));
+        put32(b, offset);
+        offset += std::uint32_t(e.data.size());
+    }
+    for (const IconEntry& e : entries)
+        b += e.data;
+    return b;
+}
+
+/// The DIB of an uncompressed 32-bit icon image of one colour, with its AND mask all clear.
+inline QByteArray iconDib32(int w, int h, QRgb colour)
+{
+    QByteArray b = infoHeader(40, w, 2 * h, 32, 0);
+    for (int i = 0; i < w * h; ++i)
+        b.append(char(qBlue(colour))).append(char(qGreen(colour))).append(char(qRed(colour))).append(char(qAlpha(colour)));
+    const int maskStride = ((w + 31) / 32) * 4;
+    b.append(QByteArray(maskStride * h, '\0'));
+    return b;
+}
+
+/// The same as a 24-bit image.
+inline QByteArray iconDib24(int w, int h, QRgb colour)
+{
+    QByteArray b = infoHeader(40, w, 2 * h, 24, 0);
+    const int stride = (w * 3 + 3) & ~3;
+    for (int y = 0; y < h; ++y) {
+        QByteArray row;
+        for (int x = 0; x < w; ++x)
+            row.append(char(qBlue(colour))).append(char(qGreen(colour))).append(char(qRed(colour)));
+        row.append(QByteArray(stride - row.size(), '\0'));
+        b += row;
+    }
+    const int maskStride = ((w + 31) / 32) * 4;
+    b.append(QByteArray(maskStride * h, '\0'));
+    return b;
+}
+
+inline bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+inline QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+/// A picture of one colour, written in Qt's own format for the extension.
+inline bool writeSolid(const QString& path, int w, int h, QRgb colour, const char* format)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(colour);
+    return image.save(path, format, 95);
+}
+
+} // namespace fixtures
