@@ -1,7 +1,10 @@
 #include "SizeChange.h"
 
 #include "FitSize.h"
+#include "GridTransfer.h"
+#include "PixelGrid.h"
 #include "PlainStretch.h"
+#include "ResampleGrid.h"
 
 namespace thumbrix {
 
@@ -10,7 +13,17 @@ void SizeChange(const Settings& settings, const host::PictureSurface& loadPic, h
     const FittedSize fit = FitSize(settings, float(loadPic.scaleWidth()), float(loadPic.scaleHeight()));
     view.resize(fit.tw, fit.th);
     view.blank();
-    PlainStretch(loadPic.image(), view, fit.tw, fit.th);
+    if (settings.Commit == 0) {
+        PlainStretch(loadPic.image(), view, fit.tw, fit.th);
+        return;
+    }
+
+    // The averaging filter always works on the picture at its full size.
+    PixelGrid source(loadPic.image().width(), loadPic.image().height());
+    PixelGrid target(fit.tw, fit.th);
+    GridFromPicture(loadPic, source);
+    ResampleGrid(source, target, settings.Rate);
+    GridToPicture(view, target);
 }
 
 } // namespace thumbrix

@@ -1,0 +1,64 @@
+#include "GridTransfer.h"
+
+#include <bit>
+
+namespace thumbrix {
+
+namespace {
+
+bool coversPicture(const PixelGrid& grid, std::int64_t w, std::int64_t h)
+{
+    return grid.upperX() >= w && grid.upperY() >= h;
+}
+
+PixelCell toCell(std::uint32_t pixel)
+{
+    return std::bit_cast<PixelCell>(pixel);
+}
+
+std::uint32_t toPixel(const PixelCell& cell)
+{
+    return std::bit_cast<std::uint32_t>(cell);
+}
+
+} // namespace
+
+// Both transfers cross the whole image in one bulk read or write of a bottom-up 32-bit buffer;
+// buffer pixel W × r + i is grid cell (W − i, H − r).
+
+std::int32_t GridFromPicture(const host::PictureSurface& picture, PixelGrid& grid)
+{
+    const std::int64_t w = picture.image().width();
+    const std::int64_t h = picture.image().height();
+    if (!coversPicture(grid, w, h))
+        return -1;
+    std::vector<std::uint32_t> buffer(std::size_t(w) * std::size_t(h));
+    if (!picture.readPixels(buffer))
+        return -1;
+    for (std::int64_t r = 0; r < h; ++r) {
+        const std::uint32_t* line = buffer.data() + std::size_t(w * r);
+        for (std::int64_t i = 0; i < w; ++i)
+            grid(w - i, h - r) = toCell(line[i]);
+    }
+    return 0;
+}
+
+std::int32_t GridToPicture(host::PictureSurface& picture, const PixelGrid& grid)
+{
+    const std::int64_t w = picture.image().width();
+    const std::int64_t h = picture.image().height();
+    std::int32_t result = -1;
+    if (coversPicture(grid, w, h)) {
+        std::vector<std::uint32_t> buffer(std::size_t(w) * std::size_t(h));
+        for (std::int64_t r = 0; r < h; ++r) {
+            std::uint32_t* line = buffer.data() + std::size_t(w * r);
+            for (std::int64_t i = 0; i < w; ++i)
+                line[i] = toPixel(grid(w - i, h - r));
+        }
+        result = picture.writePixels(buffer) ? 0 : -1;
+    }
+    picture.refresh();
+    return result;
+}
+
+} // namespace thumbrix

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "PixelGrid.h"
+
+#include <cstdint>
+
+namespace thumbrix {
+
+/// The averaging filter: fills every target cell (0..tw × 0..th) with the weighted mean of a
+/// source window centred where the cell maps, reaching Rate percent of a target cell's span to
+/// each side; cells on the centre column or row weigh 2. Costs one pass over the source plus a
+/// constant per target cell, whatever the rate.
+void ResampleGrid(const PixelGrid& source, PixelGrid& target, std::int32_t Rate);
+
+/// The same filter as a straightforward loop over every window cell: slow, obvious, and the
+/// reference that ResampleGrid must match byte for byte.
+void ResampleGridReference(const PixelGrid& source, PixelGrid& target, std::int32_t Rate);
+
+} // namespace thumbrix
