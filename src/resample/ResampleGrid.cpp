@@ -2,22 +2,21 @@
 
 #include "AveragingWindow.h"
 
-#include <array>
-#include <limits>
+#include <algorithm>
+#include <cstring>
 
 namespace thumbrix {
 
 namespace {
 
-// The weighted window sum is split into parts that prefix sums give in constant time:
-//   every window cell once, plus the centre column's cells (G, summed down the rows),
-//   plus the centre row's cells, minus the centre cell once more when it is in the window.
-// Weights: window cell 1, centre column or row 2, centre cell 2.
-
-template <typename Sum>
-struct Rgb {
-    Sum red = 0, green = 0, blue = 0;
-};
+// The weighted window sum splits into parts that sums give in constant time per target cell:
+//   every window cell once, plus the centre column's window cells, plus the centre row's window
+//   cells less the centre cell (so that every weight is 1, or 2 on the centre column or row).
+//
+// Target rows are taken in order. Their source row windows only move down, so the column sums
+// over the current window (one per source column) slide: every source row is added once and
+// taken away at most once, whatever the rate. Each target row then needs one pass along the
+// columns to turn those sums into band sums at the window bounds.
 
 std::uint8_t roundedMean(std::uint64_t sum, std::uint64_t n)
 {
@@ -29,82 +28,171 @@ std::uint8_t roundedMean(std::uint64_t sum, std::uint64_t n)
     return std::uint8_t(q);
 }
 
-// Sum is the type of the running column sums: 32 bits whenever the whole picture's weighted
-// total fits, which halves the working memory for all but the largest pictures. Wrapping sums
-// would still give exact differences, but they never wrap here.
-template <typename Sum>
-void resample(const PixelGrid& source, PixelGrid& target, const std::vector<AveragingWindow>& xs,
-              const std::vector<AveragingWindow>& ys)
-{
-    const std::int64_t W = source.upperX();
-    const std::int64_t H = source.upperY();
-    const std::size_t columns = xs.size();
+struct Rgb64 {
+    std::uint64_t red = 0, green = 0, blue = 0;
+};
 
-    // column[y][i]: the sum over source rows 1..y of window row band i plus its centre cell.
-    std::vector<Rgb<Sum>> column(std::size_t(H + 1) * columns);
-    std::vector<Rgb<std::uint32_t>> rowPrefix(std::size_t(W + 1));
+class Resampler {
+public:
+    Resampler(const PixelGrid& source, PixelGrid& target, std::vector<AveragingWindow> xs,
+              std::vector<AveragingWindow> ys)
+        : source_(source), target_(target), xs_(std::move(xs)), ys_(std::move(ys)),
+          blue_(std::size_t(source.upperX() + 1)), green_(std::size_t(source.upperX() + 1)),
+          red_(std::size_t(source.upperX() + 1))
+    {
+        planColumns();
+    }
 
-    for (std::int64_t y = 1; y <= H; ++y) {
-        const PixelCell* cells = source.row(y);
-        Rgb<std::uint32_t> run;
-        for (std::int64_t x = 1; x <= W; ++x) {
-            run.red += cells[x].red;
-            run.green += cells[x].green;
-            run.blue += cells[x].blue;
-            rowPrefix[std::size_t(x)] = run;
-        }
-        const Rgb<Sum>* above = column.data() + std::size_t(y - 1) * columns;
-        Rgb<Sum>* here = column.data() + std::size_t(y) * columns;
-        for (std::size_t i = 0; i < columns; ++i) {
-            const AveragingWindow& w = xs[i];
-            const Rgb<std::uint32_t>& hi = rowPrefix[std::size_t(w.hi)];
-            const Rgb<std::uint32_t>& lo = rowPrefix[std::size_t(w.lo - 1)];
-            Sum red = Sum(hi.red - lo.red), green = Sum(hi.green - lo.green), blue = Sum(hi.blue - lo.blue);
-            if (w.holdsCentre()) {
-                red += cells[w.centre].red;
-                green += cells[w.centre].green;
-                blue += cells[w.centre].blue;
+    void run()
+    {
+        std::int64_t lo = 1, hi = 0; // the rows summed in the column sums: none yet
+        for (std::size_t j = 0; j < ys_.size(); ++j) {
+            const AveragingWindow& wy = ys_[j];
+            if (wy.lo > hi) {
+                std::fill(blue_.begin(), blue_.end(), 0);
+                std::fill(green_.begin(), green_.end(), 0);
+                std::fill(red_.begin(), red_.end(), 0);
+                lo = wy.lo;
+                hi = wy.lo - 1;
             }
-            here[i] = {Sum(above[i].red + red), Sum(above[i].green + green), Sum(above[i].blue + blue)};
+            for (; hi < wy.hi; ++hi)
+                addRow(hi + 1, +1);
+            for (; lo < wy.lo; ++lo)
+                addRow(lo, -1);
+            writeRow(j);
         }
     }
 
-    for (std::size_t j = 0; j < ys.size(); ++j) {
-        const AveragingWindow& wy = ys[j];
-        const Rgb<Sum>* top = column.data() + std::size_t(wy.lo - 1) * columns;
-        const Rgb<Sum>* bottom = column.data() + std::size_t(wy.hi) * columns;
-        const Rgb<Sum>* centreAbove = column.data() + std::size_t(wy.centre - 1) * columns;
-        const Rgb<Sum>* centreRow = column.data() + std::size_t(wy.centre) * columns;
-        for (std::size_t i = 0; i < columns; ++i) {
-            const AveragingWindow& wx = xs[i];
-            std::uint64_t red = std::uint64_t(Sum(bottom[i].red - top[i].red));
-            std::uint64_t green = std::uint64_t(Sum(bottom[i].green - top[i].green));
-            std::uint64_t blue = std::uint64_t(Sum(bottom[i].blue - top[i].blue));
+private:
+    // The bounds lo - 1 and hi of all column windows, sorted; the stretch after bound k up to
+    // bound k + 1 is read only when some window holds it.
+    void planColumns()
+    {
+        for (const AveragingWindow& w : xs_) {
+            bounds_.push_back(w.lo - 1);
+            bounds_.push_back(w.hi);
+        }
+        std::sort(bounds_.begin(), bounds_.end());
+        bounds_.erase(std::unique(bounds_.begin(), bounds_.end()), bounds_.end());
+        const auto indexOf = [this](std::int64_t bound) {
+            return std::size_t(std::lower_bound(bounds_.begin(), bounds_.end(), bound) - bounds_.begin());
+        };
+        std::vector<int> opened(bounds_.size() + 1, 0);
+        for (const AveragingWindow& w : xs_) {
+            loIndex_.push_back(indexOf(w.lo - 1));
+            hiIndex_.push_back(indexOf(w.hi));
+            ++opened[loIndex_.back()];
+            --opened[hiIndex_.back()];
+        }
+        int open = 0;
+        for (std::size_t k = 0; k + 1 < bounds_.size(); ++k) {
+            open += opened[k];
+            stretchRead_.push_back(open > 0);
+        }
+        windowSums_.resize(bounds_.size());
+        rowSums_.resize(bounds_.size());
+    }
+
+    // Adds (sign +1) or takes away (-1) source row y from the column sums. Each cell is read as
+    // one 32-bit word and the three channels go to three arrays, which vectorises.
+    void addRow(std::int64_t y, int sign)
+    {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(source_.row(y));
+        const std::int64_t from = bounds_.front() + 1, to = bounds_.back();
+        std::uint32_t* __restrict blue = blue_.data();
+        std::uint32_t* __restrict green = green_.data();
+        std::uint32_t* __restrict red = red_.data();
+        const std::uint32_t s = std::uint32_t(sign); // modular: -1 takes away
+        for (std::int64_t x = from; x <= to; ++x) {
+            std::uint32_t v;
+            std::memcpy(&v, bytes + 4 * x, 4);
+            blue[x] += s * (v & 0xFFu);
+            green[x] += s * ((v >> 8) & 0xFFu);
+            red[x] += s * ((v >> 16) & 0xFFu);
+        }
+    }
+
+    // Running sums along the columns, noted at every bound.
+    template <typename Cell>
+    void sumsAtBounds(std::vector<Rgb64>& at, Cell cell) const
+    {
+        Rgb64 run;
+        at[0] = run;
+        for (std::size_t k = 0; k + 1 < bounds_.size(); ++k) {
+            if (stretchRead_[k]) {
+                for (std::int64_t x = bounds_[k] + 1; x <= bounds_[k + 1]; ++x) {
+                    const Rgb64 c = cell(x);
+                    run.red += c.red;
+                    run.green += c.green;
+                    run.blue += c.blue;
+                }
+            }
+            at[k + 1] = run;
+        }
+    }
+
+    Rgb64 columnSum(std::int64_t x) const
+    {
+        const auto i = std::size_t(x);
+        return {red_[i], green_[i], blue_[i]};
+    }
+
+    void writeRow(std::size_t j)
+    {
+        const AveragingWindow& wy = ys_[j];
+        sumsAtBounds(windowSums_, [this](std::int64_t x) { return columnSum(x); });
+        const PixelCell* centreRow = wy.holdsCentre() ? source_.row(wy.centre) : nullptr;
+        if (centreRow)
+            sumsAtBounds(rowSums_, [centreRow](std::int64_t x) {
+                return Rgb64{centreRow[x].red, centreRow[x].green, centreRow[x].blue};
+            });
+
+        for (std::size_t i = 0; i < xs_.size(); ++i) {
+            const AveragingWindow& wx = xs_[i];
+            const Rgb64& hi = windowSums_[hiIndex_[i]];
+            const Rgb64& lo = windowSums_[loIndex_[i]];
+            std::uint64_t red = hi.red - lo.red, green = hi.green - lo.green, blue = hi.blue - lo.blue;
             std::uint64_t n = std::uint64_t(wx.length()) * std::uint64_t(wy.length());
-            if (wx.holdsCentre())
+            if (wx.holdsCentre()) {
+                const Rgb64 column = columnSum(wx.centre);
+                red += column.red;
+                green += column.green;
+                blue += column.blue;
                 n += std::uint64_t(wy.length());
-            if (wy.holdsCentre()) {
-                // The centre row's band: its G minus the centre cell G holds, which the centre
-                // column already counts twice.
-                red += std::uint64_t(Sum(centreRow[i].red - centreAbove[i].red));
-                green += std::uint64_t(Sum(centreRow[i].green - centreAbove[i].green));
-                blue += std::uint64_t(Sum(centreRow[i].blue - centreAbove[i].blue));
+            }
+            if (centreRow) {
+                const Rgb64& rowHi = rowSums_[hiIndex_[i]];
+                const Rgb64& rowLo = rowSums_[loIndex_[i]];
+                red += rowHi.red - rowLo.red;
+                green += rowHi.green - rowLo.green;
+                blue += rowHi.blue - rowLo.blue;
                 n += std::uint64_t(wx.length());
                 if (wx.holdsCentre()) {
-                    const PixelCell& centre = source(wx.centre, wy.centre);
-                    red -= 2u * centre.red;
-                    green -= 2u * centre.green;
-                    blue -= 2u * centre.blue;
+                    const PixelCell& centre = centreRow[wx.centre];
+                    red -= centre.red;
+                    green -= centre.green;
+                    blue -= centre.blue;
                     n -= 1;
                 }
             }
-            PixelCell& out = target(std::int64_t(i), std::int64_t(j));
+            PixelCell& out = target_(std::int64_t(i), std::int64_t(j));
             out.red = roundedMean(red, n);
             out.green = roundedMean(green, n);
             out.blue = roundedMean(blue, n);
         }
     }
-}
+
+    const PixelGrid& source_;
+    PixelGrid& target_;
+    const std::vector<AveragingWindow> xs_;
+    const std::vector<AveragingWindow> ys_;
+    // Column sums over the current row window; at most H × 255, so 32 bits hold them.
+    std::vector<std::uint32_t> blue_, green_, red_;
+    std::vector<std::int64_t> bounds_;
+    std::vector<std::size_t> loIndex_, hiIndex_;
+    std::vector<bool> stretchRead_;
+    std::vector<Rgb64> windowSums_, rowSums_;
+};
 
 } // namespace
 
@@ -115,15 +203,7 @@ void ResampleGrid(const PixelGrid& source, PixelGrid& target, std::int32_t Rate)
     if (W < 1 || H < 1 || target.upperX() < 1 || target.upperY() < 1)
         return;
     const float r = averagingRateFraction(Rate);
-    const auto xs = averagingWindows(W, target.upperX(), r);
-    const auto ys = averagingWindows(H, target.upperY(), r);
-
-    // The largest column sum: every row of a band as wide as the picture, plus a centre cell.
-    const double largest = double(W + 1) * double(H) * 255.0;
-    if (largest < double(std::numeric_limits<std::uint32_t>::max()))
-        resample<std::uint32_t>(source, target, xs, ys);
-    else
-        resample<std::uint64_t>(source, target, xs, ys);
+    Resampler(source, target, averagingWindows(W, target.upperX(), r), averagingWindows(H, target.upperY(), r)).run();
 }
 
 } // namespace thumbrix

@@ -1,0 +1,106 @@
+// One file through the conversion: a 12-megapixel JPEG and BMP to 64 × 64 and 640 × 480.
+//   build/bench/convert_bench
+// The JPEG is made from noise over gradients, so it does not compress into triviality.
+
+#include "convert/GetPicture.h"
+#include "host/BmpWriter.h"
+#include "host/PictureDecoder.h"
+#include "resample/SizeChange.h"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+using namespace thumbrix;
+
+namespace {
+
+QTemporaryDir& folder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+QString picture(const char* format)
+{
+    const QString path = folder().filePath(QStringLiteral("photo.") + QString::fromLatin1(format).toLower());
+    if (!QFileInfo::exists(path)) {
+        QImage image(4000, 3000, QImage::Format_RGB32);
+        std::mt19937 rng(1);
+        for (int y = 0; y < image.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                const int n = int(rng() % 32);
+                line[x] = qRgb((x / 16 + n) % 256, (y / 12 + n) % 256, (x + y) / 28 % 256);
+            }
+        }
+        image.save(path, format, 90);
+    }
+    return path;
+}
+
+Settings settingsFor(int w, int h, int commit)
+{
+    Settings s;
+    s.Width = w;
+    s.Height = h;
+    s.Stretch = 1;
+    s.Commit = std::int16_t(commit);
+    s.Rate = 40;
+    s.SameFolder = 1;
+    s.FolderName = folder().path();
+    return s;
+}
+
+// The whole conversion as a drop runs it: decode (reduced for the plain method), draw, save.
+void BM_GetPicture(benchmark::State& state, const char* format, int commit)
+{
+    const QString path = picture(format);
+    const Settings s = settingsFor(int(state.range(0)), int(state.range(1)), commit);
+    host::PictureSurface loadPic, view;
+    for (auto _ : state) {
+        const ConversionResult r = GetPicture(path, s, loadPic, view);
+        if (r.outcome != ConversionResult::Outcome::Converted)
+            state.SkipWithError(qPrintable(r.error));
+    }
+}
+
+// The plain method with the decoder at full scale, for comparison.
+void BM_PlainFullDecode(benchmark::State& state)
+{
+    const QString path = picture("JPEG");
+    const Settings s = settingsFor(int(state.range(0)), int(state.range(1)), 0);
+    host::PictureSurface loadPic, view;
+    for (auto _ : state) {
+        host::LoadedPicture p = host::LoadPicture(path, loadPic.background());
+        loadPic.setPicture(std::move(p.image), p.fullSize);
+        SizeChange(s, loadPic, view);
+        benchmark::DoNotOptimize(host::SavePicture(view.image(), folder().filePath("full.bmp")));
+    }
+}
+
+void sizes(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"w", "h"})->Args({64, 64})->Args({640, 480})->Unit(benchmark::kMillisecond)->MinTime(2.0);
+}
+
+BENCHMARK_CAPTURE(BM_GetPicture, jpeg_plain, "JPEG", 0)->Apply(sizes);
+BENCHMARK(BM_PlainFullDecode)->Name("BM_GetPicture/jpeg_plain_full_decode")->Apply(sizes);
+BENCHMARK_CAPTURE(BM_GetPicture, jpeg_average, "JPEG", 1)->Apply(sizes);
+BENCHMARK_CAPTURE(BM_GetPicture, bmp_plain, "BMP", 0)->Apply(sizes);
+BENCHMARK_CAPTURE(BM_GetPicture, bmp_average, "BMP", 1)->Apply(sizes);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
