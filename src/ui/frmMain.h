@@ -1,19 +1,55 @@
 #pragma once
 
+#include "convert/GetPicture.h"
+#include "host/PictureSurface.h"
 #include "settings/Settings.h"
 
+#include <QStringList>
 #include <QWidget>
+
+#include <array>
+
+class QMimeData;
+class QPushButton;
 
 namespace thumbrix::ui {
 
-/// The main window: the view that takes dropped files, and its two buttons.
+class PictureView;
+
+/// The main window: the view that takes dropped files, its border, and two small buttons.
 class frmMain : public QWidget {
     Q_OBJECT
 public:
     explicit frmMain(Settings& settings, QWidget* parent = nullptr);
 
+    /// Sizes the window, the view and its border to the target size, and blanks the view.
+    void WinSize();
+    /// Converts one file (or ignores it); a failure is kept for the next report.
+    void GetPicture(const QString& lFileName);
+    /// Converts every file of a drop's list, in order, under the busy pointer.
+    void View_OLEDragDrop(const QMimeData* data);
+    void BTN_Click(int Index);
+
+    PictureView* View() const { return view_; }
+    QPushButton* BTN(int index) const { return buttons_[std::size_t(index)]; }
+    const host::PictureSurface& viewSurface() const { return viewSurface_; }
+    const host::PictureSurface& loadPicSurface() const { return loadPic_; }
+    /// The one-pixel frame drawn on the window around the view.
+    QRect Border() const { return border_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
+    void reportFailures();
+
     Settings& settings_;
+    host::PictureSurface loadPic_; // LoadPic: never shown
+    host::PictureSurface viewSurface_;
+    PictureView* view_ = nullptr;
+    std::array<QPushButton*, 2> buttons_{};
+    QStringList failures_;
+    QRect border_;
 };
 
 } // namespace thumbrix::ui

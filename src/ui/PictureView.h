@@ -1,0 +1,31 @@
+#pragma once
+
+#include "host/PictureSurface.h"
+
+#include <QWidget>
+
+class QMimeData;
+
+namespace thumbrix::ui {
+
+/// Shows a picture surface at its pixel size (in logical pixels) and takes dropped files.
+class PictureView : public QWidget {
+    Q_OBJECT
+public:
+    PictureView(host::PictureSurface& surface, QWidget* parent);
+
+signals:
+    /// Something was dropped: the caller reads the file list, if there is one.
+    void dropped(const QMimeData* data);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    host::PictureSurface& surface_;
+};
+
+} // namespace thumbrix::ui

@@ -1,0 +1,178 @@
+#include "ui/PictureView.h"
+#include "ui/frmMain.h"
+#include "host/PictureDecoder.h"
+
+#include "Fixtures.h"
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+using namespace thumbrix;
+using thumbrix::ui::frmMain;
+
+namespace {
+
+Settings defaults()
+{
+    Settings s;
+    s.Width = 64;
+    s.Height = 64;
+    s.Prefix = QStringLiteral("Tx_");
+    s.Rate = 40;
+    return s;
+}
+
+// What the platform sends a widget for a drop: enter, move, then the drop itself.
+void drop(frmMain& window, QMimeData* data)
+{
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.View(), &enter);
+    QDragMoveEvent move(QPoint(5, 5), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.View(), &move);
+    QDropEvent event(QPointF(5, 5), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.View(), &event);
+}
+
+QMessageBox* failureReport(frmMain& window)
+{
+    return window.findChild<QMessageBox*>(QStringLiteral("failureReport"));
+}
+
+TEST(frmMain, LayoutFollowsTheTargetSize)
+{
+    const struct {
+        int width, height;
+        QSize client;
+    } cases[] = {
+        {64, 64, {80, 96}}, {16, 200, {80, 232}}, {65, 64, {81, 96}}, {640, 480, {656, 512}}, {16, 16, {80, 96}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        Settings s = defaults();
+        s.Width = c.width;
+        s.Height = c.height;
+        frmMain window(s);
+        EXPECT_EQ(window.size(), c.client);
+        EXPECT_EQ(window.minimumSize(), window.maximumSize()); // not resizable
+        EXPECT_EQ(window.View()->geometry(), QRect(8, 24, c.width, c.height));
+        EXPECT_EQ(window.Border(), QRect(7, 23, c.width + 2, c.height + 2));
+        EXPECT_EQ(window.viewSurface().image().size(), QSize(c.width, c.height));
+        EXPECT_EQ(window.BTN(0)->geometry(), QRect(8, 4, 49, 16));
+        EXPECT_EQ(window.BTN(1)->geometry(), QRect(56, 4, 17, 16));
+    }
+}
+
+TEST(frmMain, WindowLooksAsDesigned)
+{
+    Settings s = defaults();
+    frmMain window(s);
+    EXPECT_EQ(window.windowTitle(), "Thumbrix");
+    EXPECT_EQ(window.BTN(0)->text(), "options");
+    EXPECT_EQ(window.BTN(1)->text(), "...");
+    EXPECT_FALSE(window.windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(window.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(window.windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(window.windowIcon().isNull());
+    EXPECT_TRUE(window.View()->acceptDrops());
+    EXPECT_FALSE(window.acceptDrops());
+    EXPECT_FALSE(window.BTN(0)->acceptDrops());
+
+    const QImage shot = window.grab().toImage();
+    EXPECT_EQ(shot.pixelColor(7, 23), QColor(128, 0, 0)); // the border's corner
+    EXPECT_EQ(shot.pixelColor(8 + 64, 24 + 64), QColor(128, 0, 0));
+    EXPECT_EQ(shot.pixelColor(30, 40), QColor(Qt::white)); // the blank view
+}
+
+TEST(frmMain, DropConvertsEveryFileInOrderAndReportsFailuresOnce)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(fixtures::writeSolid(dir.filePath("a.jpg"), 120, 60, qRgb(200, 0, 0), "JPEG"));
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath("b.gif"), "GIF89a"));
+    ASSERT_TRUE(fixtures::writeSolid(dir.filePath("c.bmp"), 50, 100, qRgb(0, 0, 200), "BMP"));
+    Settings s = defaults();
+    s.Stretch = 1;
+    frmMain window(s);
+    window.show();
+
+    auto* data = new QMimeData;
+    data->setUrls({QUrl::fromLocalFile(dir.filePath("a.jpg")), QUrl::fromLocalFile(dir.filePath("b.gif")),
+                   QUrl::fromLocalFile(dir.filePath("missing.jpg")), QUrl::fromLocalFile(dir.filePath("c.bmp")),
+                   QUrl::fromLocalFile(dir.path())});
+    drop(window, data);
+
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("tx_a.bmp")));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("tx_b.bmp")));
+    ASSERT_TRUE(QFileInfo::exists(dir.filePath("tx_c.bmp")));
+    // The view shows the last accepted file's result, at its fitted size.
+    const QImage last = host::LoadPicture(dir.filePath("tx_c.bmp"), 0).image;
+    EXPECT_EQ(last.size(), QSize(32, 64));
+    EXPECT_EQ(window.viewSurface().image(), last);
+    EXPECT_EQ(window.View()->size(), QSize(32, 64));
+    EXPECT_EQ(window.Border(), QRect(7, 23, 66, 66)); // the border keeps its size
+    EXPECT_EQ(window.cursor().shape(), Qt::ArrowCursor); // the busy pointer is gone
+
+    QMessageBox* report = failureReport(window);
+    ASSERT_NE(report, nullptr);
+    EXPECT_TRUE(report->informativeText().contains(dir.filePath("missing.jpg")));
+    EXPECT_FALSE(report->informativeText().contains("b.gif"));
+    EXPECT_EQ(window.findChildren<QMessageBox*>().size(), 1);
+    delete data;
+}
+
+TEST(frmMain, BusyPointerShowsWhileADropIsConverted)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(fixtures::writeSolid(dir.filePath("a.bmp"), 10, 10, qRgb(1, 2, 3), "BMP"));
+    Settings s = defaults();
+    frmMain window(s);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    Qt::CursorShape during = Qt::BlankCursor;
+    // The view repaints after each file: look at the window's pointer then.
+    class Spy : public QObject {
+    public:
+        Spy(QWidget* window, Qt::CursorShape& seen) : window_(window), seen_(seen) {}
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint)
+                seen_ = window_->cursor().shape();
+            return false;
+        }
+        QWidget* window_;
+        Qt::CursorShape& seen_;
+    } spy(&window, during);
+    window.View()->installEventFilter(&spy);
+
+    auto* data = new QMimeData;
+    data->setUrls({QUrl::fromLocalFile(dir.filePath("a.bmp"))});
+    drop(window, data);
+    EXPECT_EQ(during, Qt::WaitCursor);
+    EXPECT_EQ(window.cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(failureReport(window), nullptr);
+    delete data;
+}
+
+TEST(frmMain, DropOfTextConvertsNothing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(fixtures::writeSolid(dir.filePath("a.bmp"), 10, 10, qRgb(1, 2, 3), "BMP"));
+    Settings s = defaults();
+    frmMain window(s);
+    auto* data = new QMimeData;
+    data->setText(dir.filePath("a.bmp"));
+    drop(window, data);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("tx_a.bmp")));
+    EXPECT_EQ(failureReport(window), nullptr);
+    EXPECT_EQ(window.cursor().shape(), Qt::ArrowCursor);
+    delete data;
+}
+
+} // namespace
