@@ -51,6 +51,7 @@ Settings settingsFor(int w, int h, int commit)
     s.Stretch = 1;
     s.Commit = std::int16_t(commit);
     s.Rate = 40;
+    s.Prefix = QStringLiteral("tx_"); // never over the source
     s.SameFolder = 1;
     s.FolderName = folder().path();
     return s;

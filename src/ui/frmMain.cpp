@@ -1,6 +1,8 @@
 #include "frmMain.h"
 
 #include "PictureView.h"
+#include "frmOption.h"
+#include "host/pickers/clsDialog.h"
 
 #include <QDir>
 #include <QFontDatabase>
@@ -121,8 +123,24 @@ void frmMain::View_OLEDragDrop(const QMimeData* data)
     reportFailures();
 }
 
-void frmMain::BTN_Click(int)
+void frmMain::BTN_Click(int Index)
 {
+    if (Index == 0) {
+        frmOption options(settings_);
+        options.setWindowModality(Qt::ApplicationModal);
+        options.exec();
+        WinSize();
+    } else if (Index == 1) {
+        host::clsDialog dialog;
+        dialog.SelectTitle = QStringLiteral("画像ファイルを選択");
+        dialog.FilterPattern = QStringLiteral("画像") + QChar(u'\0') + QStringLiteral("*.bmp;*.jpg;*.jpeg;*.ico;")
+            + QChar(u'\0') + QStringLiteral("全て") + QChar(u'\0') + QStringLiteral("*.*");
+        const QString path = filePicker_ ? filePicker_(this, dialog) : dialog.FileName(this);
+        if (!path.isEmpty()) {
+            GetPicture(path);
+            reportFailures();
+        }
+    }
 }
 
 void frmMain::reportFailures()

@@ -8,9 +8,14 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 
 class QMimeData;
 class QPushButton;
+
+namespace thumbrix::host {
+class clsDialog;
+}
 
 namespace thumbrix::ui {
 
@@ -29,6 +34,10 @@ public:
     /// Converts every file of a drop's list, in order, under the busy pointer.
     void View_OLEDragDrop(const QMimeData* data);
     void BTN_Click(int Index);
+
+    /// Shows the file-open dialog; tests hand in their own.
+    using FilePicker = std::function<QString(QWidget* owner, const host::clsDialog& dialog)>;
+    void setFilePicker(FilePicker picker) { filePicker_ = std::move(picker); }
 
     PictureView* View() const { return view_; }
     QPushButton* BTN(int index) const { return buttons_[std::size_t(index)]; }
@@ -49,6 +58,7 @@ private:
     PictureView* view_ = nullptr;
     std::array<QPushButton*, 2> buttons_{};
     QStringList failures_;
+    FilePicker filePicker_;
     QRect border_;
 };
 

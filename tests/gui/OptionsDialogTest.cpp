@@ -1,0 +1,252 @@
+#include "host/pickers/BrowseForFolder.h"
+#include "ui/frmOption.h"
+
+#include "Fixtures.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace thumbrix;
+using thumbrix::ui::frmOption;
+
+namespace {
+
+Settings defaultsIn(const QTemporaryDir& dir)
+{
+    Settings s;
+    LoadSettingsFrom(s, dir.filePath("Thumbrix.ini"), dir.path());
+    return s;
+}
+
+TEST(frmOption, LoadAndCloseMapping)
+{
+    const struct {
+        const char* name;
+        void (*adjust)(Settings&);
+        bool averaging, intoFolder, keepAspect;
+        const char *rate, *width, *height;
+        void (*check)(const Settings&);
+    } cases[] = {
+        {"defaults", [](Settings&) {}, false, false, false, "40", "64", "64",
+         [](const Settings& s) { EXPECT_EQ(s.Commit, 0); EXPECT_EQ(s.Rate, 40); }},
+        {"Commit -1 selects 補間 and stores 1", [](Settings& s) { s.Commit = -1; }, true, false, false, "40", "64", "64",
+         [](const Settings& s) { EXPECT_EQ(s.Commit, 1); }},
+        {"SameFolder 2 stores 0", [](Settings& s) { s.SameFolder = 2; }, false, false, false, "40", "64", "64",
+         [](const Settings& s) { EXPECT_EQ(s.SameFolder, 0); }},
+        {"SameFolder 1 selects the folder", [](Settings& s) { s.SameFolder = 1; }, false, true, false, "40", "64", "64",
+         [](const Settings& s) { EXPECT_EQ(s.SameFolder, 1); }},
+        {"Stretch 2 stores 0", [](Settings& s) { s.Stretch = 2; }, false, false, false, "40", "64", "64",
+         [](const Settings& s) { EXPECT_EQ(s.Stretch, 0); }},
+        {"Stretch 1 ticks", [](Settings& s) { s.Stretch = 1; }, false, false, true, "40", "64", "64",
+         [](const Settings& s) { EXPECT_EQ(s.Stretch, 1); }},
+        {"small values shown", [](Settings& s) { s.Rate = 2; s.Width = 16; s.Height = 16; }, false, false, false, "2", "16", "16",
+         [](const Settings& s) { EXPECT_EQ(s.Rate, 2); EXPECT_EQ(s.Width, 16); }},
+        {"values outside the ranges are limited", [](Settings& s) { s.Rate = 0; s.Width = 5; s.Height = 70000; },
+         false, false, false, "1", "16", "640",
+         [](const Settings& s) { EXPECT_EQ(s.Rate, 1); EXPECT_EQ(s.Width, 16); EXPECT_EQ(s.Height, 640); }},
+        {"above the ranges", [](Settings& s) { s.Rate = 500; s.Width = -3; s.Height = 1000; }, false, false, false,
+         "100", "16", "640", [](const Settings& s) { EXPECT_EQ(s.Rate, 100); EXPECT_EQ(s.Height, 640); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        Settings s = defaultsIn(dir);
+        c.adjust(s);
+        frmOption dialog(s);
+        EXPECT_EQ(dialog.OPT(11)->isChecked(), c.averaging);
+        EXPECT_EQ(dialog.OPT(10)->isChecked(), !c.averaging);
+        EXPECT_EQ(dialog.OPT(21)->isChecked(), c.intoFolder);
+        EXPECT_EQ(dialog.OPT(20)->isChecked(), !c.intoFolder);
+        EXPECT_EQ(dialog.Chk(0)->isChecked(), c.keepAspect);
+        EXPECT_EQ(dialog.DSP(0)->text(), c.rate);
+        EXPECT_EQ(dialog.DSP(1)->text(), c.width);
+        EXPECT_EQ(dialog.DSP(2)->text(), c.height);
+        EXPECT_EQ(dialog.DSP(5)->text(), s.FolderName);
+        dialog.show();
+        QTest::mouseClick(dialog.BTN(9), Qt::LeftButton);
+        EXPECT_FALSE(dialog.isVisible());
+        c.check(s);
+        Settings saved;
+        LoadSettingsFrom(saved, s.IniPath, dir.path());
+        EXPECT_EQ(saved, s);
+    }
+}
+
+TEST(frmOption, ClosingByTheCloseBoxSavesLike閉じる)
+{
+    QTemporaryDir dir;
+    Settings s = defaultsIn(dir);
+    frmOption dialog(s);
+    dialog.show();
+    dialog.Fld(0)->clear();
+    dialog.Fld(1)->setText(QStringLiteral(" 縮小 "));
+    dialog.OPT(11)->setChecked(true);
+    dialog.close(); // what the title bar's close box does
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(s.Prefix, "");
+    EXPECT_EQ(s.Suffix, " 縮小 ");
+    EXPECT_EQ(s.Commit, 1);
+    EXPECT_TRUE(fixtures::readFile(s.IniPath).contains("\nPrefix=\n"));
+    Settings saved;
+    LoadSettingsFrom(saved, s.IniPath, dir.path());
+    EXPECT_EQ(saved, s);
+}
+
+TEST(frmOption, EnterAndEscapeDoNothing)
+{
+    QTemporaryDir dir;
+    Settings s = defaultsIn(dir);
+    const Settings before = s;
+    frmOption dialog(s);
+    dialog.show();
+    dialog.OPT(11)->setChecked(true);
+    for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
+        QTest::keyClick(&dialog, key);
+        QTest::keyClick(dialog.Fld(0), key);
+        EXPECT_TRUE(dialog.isVisible());
+    }
+    EXPECT_EQ(s, before);
+    EXPECT_FALSE(QFileInfo::exists(s.IniPath));
+    EXPECT_FALSE(dialog.BTN(0)->isDefault() || dialog.BTN(0)->autoDefault());
+    EXPECT_FALSE(dialog.BTN(9)->isDefault() || dialog.BTN(9)->autoDefault());
+}
+
+TEST(frmOption, ScrollBarsMoveByOneAndTheirLabelsFollow)
+{
+    QTemporaryDir dir;
+    Settings s = defaultsIn(dir);
+    frmOption dialog(s);
+    QScrollBar* width = dialog.SCR(1);
+    EXPECT_EQ(width->minimum(), 16);
+    EXPECT_EQ(width->maximum(), 640);
+    EXPECT_EQ(dialog.SCR(0)->minimum(), 1);
+    EXPECT_EQ(dialog.SCR(0)->maximum(), 100);
+    width->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(dialog.DSP(1)->text(), "65");
+    width->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(dialog.DSP(1)->text(), "66");
+    dialog.SCR(2)->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    EXPECT_EQ(dialog.DSP(2)->text(), "63");
+    width->triggerAction(QAbstractSlider::SliderToMaximum);
+    EXPECT_EQ(dialog.DSP(1)->text(), "640");
+    dialog.show();
+    dialog.close();
+    EXPECT_EQ(s.Width, 640);
+    EXPECT_EQ(s.Height, 63);
+}
+
+TEST(frmOption, FolderPickerSetsTheTextAsGivenAndCancelKeepsIt)
+{
+    QTemporaryDir dir;
+    Settings s = defaultsIn(dir);
+    frmOption dialog(s);
+    QString answer = QStringLiteral("D:\\Out");
+    QString askedTitle, askedInitial, askedCaption;
+    dialog.setFolderPicker([&](QWidget*, const QString& title, const QString& initial, std::int32_t flags, const QString& caption) {
+        askedTitle = title;
+        askedInitial = initial;
+        askedCaption = caption;
+        EXPECT_EQ(flags, 1);
+        return answer;
+    });
+    dialog.BTN_Click(0);
+    EXPECT_EQ(askedTitle, "画像変換先フォルダ");
+    EXPECT_EQ(askedCaption, "フォルダの選択");
+    EXPECT_EQ(askedInitial, s.FolderName);
+    EXPECT_EQ(dialog.DSP(5)->text(), "D:\\Out");
+    answer.clear();
+    dialog.BTN_Click(0);
+    EXPECT_EQ(askedInitial, "D:\\Out");
+    EXPECT_EQ(dialog.DSP(5)->text(), "D:\\Out");
+    dialog.show();
+    dialog.close();
+    EXPECT_EQ(s.FolderName, "D:\\Out");
+}
+
+TEST(frmOption, LayoutTextsAndFocus)
+{
+    QTemporaryDir dir;
+    Settings s = defaultsIn(dir);
+    frmOption dialog(s);
+    EXPECT_EQ(dialog.windowTitle(), "Options");
+    EXPECT_TRUE(dialog.windowFlags() & Qt::Tool);
+    const auto at = [&](QWidget* w) { return QRect(w->mapTo(&dialog, QPoint(0, 0)), w->size()); };
+    EXPECT_EQ(at(dialog.DSP(0)), QRect(112, 78, 25, 17));
+    EXPECT_EQ(at(dialog.SCR(0)), QRect(136, 78, 73, 17));
+    EXPECT_EQ(at(dialog.SCR(1)), QRect(136, 108, 73, 17));
+    EXPECT_EQ(at(dialog.OPT(11)), QRect(24, 48, 65, 25));
+    EXPECT_EQ(at(dialog.DSP(5)), QRect(56, 304, 217, 17));
+    EXPECT_EQ(at(dialog.BTN(9)), QRect(232, 328, 57, 25));
+    EXPECT_TRUE(QRect(QPoint(0, 0), dialog.size()).contains(at(dialog.BTN(9))));
+    EXPECT_EQ(dialog.OPT(20)->text(), "元画像と同じところへ作成");
+    EXPECT_EQ(dialog.BTN(9)->text(), "閉じる");
+    EXPECT_EQ(dialog.Chk(0)->text(), "縦横比を維持する");
+    EXPECT_EQ(dialog.Chk(0)->toolTip(), "プログレシッブ？");
+    EXPECT_EQ(dialog.LBL(10)->palette().color(QPalette::WindowText), QColor(0, 0, 128));
+    EXPECT_EQ(dialog.LBL(9)->palette().color(QPalette::WindowText), QColor(Qt::black));
+    EXPECT_EQ(dialog.DSP(1)->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+
+    // Two separate groups of options.
+    dialog.OPT(21)->setChecked(true);
+    dialog.OPT(11)->setChecked(true);
+    EXPECT_TRUE(dialog.OPT(21)->isChecked());
+    EXPECT_FALSE(dialog.OPT(20)->isChecked());
+    EXPECT_FALSE(dialog.OPT(10)->isChecked());
+
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(dialog.SCR(1)));
+    const QList<QWidget*> order{dialog.SCR(1), dialog.Fld(0), dialog.OPT(20), dialog.OPT(21), dialog.BTN(0), dialog.Fld(1),
+                                dialog.BTN(9), dialog.OPT(10), dialog.OPT(11), dialog.SCR(0), dialog.SCR(2), dialog.Chk(0)};
+    QWidget* w = dialog.SCR(1);
+    for (int i = 1; i < order.size(); ++i) {
+        do {
+            w = w->nextInFocusChain();
+        } while (!(w->focusPolicy() & Qt::TabFocus));
+        EXPECT_EQ(w, order[i]) << i;
+    }
+    dialog.close();
+}
+
+TEST(BrowseForFolder, CaptionInitialFolderAndCancel)
+{
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath("out"));
+    QString title, selected, prompt;
+    const auto inspectThen = [&](bool accept) {
+        QTimer::singleShot(0, [&, accept] {
+            auto* browser = qobject_cast<host::FolderBrowser*>(QApplication::activeModalWidget());
+            ASSERT_NE(browser, nullptr);
+            title = browser->windowTitle();
+            prompt = browser->prompt()->text();
+            selected = browser->selectedFolder();
+            accept ? browser->accept() : browser->reject();
+        });
+    };
+    inspectThen(false);
+    EXPECT_EQ(host::BrowseForFolder(nullptr, "画像変換先フォルダ", dir.filePath("out"), 1, "フォルダの選択"), "");
+    EXPECT_EQ(title, "フォルダの選択");
+    EXPECT_EQ(prompt, "画像変換先フォルダ");
+    EXPECT_EQ(selected, QDir::toNativeSeparators(dir.filePath("out")));
+
+    inspectThen(true);
+    EXPECT_EQ(host::BrowseForFolder(nullptr, "p", dir.filePath("out"), 1, ""), QDir::toNativeSeparators(dir.filePath("out")));
+    EXPECT_EQ(title, "Browse for Folder");
+
+    inspectThen(false);
+    host::BrowseForFolder(nullptr, "p", dir.filePath("not/there"), 1, "c");
+    EXPECT_EQ(host::BrowseInitialFolder, dir.filePath("not/there")); // handed over all the same
+    EXPECT_EQ(selected, "");
+}
+
+} // namespace

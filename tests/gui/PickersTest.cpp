@@ -1,0 +1,138 @@
+#include "host/pickers/clsDialog.h"
+#include "ui/frmMain.h"
+#include "ui/frmOption.h"
+#include "ui/PictureView.h"
+
+#include "Fixtures.h"
+
+#include <QAbstractItemView>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace thumbrix;
+
+namespace {
+
+const QString kPictureFilter = QStringLiteral("画像") + QChar(u'\0') + QStringLiteral("*.bmp;*.jpg;*.jpeg;*.ico;")
+    + QChar(u'\0') + QStringLiteral("全て") + QChar(u'\0') + QStringLiteral("*.*");
+
+TEST(clsDialog, FilterListInQtsForm)
+{
+    EXPECT_EQ(host::qtNameFilters(kPictureFilter),
+              (QStringList{"画像 (*.bmp *.jpg *.jpeg *.ico)", "全て (*)"}));
+    EXPECT_EQ(host::qtNameFilters(""), QStringList{});
+    EXPECT_EQ(host::qtNameFilters(QStringLiteral("Text") + QChar(u'\0') + QStringLiteral("*.txt")), QStringList{"Text (*.txt)"});
+}
+
+QStringList shownFiles(QFileDialog& dialog)
+{
+    QStringList names;
+    auto* view = dialog.findChild<QAbstractItemView*>(QStringLiteral("listView"));
+    if (!view)
+        return names;
+    const QModelIndex root = view->rootIndex();
+    for (int r = 0; r < view->model()->rowCount(root); ++r)
+        names << view->model()->index(r, 0, root).data().toString();
+    names.sort();
+    return names;
+}
+
+TEST(clsDialog, PictureFilterIgnoresLetterCaseAndAllShowsEveryFile)
+{
+    QTemporaryDir dir;
+    for (const char* name : {"BEACH.JPG", "pic.Jpeg", "notes.txt", "README"})
+        ASSERT_TRUE(fixtures::writeFile(dir.filePath(name), "x"));
+    host::clsDialog picker;
+    picker.SelectTitle = QStringLiteral("画像ファイルを選択");
+    picker.FilterPattern = kPictureFilter;
+    picker.DefaultFolder = dir.path();
+    std::unique_ptr<QFileDialog> dialog(picker.makeDialog(nullptr));
+    EXPECT_EQ(dialog->windowTitle(), "画像ファイルを選択");
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
+    dialog->show();
+    QTRY_COMPARE(shownFiles(*dialog), (QStringList{"BEACH.JPG", "pic.Jpeg"}));
+    dialog->selectNameFilter(QStringLiteral("全て (*)"));
+    QTRY_COMPARE(shownFiles(*dialog), (QStringList{"BEACH.JPG", "README", "notes.txt", "pic.Jpeg"}));
+
+    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+    EXPECT_EQ(picker.FileName(nullptr), ""); // cancelled
+}
+
+Settings defaultsIn(const QTemporaryDir& dir)
+{
+    Settings s;
+    LoadSettingsFrom(s, dir.filePath("Thumbrix.ini"), dir.path());
+    return s;
+}
+
+TEST(frmMainButtons, FileButtonConvertsThePickedFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(fixtures::writeSolid(dir.filePath("a.bmp"), 30, 30, qRgb(0, 0, 200), "BMP"));
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath("clip.gif"), "GIF89a"));
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath("bad.jpg"), "no"));
+    Settings s = defaultsIn(dir);
+    ui::frmMain window(s);
+    QString answer;
+    host::clsDialog seen;
+    window.setFilePicker([&](QWidget*, const host::clsDialog& d) {
+        seen = d;
+        EXPECT_EQ(window.cursor().shape(), Qt::ArrowCursor); // no busy pointer for a pick
+        return answer;
+    });
+
+    const QImage blank = window.viewSurface().image();
+    window.BTN_Click(1); // cancelled
+    EXPECT_EQ(seen.SelectTitle, "画像ファイルを選択");
+    EXPECT_EQ(seen.FilterPattern, kPictureFilter);
+    EXPECT_EQ(seen.DefaultFolder, "");
+    EXPECT_EQ(window.viewSurface().image(), blank);
+
+    answer = dir.filePath("clip.gif");
+    window.BTN_Click(1);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3);
+
+    answer = dir.filePath("a.bmp");
+    window.BTN_Click(1);
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("tx_a.bmp")));
+    EXPECT_EQ(window.viewSurface().image().pixel(3, 3), qRgb(0, 0, 200));
+    EXPECT_EQ(window.findChild<QMessageBox*>(), nullptr);
+
+    answer = dir.filePath("bad.jpg");
+    window.BTN_Click(1);
+    auto* report = window.findChild<QMessageBox*>(QStringLiteral("failureReport"));
+    ASSERT_NE(report, nullptr);
+    EXPECT_TRUE(report->informativeText().contains("bad.jpg"));
+}
+
+TEST(frmMainButtons, OptionsThenTheWindowIsSizedAndTheViewBlanked)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(fixtures::writeSolid(dir.filePath("a.bmp"), 30, 30, qRgb(0, 0, 200), "BMP"));
+    Settings s = defaultsIn(dir);
+    ui::frmMain window(s);
+    window.GetPicture(dir.filePath("a.bmp"));
+    ASSERT_EQ(window.viewSurface().image().pixel(3, 3), qRgb(0, 0, 200));
+
+    QTimer::singleShot(0, [] {
+        auto* options = qobject_cast<ui::frmOption*>(QApplication::activeModalWidget());
+        ASSERT_NE(options, nullptr);
+        options->SCR(1)->setValue(100);
+        options->BTN_Click(9);
+    });
+    window.BTN_Click(0);
+    EXPECT_EQ(s.Width, 100);
+    EXPECT_EQ(window.size(), QSize(116, 96));
+    EXPECT_EQ(window.viewSurface().image().size(), QSize(100, 64));
+    EXPECT_EQ(window.viewSurface().image().pixel(3, 3), qRgb(255, 255, 255));
+    EXPECT_TRUE(fixtures::readFile(s.IniPath).contains("Width=100"));
+}
+
+} // namespace
