@@ -56,6 +56,10 @@ QLabel* valueLabel(QWidget* parent, const QRect& where, Qt::Alignment alignment)
     l->setLineWidth(1);
     l->setAlignment(alignment | Qt::AlignVCenter);
     l->setAutoFillBackground(false);
+    l->setIndent(1);
+    QFont small = l->font();
+    small.setPixelSize(11); // three digits fit the drawn width
+    l->setFont(small);
     return l;
 }
 
@@ -80,6 +84,10 @@ frmOption::frmOption(Settings& settings, QWidget* parent)
     setWindowTitle(QStringLiteral("Options"));
     // 4470 twips wide as drawn; tall enough for 閉じる, which the drawn outer height would cut off.
     setFixedSize(292, 360);
+    // The layout was drawn for a small dialog font; the toolkit's default would not fit it.
+    QFont font = this->font();
+    font.setPixelSize(12);
+    setFont(font);
     const QColor black(Qt::black);
 
     lbl_[10] = label(this, QStringLiteral("縮小・拡大方式"), twips(120, 120, 1215, 255), kHeading);

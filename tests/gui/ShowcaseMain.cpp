@@ -1,0 +1,64 @@
+// Opens the real windows for a screenshot: the main window after a drop of the files given
+// (the drop goes through the same events a desktop sends), or the options dialog.
+//   thumbrix-showcase --drop FILE...   |   thumbrix-showcase --options
+
+#include "ui/frmMain.h"
+#include "ui/frmOption.h"
+#include "ui/PictureView.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
+
+#include <cstdio>
+#include <memory>
+
+using namespace thumbrix;
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QStringList args = QApplication::arguments().mid(1);
+    const bool options = args.removeAll(QStringLiteral("--options")) > 0;
+    args.removeAll(QStringLiteral("--drop"));
+
+    static Settings settings;
+    LoadSettings(settings, QDir::tempPath());
+    settings.Stretch = 1;
+    settings.Width = 160;
+    settings.Height = 120;
+    settings.SameFolder = 1;
+    settings.FolderName = QDir::tempPath();
+
+    ui::frmMain window(settings);
+    window.move(40, 40);
+    window.show();
+    std::unique_ptr<ui::frmOption> dialog;
+    if (options) {
+        dialog = std::make_unique<ui::frmOption>(settings);
+        dialog->move(200, 40);
+        dialog->show();
+    }
+    QTimer::singleShot(300, [&] {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString& file : args)
+            urls << QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath());
+        data.setUrls(urls);
+        if (!urls.isEmpty()) {
+            QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(window.View(), &enter);
+            QDragMoveEvent move(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(window.View(), &move);
+            QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(window.View(), &drop);
+        }
+        std::puts("ready");
+        std::fflush(stdout);
+    });
+    return QApplication::exec();
+}
