@@ -1,0 +1,53 @@
+// Any bytes as a picture file, through both methods at a few target sizes: either a BMP comes
+// out or a clear error, never a crash, a hang or an allocation beyond the picture limit.
+// The first byte picks the method, the fit and the size; the rest is the file.
+
+#include "host/BmpWriter.h"
+#include "host/PictureDecoder.h"
+#include "resample/FitSize.h"
+#include "resample/SizeChange.h"
+
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 1)
+        return 0;
+    using namespace thumbrix;
+    const std::uint8_t choice = data[0];
+    const QByteArray bytes(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
+
+    Settings s;
+    const int sides[4] = {1, 16, 64, 97};
+    s.Width = sides[choice & 3];
+    s.Height = sides[(choice >> 2) & 3];
+    s.Stretch = (choice >> 4) & 1;
+    s.Commit = std::int16_t((choice >> 5) & 1);
+    s.Rate = (choice >> 6) * 33;
+
+    host::ReducedSize reduced;
+    if (s.Commit == 0)
+        reduced = [&s](QSize full) {
+            const FittedSize fit = FitSize(s, float(full.width()), float(full.height()));
+            return QSize(2 * fit.tw, 2 * fit.th);
+        };
+    host::LoadedPicture picture = host::decodePicture(bytes, qRgb(255, 255, 255), reduced);
+    if (!picture.ok()) {
+        if (picture.error.isEmpty())
+            std::abort();
+        return 0;
+    }
+    if (picture.image.isNull() || std::int64_t(picture.fullSize.width()) * picture.fullSize.height() > host::kMaxPicturePixels)
+        std::abort();
+
+    host::PictureSurface loadPic, view;
+    loadPic.setPicture(std::move(picture.image), picture.fullSize);
+    SizeChange(s, loadPic, view);
+    const FittedSize fit = FitSize(s, float(loadPic.scaleWidth()), float(loadPic.scaleHeight()));
+    if (view.image().size() != QSize(fit.tw, fit.th))
+        std::abort();
+    const QByteArray bmp = host::encodeBmp24(view.image());
+    if (bmp.size() != 54 + ((fit.tw * 3 + 3) & ~3) * fit.th)
+        std::abort();
+    return 0;
+}
