@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QThread>
 
 namespace thumbrix {
 
@@ -28,7 +29,8 @@ ParsedOptions parseConvertOptions(const QStringList& arguments)
     const QCommandLineOption prefix(QStringLiteral("prefix"), QStringLiteral("Name prefix (tokens allowed)."), QStringLiteral("TEXT"));
     const QCommandLineOption suffix(QStringLiteral("suffix"), QStringLiteral("Name suffix (tokens allowed)."), QStringLiteral("TEXT"));
     const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("Write into DIR instead of beside each source."), QStringLiteral("DIR"));
-    parser.addOptions({help, ini, size, keep, noKeep, method, rate, prefix, suffix, out});
+    const QCommandLineOption jobs(QStringLiteral("jobs"), QStringLiteral("Conversions at once (default: one per core)."), QStringLiteral("N"));
+    parser.addOptions({help, ini, size, keep, noKeep, method, rate, prefix, suffix, out, jobs});
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("Picture files to convert."), QStringLiteral("FILE..."));
 
     ParsedOptions parsed;
@@ -96,6 +98,14 @@ ParsedOptions parseConvertOptions(const QStringList& arguments)
             folder.chop(1);
         s.SameFolder = 1;
         s.FolderName = folder;
+    }
+
+    parsed.jobs = QThread::idealThreadCount();
+    if (parser.isSet(jobs)) {
+        bool ok = false;
+        parsed.jobs = parser.value(jobs).toInt(&ok);
+        if (!ok || parsed.jobs < 1 || parsed.jobs > 1024)
+            return usage(QStringLiteral("--jobs takes a whole number from 1 to 1024"));
     }
 
     parsed.files = parser.positionalArguments();

@@ -11,6 +11,7 @@ namespace thumbrix {
 struct ParsedOptions {
     Settings settings;  ///< from the settings file, with this run's overrides
     QStringList files;
+    int jobs = 1;       ///< conversions at once
     int exitCode = -1;  ///< -1 to go on and convert; otherwise exit at once with it
     QString message;    ///< help text or the usage error
 };

@@ -2,9 +2,7 @@
 // would, with the settings of Thumbrix.ini and overrides that last for one run.
 
 #include "ConvertOptions.h"
-#include "convert/GetPicture.h"
-#include "host/AppFolder.h"
-#include "host/PathSeparator.h"
+#include "convert/Batch.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,27 +23,22 @@ int main(int argc, char* argv[])
     if (parsed.exitCode >= 0)
         return parsed.exitCode;
 
-    host::PictureSurface loadPic;
-    host::PictureSurface view;
-    view.resize(parsed.settings.Width, parsed.settings.Height);
-    view.blank();
+    // A drop always hands full paths.
+    QStringList paths;
+    for (const QString& argument : parsed.files)
+        paths << QDir::toNativeSeparators(QFileInfo(argument).absoluteFilePath());
 
     bool anyFailed = false;
-    for (const QString& argument : parsed.files) {
-        // A drop always hands full paths.
-        const QString path = QDir::toNativeSeparators(QFileInfo(argument).absoluteFilePath());
-        const ConversionResult result = GetPicture(path, parsed.settings, loadPic, view);
-        switch (result.outcome) {
-        case ConversionResult::Outcome::Converted:
-            std::fputs(qUtf8Printable(result.output + u'\n'), stdout);
-            break;
-        case ConversionResult::Outcome::Failed:
-            anyFailed = true;
-            std::fputs(qUtf8Printable(QStringLiteral("thumbrix-convert: ") + describeFailure(result) + u'\n'), stderr);
-            break;
-        case ConversionResult::Outcome::Ignored:
-            break;
-        }
-    }
+    runBatch(planBatch(paths, parsed.settings), parsed.settings, parsed.jobs,
+             [&anyFailed](std::size_t, const BatchResult& done) {
+                 const ConversionResult& result = done.result;
+                 if (result.outcome == ConversionResult::Outcome::Converted) {
+                     std::fputs(qUtf8Printable(result.output + u'\n'), stdout);
+                 } else if (result.outcome == ConversionResult::Outcome::Failed) {
+                     anyFailed = true;
+                     std::fputs(qUtf8Printable(QStringLiteral("thumbrix-convert: ") + describeFailure(result) + u'\n'),
+                                stderr);
+                 }
+             });
     return anyFailed ? 1 : 0;
 }

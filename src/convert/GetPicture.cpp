@@ -11,10 +11,16 @@ namespace thumbrix {
 ConversionResult GetPicture(const QString& lFileName, const Settings& settings, host::PictureSurface& loadPic,
                             host::PictureSurface& view, const host::Clock& clock, QChar separator)
 {
-    using Outcome = ConversionResult::Outcome;
     const auto output = outputPathFor(lFileName, settings, clock, separator);
     if (!output)
-        return {Outcome::Ignored, lFileName, {}, {}};
+        return {ConversionResult::Outcome::Ignored, lFileName, {}, {}};
+    return convertFile(lFileName, *output, settings, loadPic, view);
+}
+
+ConversionResult convertFile(const QString& source, const QString& output, const Settings& settings,
+                             host::PictureSurface& loadPic, host::PictureSurface& view)
+{
+    using Outcome = ConversionResult::Outcome;
 
     // The plain stretch never needs more than twice the output's pixels in each direction.
     host::ReducedSize reduced;
@@ -24,17 +30,17 @@ ConversionResult GetPicture(const QString& lFileName, const Settings& settings, 
             return QSize(2 * fit.tw, 2 * fit.th);
         };
     }
-    host::LoadedPicture picture = host::LoadPicture(lFileName, loadPic.background(), reduced);
+    host::LoadedPicture picture = host::LoadPicture(source, loadPic.background(), reduced);
     if (!picture.ok())
-        return {Outcome::Failed, lFileName, *output, picture.error};
+        return {Outcome::Failed, source, output, picture.error};
     loadPic.setPicture(std::move(picture.image), picture.fullSize);
 
     SizeChange(settings, loadPic, view);
 
-    if (const auto error = host::SavePicture(view.image(), *output))
-        return {Outcome::Failed, lFileName, *output, QStringLiteral("cannot write %1: %2").arg(*output, *error)};
+    if (const auto error = host::SavePicture(view.image(), output))
+        return {Outcome::Failed, source, output, QStringLiteral("cannot write %1: %2").arg(output, *error)};
     view.refresh();
-    return {Outcome::Converted, lFileName, *output, {}};
+    return {Outcome::Converted, source, output, {}};
 }
 
 QString describeFailure(const ConversionResult& result)

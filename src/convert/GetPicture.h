@@ -26,6 +26,10 @@ ConversionResult GetPicture(const QString& lFileName, const Settings& settings, 
                             host::PictureSurface& view, const host::Clock& clock = host::systemClock,
                             QChar separator = host::kPathSeparator);
 
+/// The conversion of an accepted path to its output file, named already.
+ConversionResult convertFile(const QString& source, const QString& output, const Settings& settings,
+                             host::PictureSurface& loadPic, host::PictureSurface& view);
+
 /// "path: reason", the line a user is shown for a failed conversion.
 QString describeFailure(const ConversionResult& result);
 

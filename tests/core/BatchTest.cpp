@@ -1,0 +1,120 @@
+#include "convert/Batch.h"
+
+#include "Fixtures.h"
+#include "QtPrinters.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <random>
+
+using namespace thumbrix;
+using Outcome = ConversionResult::Outcome;
+
+namespace {
+
+Settings batchSettings()
+{
+    Settings s;
+    s.Width = 48;
+    s.Height = 40;
+    s.Stretch = 1;
+    s.Prefix = QString(); // outputs beside their sources, under the same base names
+    s.Rate = 40;
+    return s;
+}
+
+// A folder of pictures in which outputs collide with each other and with later sources.
+QStringList makeTangle(const QString& folder)
+{
+    std::mt19937 rng(9);
+    const auto colour = [&] { return qRgb(int(rng() % 256), int(rng() % 256), int(rng() % 256)); };
+    QStringList paths;
+    const auto add = [&](const QString& name, int w, int h, const char* format) {
+        EXPECT_TRUE(fixtures::writeSolid(folder + "/" + name, w, h, colour(), format));
+        paths << folder + "/" + name;
+    };
+    add("p.jpg", 90, 60, "JPEG");   // writes p.bmp ...
+    add("p.bmp", 30, 70, "BMP");    // ... which is read here, after that write, and written again
+    add("q.bmp", 64, 64, "BMP");    // read here first ...
+    add("q.jpg", 20, 20, "JPEG");   // ... before this one writes q.bmp
+    add("r.jpg", 50, 50, "JPEG");   // r.bmp
+    add("r.jpeg", 80, 10, "JPEG");  // r.bmp again: the later one wins
+    for (int i = 0; i < 12; ++i)
+        add(QStringLiteral("s%1.bmp").arg(i), 40 + i * 7, 30 + i * 3, i % 2 ? "BMP" : "JPEG");
+    EXPECT_TRUE(fixtures::writeFile(folder + "/bad.jpg", "not a picture"));
+    paths.insert(7, folder + "/bad.jpg");
+    paths.insert(3, folder + "/notes.gif");
+    paths << folder + "/p.bmp"; // once more at the end
+    return paths;
+}
+
+QMap<QString, QByteArray> contents(const QString& folder)
+{
+    QMap<QString, QByteArray> files;
+    for (const QString& name : QDir(folder).entryList(QDir::Files))
+        files[name] = fixtures::readFile(folder + "/" + name);
+    return files;
+}
+
+TEST(Batch, ParallelGivesExactlyTheOneByOneResult)
+{
+    QTemporaryDir one, many;
+    const QStringList sequential = makeTangle(one.path());
+    const QStringList parallel = makeTangle(many.path());
+    const Settings s = batchSettings();
+
+    std::vector<Outcome> expected;
+    host::PictureSurface loadPic, view;
+    for (const QString& path : sequential)
+        expected.push_back(GetPicture(path, s, loadPic, view).outcome);
+
+    std::vector<std::size_t> order;
+    std::vector<Outcome> got;
+    runBatch(planBatch(parallel, s), s, 8, [&](std::size_t index, const BatchResult& done) {
+        order.push_back(index);
+        got.push_back(done.result.outcome);
+        if (done.result.outcome == Outcome::Converted) {
+            EXPECT_FALSE(done.view.isNull());
+        }
+    });
+    std::vector<std::size_t> ascending(std::size_t(parallel.size()));
+    std::iota(ascending.begin(), ascending.end(), 0);
+    EXPECT_EQ(order, ascending);
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(contents(many.path()), contents(one.path()));
+}
+
+TEST(Batch, OrderWaitsOnlyWhereFilesMeet)
+{
+    const std::vector<BatchItem> items{
+        {"/d/p.jpg", "/d/p.bmp"}, {"/d/p.bmp", "/d/p.bmp"}, {"/d/q.bmp", "/d/tx_q.bmp"},
+        {"/d/q.jpg", "/d/q.bmp"}, {"/d/x.gif", ""}, {"/d/r.jpg", "/d/tx_q.bmp"}, {"/d/s.jpg", "/d/s.bmp"},
+    };
+    const auto before = batchOrder(items);
+    EXPECT_EQ(before[0], std::vector<std::size_t>{});
+    EXPECT_EQ(before[1], (std::vector<std::size_t>{0}));    // reads what 0 writes, writes the same
+    EXPECT_EQ(before[2], std::vector<std::size_t>{});
+    EXPECT_EQ(before[3], (std::vector<std::size_t>{2}));    // writes what 2 reads
+    EXPECT_EQ(before[4], std::vector<std::size_t>{});
+    EXPECT_EQ(before[5], (std::vector<std::size_t>{2}));    // the same output: the later wins
+    EXPECT_EQ(before[6], std::vector<std::size_t>{});
+}
+
+TEST(Batch, NamesAreBuiltInOrderWithOneSnapshot)
+{
+    int tick = 0;
+    const host::Clock clock = [&] { return QDateTime(QDate(2024, 3, 5), QTime(9, 7, tick++)); };
+    Settings s = batchSettings();
+    s.Prefix = QStringLiteral("$time");
+    const auto items = planBatch({"/d/a.jpg", "/d/b.gif", "/d/c.bmp"}, s, clock, u'/');
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].output, "/d/09-07-00_a.bmp");
+    EXPECT_EQ(items[1].output, "");
+    EXPECT_EQ(items[2].output, "/d/09-07-02_c.bmp"); // the ignored path read the clock too
+}
+
+} // namespace
