@@ -4,7 +4,11 @@
 #include "frmOption.h"
 #include "host/pickers/clsDialog.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
 #include <QFontDatabase>
 #include <QMessageBox>
 #include <QMimeData>
@@ -13,6 +17,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <thread>
 
 namespace thumbrix::ui {
 
@@ -112,15 +117,80 @@ void frmMain::GetPicture(const QString& lFileName)
 
 void frmMain::View_OLEDragDrop(const QMimeData* data)
 {
+    QStringList paths;
+    const QList<QUrl> urls = data->urls(); // read once
+    for (const QUrl& url : urls) {
+        if (url.isLocalFile())
+            paths << QDir::toNativeSeparators(url.toLocalFile());
+    }
+    if (paths.isEmpty() || batchRunning_)
+        return;
+    batchRunning_ = true;
+    // The drop ends first: the source of the drag is not kept waiting while files convert.
+    QTimer::singleShot(0, this, [this, paths] { convertBatch(paths); });
+}
+
+void frmMain::convertBatch(const QStringList& paths)
+{
+    batchRunning_ = true;
     {
         const BusyPointer busy(this);
-        const QList<QUrl> urls = data->urls(); // read once
-        for (const QUrl& url : urls) {
-            if (url.isLocalFile())
-                GetPicture(QDir::toNativeSeparators(url.toLocalFile()));
-        }
+        qApp->installEventFilter(this);
+        const QString title = windowTitle();
+        const Settings snapshot = settings_;
+        const auto items = planBatch(paths, snapshot);
+        const std::size_t total = items.size();
+
+        QEventLoop loop;
+        std::jthread worker([&, this] {
+            runBatch(items, snapshot, QThread::idealThreadCount(), [&, this](std::size_t index, const BatchResult& done) {
+                QMetaObject::invokeMethod(this, [this, index, total, done, title] {
+                    setWindowTitle(QStringLiteral("%1 %2/%3").arg(title).arg(index + 1).arg(total));
+                    showResult(done);
+                }, Qt::QueuedConnection);
+            });
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        loop.exec();
+        worker.join();
+        QCoreApplication::sendPostedEvents(this); // results still on their way
+        setWindowTitle(title);
+        qApp->removeEventFilter(this);
     }
+    batchRunning_ = false;
     reportFailures();
+}
+
+void frmMain::showResult(const BatchResult& done)
+{
+    if (done.result.outcome == ConversionResult::Outcome::Failed)
+        failures_ << describeFailure(done.result);
+    if (done.result.outcome != ConversionResult::Outcome::Converted)
+        return;
+    viewSurface_.resize(done.view.width(), done.view.height());
+    viewSurface_.setPicture(done.view);
+    viewSurface_.refresh();
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    // While a batch runs the windows repaint but take no input, and cannot be closed.
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Wheel:
+    case QEvent::Shortcut:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+    case QEvent::Close:
+        return watched->isWidgetType() || watched->isWindowType();
+    default:
+        return false;
+    }
 }
 
 void frmMain::BTN_Click(int Index)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "convert/Batch.h"
 #include "convert/GetPicture.h"
 #include "host/PictureSurface.h"
 #include "settings/Settings.h"
@@ -31,8 +32,13 @@ public:
     void WinSize();
     /// Converts one file (or ignores it); a failure is kept for the next report.
     void GetPicture(const QString& lFileName);
-    /// Converts every file of a drop's list, in order, under the busy pointer.
+    /// Takes a drop's file list, read once; the files are converted, in order, once the drop
+    /// itself is over.
     void View_OLEDragDrop(const QMimeData* data);
+    /// Converts the files on all cores under the busy pointer, showing each result in order and
+    /// the progress in the title; the window takes no other input until the last is done.
+    void convertBatch(const QStringList& paths);
+    bool batchRunning() const { return batchRunning_; }
     void BTN_Click(int Index);
 
     /// Shows the file-open dialog; tests hand in their own.
@@ -48,9 +54,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void reportFailures();
+    void showResult(const BatchResult& done);
 
     Settings& settings_;
     host::PictureSurface loadPic_; // LoadPic: never shown
@@ -60,6 +68,7 @@ private:
     QStringList failures_;
     FilePicker filePicker_;
     QRect border_;
+    bool batchRunning_ = false;
 };
 
 } // namespace thumbrix::ui

@@ -1,4 +1,5 @@
 #include "ui/PictureView.h"
+#include "host/pickers/clsDialog.h"
 #include "ui/frmMain.h"
 #include "host/PictureDecoder.h"
 
@@ -39,6 +40,8 @@ void drop(frmMain& window, QMimeData* data)
     QApplication::sendEvent(window.View(), &move);
     QDropEvent event(QPointF(5, 5), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(window.View(), &event);
+    // The files are converted once the drop is over.
+    QTRY_VERIFY_WITH_TIMEOUT(!window.batchRunning(), 30000);
 }
 
 QMessageBox* failureReport(frmMain& window)
@@ -172,6 +175,58 @@ TEST(frmMain, DropOfTextConvertsNothing)
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("tx_a.bmp")));
     EXPECT_EQ(failureReport(window), nullptr);
     EXPECT_EQ(window.cursor().shape(), Qt::ArrowCursor);
+    delete data;
+}
+
+} // namespace
+
+namespace {
+
+TEST(frmMain, BatchShowsProgressAndTakesNoOtherInput)
+{
+    QTemporaryDir dir;
+    QList<QUrl> urls;
+    for (int i = 0; i < 12; ++i) {
+        const QString path = dir.filePath(QStringLiteral("p%1.jpg").arg(i));
+        ASSERT_TRUE(fixtures::writeSolid(path, 200 + i, 150, qRgb(10 * i, 0, 0), "JPEG"));
+        urls << QUrl::fromLocalFile(path);
+    }
+    Settings s = defaults();
+    frmMain window(s);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    int picks = 0;
+    window.setFilePicker([&](QWidget*, const host::clsDialog&) { ++picks; return QString(); });
+
+    QStringList titles;
+    class Spy : public QObject {
+    public:
+        explicit Spy(std::function<void()> f) : f_(std::move(f)) {}
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint)
+                f_();
+            return false;
+        }
+        std::function<void()> f_;
+    } spy([&] {
+        titles << window.windowTitle();
+        if (window.batchRunning())
+            QTest::mouseClick(window.BTN(1), Qt::LeftButton); // swallowed while the batch runs
+    });
+    window.View()->installEventFilter(&spy);
+
+    auto* data = new QMimeData;
+    data->setUrls(urls);
+    drop(window, data);
+    EXPECT_TRUE(titles.contains("Thumbrix 12/12"));
+    EXPECT_EQ(window.windowTitle(), "Thumbrix");
+    EXPECT_EQ(picks, 0);
+    const QImage last = host::LoadPicture(dir.filePath("tx_p11.bmp"), 0).image;
+    EXPECT_EQ(window.viewSurface().image(), last);
+    window.View()->removeEventFilter(&spy);
+    QTest::mouseClick(window.BTN(1), Qt::LeftButton); // and taken again afterwards
+    EXPECT_EQ(picks, 1);
     delete data;
 }
 

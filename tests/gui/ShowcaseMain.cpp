@@ -56,6 +56,9 @@ int main(int argc, char* argv[])
             QApplication::sendEvent(window.View(), &move);
             QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(window.View(), &drop);
+            QCoreApplication::processEvents();
+            while (window.batchRunning())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
         std::puts("ready");
         std::fflush(stdout);
