@@ -85,6 +85,34 @@ std::optional<QSize> declaredBmpSize(const QByteArray& b)
     return QSize(le32(b, 18), int(std::min<std::int64_t>(h < 0 ? -h : h, INT32_MAX)));
 }
 
+// For an uncompressed BMP, how many bytes its header says the file holds; none for the
+// compressed kinds, whose data may be far smaller than the picture.
+std::optional<std::int64_t> declaredBmpBytes(const QByteArray& b)
+{
+    if (b.size() < 30 || !b.startsWith("BM"))
+        return std::nullopt;
+    const std::int64_t offset = std::uint32_t(le32(b, 10));
+    const std::int32_t headerSize = le32(b, 14);
+    std::int64_t w = 0, h = 0, bits = 0, compression = 0;
+    if (headerSize == 12) {
+        w = le16(b, 18);
+        h = le16(b, 20);
+        bits = le16(b, 24);
+    } else if (headerSize >= 40 && b.size() >= 34) {
+        w = std::abs(std::int64_t(le32(b, 18)));
+        h = std::abs(std::int64_t(le32(b, 22)));
+        bits = le16(b, 28);
+        compression = le32(b, 30);
+    } else {
+        return std::nullopt;
+    }
+    const bool uncompressed = compression == 0 || compression == 3 || compression == 6;
+    if (!uncompressed || bits == 0)
+        return std::nullopt;
+    const std::int64_t stride = ((w * bits + 31) / 32) * 4;
+    return offset + stride * h;
+}
+
 QString tooLarge(QSize size)
 {
     return QStringLiteral("the picture is %1 × %2 pixels, more than the %3 megapixels it may have")
@@ -111,6 +139,9 @@ LoadedPicture decodePicture(const QByteArray& bytes, QRgb background, const Redu
 
     if (const auto declared = declaredBmpSize(bytes); declared && exceedsLimit(*declared))
         return {{}, {}, tooLarge(*declared)};
+    if (const auto needed = declaredBmpBytes(bytes); needed && *needed > bytes.size())
+        return {{}, {}, QStringLiteral("the file is shorter than its header says (%1 of %2 bytes)")
+                            .arg(bytes.size()).arg(*needed)};
 
     QBuffer buffer;
     buffer.setData(bytes);

@@ -1,0 +1,36 @@
+// Inputs the fuzzers found, kept so that each stays mended. Each file is what the conversion
+// fuzz target takes: one byte choosing method and size, then the picture file.
+
+#include "host/PictureDecoder.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace thumbrix;
+
+namespace {
+
+TEST(FuzzFindings, EachGivesAClearErrorQuickly)
+{
+    const struct {
+        const char* file;
+        const char* reason;
+    } findings[] = {
+        // 7 × 33,554,437 and 50,331,655 × 5 pixels of 1 bit, in files of 64 and 74 bytes.
+        {"bmp-tall-1bit-header-lies", "shorter than its header says"},
+        {"bmp-wide-1bit-header-lies", "shorter than its header says"},
+    };
+    for (const auto& f : findings) {
+        SCOPED_TRACE(f.file);
+        QFile file(QStringLiteral(THUMBRIX_TEST_DATA "/fuzz/") + f.file);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray picture = file.readAll().mid(1);
+        const host::LoadedPicture p = host::decodePicture(picture, qRgb(255, 255, 255));
+        EXPECT_FALSE(p.ok());
+        EXPECT_TRUE(p.error.contains(QString::fromUtf8(f.reason))) << p.error.toStdString();
+    }
+}
+
+} // namespace
