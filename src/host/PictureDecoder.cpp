@@ -76,11 +76,10 @@ std::optional<QSize> declaredBmpSize(const QByteArray& b)
 {
     if (b.size() < 26 || !b.startsWith("BM"))
         return std::nullopt;
+    // Qt reads any header shorter than 40 bytes as the 12-byte OS/2 one.
     const std::int32_t headerSize = le32(b, 14);
-    if (headerSize == 12)
+    if (headerSize < 40)
         return QSize(le16(b, 18), le16(b, 20));
-    if (headerSize < 40 || b.size() < 26)
-        return std::nullopt;
     const std::int64_t h = le32(b, 22);
     return QSize(le32(b, 18), int(std::min<std::int64_t>(h < 0 ? -h : h, INT32_MAX)));
 }
@@ -89,16 +88,16 @@ std::optional<QSize> declaredBmpSize(const QByteArray& b)
 // compressed kinds, whose data may be far smaller than the picture.
 std::optional<std::int64_t> declaredBmpBytes(const QByteArray& b)
 {
-    if (b.size() < 30 || !b.startsWith("BM"))
+    if (b.size() < 26 || !b.startsWith("BM"))
         return std::nullopt;
     const std::int64_t offset = std::uint32_t(le32(b, 10));
     const std::int32_t headerSize = le32(b, 14);
     std::int64_t w = 0, h = 0, bits = 0, compression = 0;
-    if (headerSize == 12) {
+    if (headerSize < 40) {
         w = le16(b, 18);
         h = le16(b, 20);
         bits = le16(b, 24);
-    } else if (headerSize >= 40 && b.size() >= 34) {
+    } else if (b.size() >= 34) {
         w = std::abs(std::int64_t(le32(b, 18)));
         h = std::abs(std::int64_t(le32(b, 22)));
         bits = le16(b, 28);

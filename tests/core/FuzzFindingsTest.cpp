@@ -21,6 +21,8 @@ TEST(FuzzFindings, EachGivesAClearErrorQuickly)
         // 7 × 33,554,437 and 50,331,655 × 5 pixels of 1 bit, in files of 64 and 74 bytes.
         {"bmp-tall-1bit-header-lies", "shorter than its header says"},
         {"bmp-wide-1bit-header-lies", "shorter than its header says"},
+        // A header of size 0, read as the OS/2 one: 20485 × 10240 pixels of 32 bits in 27 bytes.
+        {"bmp-short-header-no-data", "shorter than its header says"},
     };
     for (const auto& f : findings) {
         SCOPED_TRACE(f.file);
