@@ -112,6 +112,28 @@ std::optional<std::int64_t> declaredBmpBytes(const QByteArray& b)
     return offset + stride * h;
 }
 
+// Whether a JPEG's main picture ends with its end marker. The segments before the first scan
+// are stepped over, so that the end marker of a thumbnail inside them does not count. None
+// when no scan starts in the file.
+std::optional<bool> jpegHasEnd(const QByteArray& b)
+{
+    qsizetype at = 2;
+    while (at + 4 <= b.size()) {
+        if (std::uint8_t(b[at]) != 0xFF)
+            return std::nullopt;
+        const std::uint8_t marker = std::uint8_t(b[at + 1]);
+        if (marker == 0xFF) {
+            ++at;
+            continue;
+        }
+        const qsizetype length = (qsizetype(std::uint8_t(b[at + 2])) << 8) | std::uint8_t(b[at + 3]);
+        if (marker == 0xDA)
+            return b.lastIndexOf("\xFF\xD9") > at;
+        at += 2 + length;
+    }
+    return std::nullopt;
+}
+
 QString tooLarge(QSize size)
 {
     return QStringLiteral("the picture is %1 × %2 pixels, more than the %3 megapixels it may have")
@@ -153,6 +175,10 @@ LoadedPicture decodePicture(const QByteArray& bytes, QRgb background, const Redu
         return {{}, {}, QStringLiteral("it is not a BMP, JPEG or icon picture")};
     if (format == "ico")
         reader.jumpToImage(bestIconIndex(bytes));
+    // A cut-off JPEG would decode with its missing part grey: refused, so that no half picture
+    // passes for a thumbnail.
+    if (format == "jpeg" && jpegHasEnd(bytes) == false)
+        return {{}, {}, QStringLiteral("the JPEG file is cut short (its end is missing)")};
 
     const QSize stored = reader.size();
     if (stored.isValid() && exceedsLimit(stored))

@@ -282,6 +282,8 @@ TEST(PictureDecoder, RefusesWhatItCannotRead)
         {"not a picture", "hello, world", "not a BMP, JPEG or icon"},
         {"header claims a huge size", bmpFile(infoHeader(40, 20000, 20000, 24, 0), QByteArray(64, '\0')), "megapixels"},
         {"jpeg cut after its header", jpegOf(halves(64, 64, A, B)).left(200), "cannot be read"},
+        {"jpeg cut inside its picture", jpegOf(halves(64, 64, A, B)).chopped(40), "cut short"},
+        {"uncompressed bmp shorter than its header says", bmpVariant("24-bit bottom-up").chopped(5), "shorter than its header"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -290,6 +292,8 @@ TEST(PictureDecoder, RefusesWhatItCannotRead)
         EXPECT_TRUE(p.error.contains(QString::fromUtf8(c.reason))) << p.error.toStdString();
     }
     EXPECT_TRUE(host::LoadPicture(dir.filePath("gone.jpg"), 0).error.contains("does not exist"));
+    // Bytes behind the end marker, as some cameras write, are no harm.
+    EXPECT_TRUE(host::decodePicture(jpegOf(halves(64, 64, A, B)) + QByteArray(100, 'z'), 0).ok());
     EXPECT_TRUE(host::LoadPicture(dir.path(), 0).error.contains("folder"));
 }
 

@@ -1,0 +1,170 @@
+// No lost data under faults: a read-only or full file system under the output, the output being
+// the source itself, and a settings file that cannot be written. These need a file system of
+// their own: a small tmpfs mounted for the test (as root, as CI runs); elsewhere they are skipped.
+
+#include "convert/Batch.h"
+#include "settings/Settings.h"
+
+#include "Fixtures.h"
+#include "QtPrinters.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#ifdef Q_OS_LINUX
+#include <sys/mount.h>
+#endif
+
+using namespace thumbrix;
+using Outcome = ConversionResult::Outcome;
+
+namespace {
+
+// A tmpfs of the given size at a fresh folder, unmounted again at the end.
+class SmallDisk {
+public:
+    explicit SmallDisk(const char* options)
+    {
+#ifdef Q_OS_LINUX
+        mounted_ = ::mount("tmpfs", qPrintable(dir_.path()), "tmpfs", 0, options) == 0;
+#else
+        (void)options;
+#endif
+    }
+    ~SmallDisk()
+    {
+#ifdef Q_OS_LINUX
+        if (mounted_)
+            ::umount(qPrintable(dir_.path()));
+#endif
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    bool mounted() const { return mounted_; }
+    QString path() const { return dir_.path(); }
+    bool makeReadOnly()
+    {
+#ifdef Q_OS_LINUX
+        return ::mount("tmpfs", qPrintable(dir_.path()), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+#else
+        return false;
+#endif
+    }
+
+private:
+    QTemporaryDir dir_;
+    bool mounted_ = false;
+};
+
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+Settings into(const QString& folder, int w, int h)
+{
+    Settings s;
+    s.Width = w;
+    s.Height = h;
+    s.Prefix = QStringLiteral("tx_");
+    s.Rate = 40;
+    s.SameFolder = 1;
+    s.FolderName = folder;
+    return s;
+}
+
+std::vector<ConversionResult> convertAll(const QStringList& paths, const Settings& s)
+{
+    std::vector<ConversionResult> results;
+    runBatch(planBatch(paths, s), s, 4, [&](std::size_t, const BatchResult& r) { results.push_back(r.result); });
+    return results;
+}
+
+TEST(Faults, ReadOnlyOutputFolder)
+{
+    SmallDisk disk("size=1m");
+    if (!disk.mounted() || !disk.makeReadOnly())
+        GTEST_SKIP() << "cannot mount a file system here";
+    QTemporaryDir sources;
+    ASSERT_TRUE(fixtures::writeSolid(sources.filePath("a.bmp"), 40, 40, qRgb(1, 2, 3), "BMP"));
+    ASSERT_TRUE(fixtures::writeSolid(sources.filePath("b.jpg"), 40, 40, qRgb(1, 2, 3), "JPEG"));
+    const QByteArray a = fixtures::readFile(sources.filePath("a.bmp"));
+
+    const auto results = convertAll({sources.filePath("a.bmp"), sources.filePath("b.jpg")}, into(disk.path(), 32, 32));
+    ASSERT_EQ(results.size(), 2u);
+    for (const ConversionResult& r : results) {
+        EXPECT_EQ(r.outcome, Outcome::Failed);
+        EXPECT_TRUE(describeFailure(r).contains(r.source));
+        EXPECT_TRUE(r.error.contains(r.output)) << r.error.toStdString();
+    }
+    EXPECT_EQ(entries(disk.path()), QStringList{});
+    EXPECT_EQ(fixtures::readFile(sources.filePath("a.bmp")), a);
+}
+
+TEST(Faults, FullDiskLeavesNoPartialFileAndTheBatchGoesOn)
+{
+    SmallDisk disk("size=64k");
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a file system here";
+    QTemporaryDir sources;
+    ASSERT_TRUE(fixtures::writeSolid(sources.filePath("big.bmp"), 300, 300, qRgb(9, 9, 9), "BMP"));
+    ASSERT_TRUE(fixtures::writeSolid(sources.filePath("small.bmp"), 20, 20, qRgb(9, 9, 9), "BMP"));
+
+    // 300 × 300 × 3 bytes do not fit in 64 KiB; the small one then still does.
+    Settings s = into(disk.path(), 300, 300);
+    auto results = convertAll({sources.filePath("big.bmp")}, s);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].outcome, Outcome::Failed);
+    EXPECT_TRUE(results[0].error.contains(disk.path())) << results[0].error.toStdString();
+    EXPECT_EQ(entries(disk.path()), QStringList{});
+
+    s.Width = s.Height = 16;
+    results = convertAll({sources.filePath("small.bmp")}, s);
+    EXPECT_EQ(results[0].outcome, Outcome::Converted);
+    EXPECT_EQ(entries(disk.path()), QStringList{"tx_small.bmp"});
+}
+
+TEST(Faults, OutputOverTheSourceOnAFullDiskKeepsTheSource)
+{
+    SmallDisk disk("size=96k");
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a file system here";
+    const QString source = disk.path() + "/photo.bmp";
+    ASSERT_TRUE(fixtures::writeSolid(source, 100, 100, qRgb(200, 100, 50), "BMP")); // 30 KB
+    const QByteArray before = fixtures::readFile(source);
+    ASSERT_TRUE(fixtures::writeFile(disk.path() + "/filler", QByteArray(40 * 1024, 'x')));
+
+    Settings s = into(disk.path(), 120, 120); // 43 KB more than the room left
+    s.SameFolder = 0;
+    s.Prefix.clear();
+    const auto results = convertAll({source}, s);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].outcome, Outcome::Failed);
+    EXPECT_EQ(results[0].output, source);
+    EXPECT_EQ(fixtures::readFile(source), before);
+    EXPECT_EQ(entries(disk.path()), (QStringList{"filler", "photo.bmp"}));
+}
+
+TEST(Faults, SettingsFolderReadOnly)
+{
+    SmallDisk disk("size=64k");
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a file system here";
+    const QString ini = disk.path() + "/Thumbrix.ini";
+    const QByteArray original = "[PictureSetting]\nWidth=100\n";
+    ASSERT_TRUE(fixtures::writeFile(ini, original));
+    ASSERT_TRUE(disk.makeReadOnly());
+
+    Settings s;
+    LoadSettingsFrom(s, ini, disk.path());
+    EXPECT_EQ(s.Width, 100);
+    s.Width = 200;
+    EXPECT_FALSE(SaveSettings(s));
+    EXPECT_EQ(s.Width, 200);
+    EXPECT_EQ(fixtures::readFile(ini), original);
+}
+
+} // namespace
