@@ -1,5 +1,7 @@
 #include "PictureDecoder.h"
 
+#include "JpegDecoder.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
@@ -175,10 +177,14 @@ LoadedPicture decodePicture(const QByteArray& bytes, QRgb background, const Redu
         return {{}, {}, QStringLiteral("it is not a BMP, JPEG or icon picture")};
     if (format == "ico")
         reader.jumpToImage(bestIconIndex(bytes));
-    // A cut-off JPEG would decode with its missing part grey: refused, so that no half picture
-    // passes for a thumbnail.
-    if (format == "jpeg" && jpegHasEnd(bytes) == false)
-        return {{}, {}, QStringLiteral("the JPEG file is cut short (its end is missing)")};
+    if (format == "jpeg") {
+        // A cut-off JPEG would decode with its missing part grey: refused, so that no half
+        // picture passes for a thumbnail.
+        if (jpegHasEnd(bytes) == false)
+            return {{}, {}, QStringLiteral("the JPEG file is cut short (its end is missing)")};
+        if (auto fast = decodeJpeg(bytes, reducedSize))
+            return std::move(*fast);
+    }
 
     const QSize stored = reader.size();
     if (stored.isValid() && exceedsLimit(stored))
