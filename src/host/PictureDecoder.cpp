@@ -1,7 +1,5 @@
 #include "PictureDecoder.h"
 
-#include "JpegDecoder.h"
-
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
@@ -177,14 +175,10 @@ LoadedPicture decodePicture(const QByteArray& bytes, QRgb background, const Redu
         return {{}, {}, QStringLiteral("it is not a BMP, JPEG or icon picture")};
     if (format == "ico")
         reader.jumpToImage(bestIconIndex(bytes));
-    if (format == "jpeg") {
-        // A cut-off JPEG would decode with its missing part grey: refused, so that no half
-        // picture passes for a thumbnail.
-        if (jpegHasEnd(bytes) == false)
-            return {{}, {}, QStringLiteral("the JPEG file is cut short (its end is missing)")};
-        if (auto fast = decodeJpeg(bytes, reducedSize))
-            return std::move(*fast);
-    }
+    // A cut-off JPEG would decode with its missing part grey: refused, so that no half picture
+    // passes for a thumbnail.
+    if (format == "jpeg" && jpegHasEnd(bytes) == false)
+        return {{}, {}, QStringLiteral("the JPEG file is cut short (its end is missing)")};
 
     const QSize stored = reader.size();
     if (stored.isValid() && exceedsLimit(stored))

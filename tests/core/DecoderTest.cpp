@@ -4,7 +4,6 @@
 #include "QtPrinters.h"
 
 #include <QBuffer>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QTemporaryDir>
 
@@ -248,33 +247,6 @@ TEST(PictureDecoder, JpegIsTurnedUprightByItsOrientation)
     EXPECT_EQ(p.fullSize, QSize(160, 320));
     EXPECT_EQ(p.image.size(), QSize(20, 40));
     EXPECT_TRUE(near(p.image.pixel(10, 3), qRgb(250, 0, 0), 20));
-}
-
-TEST(PictureDecoder, EveryOrientationAsQtsOwnReaderTurnsIt)
-{
-    // Four quadrants of different colours, so that every turn and mirror shows.
-    QImage stored(32, 16, QImage::Format_RGB32);
-    const QRgb quadrant[4] = {qRgb(250, 0, 0), qRgb(0, 250, 0), qRgb(0, 0, 250), qRgb(250, 250, 0)};
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 32; ++x)
-            stored.setPixel(x, y, quadrant[(y >= 8 ? 2 : 0) + (x >= 16 ? 1 : 0)]);
-    for (std::uint16_t orientation = 1; orientation <= 8; ++orientation) {
-        SCOPED_TRACE(orientation);
-        const QByteArray file = withOrientation(jpegOf(stored), orientation);
-        QBuffer buffer;
-        buffer.setData(file);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer);
-        reader.setAutoTransform(true);
-        const QImage expected = reader.read();
-        const host::LoadedPicture p = host::decodePicture(file, qRgb(255, 255, 255));
-        ASSERT_TRUE(p.ok());
-        ASSERT_EQ(p.image.size(), expected.size());
-        EXPECT_EQ(p.fullSize, expected.size());
-        for (const QPoint at : {QPoint(3, 3), QPoint(p.image.width() - 4, 3), QPoint(3, p.image.height() - 4),
-                                QPoint(p.image.width() - 4, p.image.height() - 4)})
-            EXPECT_TRUE(near(p.image.pixel(at), expected.pixel(at))) << at.x() << "," << at.y();
-    }
 }
 
 TEST(PictureDecoder, ReducedScaleKeepsAtLeastWhatWasAsked)
