@@ -73,6 +73,14 @@ bool PictureSurface::readPixels(std::vector<std::uint32_t>& bottomUp) const
     return true;
 }
 
+PictureSurface::BottomUpRows PictureSurface::bottomUpRows() const
+{
+    if (image_.isNull())
+        return {};
+    return {reinterpret_cast<const std::uint32_t*>(image_.constBits()), image_.bytesPerLine() / 4, image_.width(),
+            image_.height()};
+}
+
 bool PictureSurface::writePixels(const std::vector<std::uint32_t>& bottomUp)
 {
     const int w = image_.width();

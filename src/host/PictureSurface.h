@@ -37,6 +37,16 @@ public:
 
     /// The whole image as 32-bit pixels (blue, green, red, spare), bottom row first.
     bool readPixels(std::vector<std::uint32_t>& bottomUp) const;
+
+    /// The same pixels in place, without a copy: row r counted from the bottom.
+    struct BottomUpRows {
+        const std::uint32_t* top = nullptr; // the top row's first pixel
+        std::ptrdiff_t wordsPerLine = 0;
+        int width = 0;
+        int height = 0;
+        const std::uint32_t* row(int r) const { return top + (std::ptrdiff_t(height) - 1 - r) * wordsPerLine; }
+    };
+    BottomUpRows bottomUpRows() const;
     /// Sets the whole image from 32-bit pixels in the same layout.
     bool writePixels(const std::vector<std::uint32_t>& bottomUp);
 

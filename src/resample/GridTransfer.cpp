@@ -23,8 +23,8 @@ std::uint32_t toPixel(const PixelCell& cell)
 
 } // namespace
 
-// Both transfers cross the whole image in one bulk read or write of a bottom-up 32-bit buffer;
-// buffer pixel W × r + i is grid cell (W − i, H − r).
+// Both transfers cross the whole image at once as bottom-up 32-bit rows; pixel i of row r is
+// grid cell (W − i, H − r). The read takes the rows where the image holds them, with no copy.
 
 std::int32_t GridFromPicture(const host::PictureSurface& picture, PixelGrid& grid)
 {
@@ -32,13 +32,14 @@ std::int32_t GridFromPicture(const host::PictureSurface& picture, PixelGrid& gri
     const std::int64_t h = picture.image().height();
     if (!coversPicture(grid, w, h))
         return -1;
-    std::vector<std::uint32_t> buffer(std::size_t(w) * std::size_t(h));
-    if (!picture.readPixels(buffer))
+    const host::PictureSurface::BottomUpRows rows = picture.bottomUpRows();
+    if (!rows.top)
         return -1;
     for (std::int64_t r = 0; r < h; ++r) {
-        const std::uint32_t* line = buffer.data() + std::size_t(w * r);
+        const std::uint32_t* line = rows.row(int(r));
+        PixelCell* cells = grid.row(h - r);
         for (std::int64_t i = 0; i < w; ++i)
-            grid(w - i, h - r) = toCell(line[i]);
+            cells[w - i] = toCell(line[i]);
     }
     return 0;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <cstdlib>
+#include <memory>
+#include <new>
 
 namespace thumbrix {
 
@@ -24,8 +26,11 @@ public:
     PixelGrid(std::int64_t upperX, std::int64_t upperY)
         : upperX_(upperX < 0 ? -1 : upperX)
         , upperY_(upperY < 0 ? -1 : upperY)
-        , cells_(std::size_t(upperX_ + 1) * std::size_t(upperY_ + 1))
+        , cells_(static_cast<PixelCell*>(std::calloc(std::size_t(upperX_ + 1) * std::size_t(upperY_ + 1), sizeof(PixelCell))))
     {
+        // calloc: a large grid comes as fresh zero pages, not written over twice.
+        if (!cells_)
+            throw std::bad_alloc();
     }
 
     std::int64_t upperX() const { return upperX_; }
@@ -35,7 +40,8 @@ public:
     const PixelCell& operator()(std::int64_t x, std::int64_t y) const { return cells_[index(x, y)]; }
 
     /// Cells (0, y) to (upperX, y), side by side.
-    const PixelCell* row(std::int64_t y) const { return cells_.data() + index(0, y); }
+    const PixelCell* row(std::int64_t y) const { return cells_.get() + index(0, y); }
+    PixelCell* row(std::int64_t y) { return cells_.get() + index(0, y); }
 
 private:
     std::size_t index(std::int64_t x, std::int64_t y) const
@@ -45,7 +51,10 @@ private:
 
     std::int64_t upperX_;
     std::int64_t upperY_;
-    std::vector<PixelCell> cells_;
+    struct Free {
+        void operator()(PixelCell* p) const { std::free(p); }
+    };
+    std::unique_ptr<PixelCell[], Free> cells_;
 };
 
 } // namespace thumbrix
