@@ -172,7 +172,7 @@ LoadedPicture decodePicture(const QByteArray& bytes, QRgb background, const Redu
     reader.setAutoTransform(true);
     const QByteArray format = reader.format();
     if (format.isEmpty())
-        return {{}, {}, QStringLiteral("it is not a BMP, JPEG or icon picture")};
+        return {{}, {}, QStringLiteral("it is not a readable BMP, JPEG or icon picture")};
     if (format == "ico")
         reader.jumpToImage(bestIconIndex(bytes));
     // A cut-off JPEG would decode with its missing part grey: refused, so that no half picture

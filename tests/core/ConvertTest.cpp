@@ -160,7 +160,7 @@ TEST(GetPicture, FailuresAndIgnoredPathsInABatch)
         const char* reason;
     } batch[] = {
         {a + "/one.jpg", Outcome::Converted, ""},
-        {a + "/broken.jpg", Outcome::Failed, "not a BMP, JPEG or icon"},
+        {a + "/broken.jpg", Outcome::Failed, "not a readable BMP, JPEG or icon"},
         {a + "/missing.jpg", Outcome::Failed, "does not exist"},
         {b + "/blocked.bmp", Outcome::Failed, "tx_blocked.bmp"},
         {a + "/photo.jpg", Outcome::Failed, "folder"},

@@ -270,6 +270,19 @@ TEST(PictureDecoder, ReducedScaleKeepsAtLeastWhatWasAsked)
     }
 }
 
+// An icon with one PNG entry whose header claims 30000 × 30000 pixels (and holds none).
+QByteArray hugePngIcon()
+{
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    QByteArray ihdr("IHDR");
+    for (const std::uint32_t v : {30000u, 30000u})
+        for (int s = 24; s >= 0; s -= 8)
+            ihdr.append(char((v >> s) & 0xFF));
+    ihdr.append("\x08\x06\0\0\0", 5);
+    png += QByteArray("\0\0\0\x0d", 4) + ihdr + QByteArray(4, '\0');
+    return iconFile({{0, 0, 32, png}});
+}
+
 TEST(PictureDecoder, RefusesWhatItCannotRead)
 {
     QTemporaryDir dir;
@@ -279,9 +292,10 @@ TEST(PictureDecoder, RefusesWhatItCannotRead)
         const char* reason;
     } cases[] = {
         {"empty", "", "empty"},
-        {"not a picture", "hello, world", "not a BMP, JPEG or icon"},
+        {"not a picture", "hello, world", "not a readable BMP, JPEG or icon"},
         {"header claims a huge size", bmpFile(infoHeader(40, 20000, 20000, 24, 0), QByteArray(64, '\0')), "megapixels"},
         {"jpeg cut after its header", jpegOf(halves(64, 64, A, B)).left(200), "cannot be read"},
+        {"icon whose PNG claims 30000 × 30000 pixels", hugePngIcon(), "not a readable"},
         {"jpeg cut inside its picture", jpegOf(halves(64, 64, A, B)).chopped(40), "cut short"},
         {"uncompressed bmp shorter than its header says", bmpVariant("24-bit bottom-up").chopped(5), "shorter than its header"},
     };
