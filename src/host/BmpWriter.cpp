@@ -1,7 +1,8 @@
 #include "BmpWriter.h"
 
+#include "AtomicFile.h"
+
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cstdint>
 #include <cstring>
@@ -73,18 +74,7 @@ std::optional<QString> SavePicture(const QImage& image, const QString& path)
         return QStringLiteral("the folder %1 does not exist").arg(info.absolutePath());
     if (info.isDir())
         return QStringLiteral("a folder of that name is in the way");
-    const QByteArray bytes = encodeBmp24(image);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return reason;
-    }
-    if (!file.commit())
-        return file.errorString();
-    return std::nullopt;
+    return writeFileAtomically(path, encodeBmp24(image));
 }
 
 } // namespace thumbrix::host

@@ -1,11 +1,11 @@
 #include "IniFile.h"
 
+#include "AtomicFile.h"
 #include "IniText.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace thumbrix::host {
 
@@ -51,17 +51,7 @@ std::optional<QString> writeIniValues(const QString& path, const std::vector<Ini
 
     if (!QDir().mkpath(info.absolutePath()))
         return QStringLiteral("its folder cannot be created");
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    if (file.write(out) != out.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return reason;
-    }
-    if (!file.commit())
-        return file.errorString();
-    return std::nullopt;
+    return writeFileAtomically(path, out);
 }
 
 } // namespace thumbrix::host

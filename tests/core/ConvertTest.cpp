@@ -4,6 +4,7 @@
 
 #include "Fixtures.h"
 #include "QtPrinters.h"
+#include "TestSettings.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -15,15 +16,6 @@ using Outcome = ConversionResult::Outcome;
 
 namespace {
 
-Settings defaults()
-{
-    Settings s;
-    s.Width = 64;
-    s.Height = 64;
-    s.Prefix = QStringLiteral("Tx_");
-    s.Rate = 40;
-    return s;
-}
 
 QImage decoded(const QString& path)
 {
@@ -73,7 +65,7 @@ TEST(GetPicture, ConvertsAndFitsAndRefreshes)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(fixtures::writeSolid(dir.filePath("Green.BMP"), 100, 50, qRgb(0, 200, 0), "BMP"));
-    Settings s = defaults();
+    Settings s = defaultSettings();
     s.Stretch = 1;
     Surfaces surfaces(s);
     int refreshes = 0;
@@ -101,7 +93,7 @@ TEST(GetPicture, EarlierFilesNeverShowThroughTransparentParts)
 
     for (const int stretch : {0, 1}) {
         SCOPED_TRACE(stretch);
-        Settings s = defaults();
+        Settings s = defaultSettings();
         s.Stretch = stretch;
         Surfaces surfaces(s);
         ASSERT_EQ(GetPicture(dir.filePath("red.bmp"), s, surfaces.loadPic, surfaces.view).outcome, Outcome::Converted);
@@ -116,7 +108,7 @@ TEST(GetPicture, OutputMayBeTheSource)
     QTemporaryDir dir;
     const QString source = dir.filePath("Beach.bmp");
     ASSERT_TRUE(fixtures::writeSolid(source, 200, 100, qRgb(10, 20, 30), "BMP"));
-    Settings s = defaults();
+    Settings s = defaultSettings();
     s.Prefix.clear();
     Surfaces surfaces(s);
     const ConversionResult r = GetPicture(source, s, surfaces.loadPic, surfaces.view);
@@ -130,7 +122,7 @@ TEST(GetPicture, JapaneseNamesEndToEnd)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(fixtures::writeSolid(dir.filePath("写真.JPG"), 80, 80, qRgb(0, 0, 200), "JPEG"));
-    Settings s = defaults();
+    Settings s = defaultSettings();
     Surfaces surfaces(s);
     const ConversionResult r = GetPicture(dir.filePath("写真.JPG"), s, surfaces.loadPic, surfaces.view);
     ASSERT_EQ(r.outcome, Outcome::Converted) << r.error.toStdString();
@@ -152,7 +144,7 @@ TEST(GetPicture, FailuresAndIgnoredPathsInABatch)
     ASSERT_TRUE(fixtures::writeFile(a + "/notes.gif", "GIF89a"));
     QDir().mkpath(a + "/photo.jpg");
 
-    Settings s = defaults();
+    Settings s = defaultSettings();
     Surfaces surfaces(s);
     const struct {
         QString path;
@@ -185,7 +177,7 @@ TEST(GetPicture, MissingDestinationFolderWritesNothing)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(fixtures::writeSolid(dir.filePath("x.bmp"), 10, 10, qRgb(1, 2, 3), "BMP"));
-    Settings s = defaults();
+    Settings s = defaultSettings();
     s.SameFolder = 1;
     s.FolderName = dir.filePath("nowhere");
     Surfaces surfaces(s);

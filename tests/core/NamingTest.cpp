@@ -3,6 +3,7 @@
 #include "convert/OutputName.h"
 
 #include "QtPrinters.h"
+#include "TestSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -17,15 +18,6 @@ host::Clock fixedClock()
     return [] { return kFixedNow; };
 }
 
-Settings defaults()
-{
-    Settings s;
-    s.Width = 64;
-    s.Height = 64;
-    s.Prefix = QStringLiteral("Tx_");
-    s.Rate = 40;
-    return s;
-}
 
 struct NamingCase {
     const char* name;
@@ -82,7 +74,7 @@ TEST(OutputName, CasesWithEitherSeparator)
     for (const QChar separator : {QChar(u'\\'), QChar(u'/')}) {
         for (const NamingCase& c : kNamingCases) {
             SCOPED_TRACE(std::string(c.name) + " with " + QString(separator).toStdString());
-            Settings s = defaults();
+            Settings s = defaultSettings();
             c.adjust(s);
             s.FolderName.replace(u'\\', separator);
             const auto output = outputPathFor(withSeparator(c.source, separator), s, fixedClock(), separator);

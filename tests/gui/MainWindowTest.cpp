@@ -4,6 +4,7 @@
 #include "host/PictureDecoder.h"
 
 #include "Fixtures.h"
+#include "TestSettings.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -21,15 +22,6 @@ using thumbrix::ui::frmMain;
 
 namespace {
 
-Settings defaults()
-{
-    Settings s;
-    s.Width = 64;
-    s.Height = 64;
-    s.Prefix = QStringLiteral("Tx_");
-    s.Rate = 40;
-    return s;
-}
 
 // What the platform sends a widget for a drop: enter, move, then the drop itself.
 void drop(frmMain& window, QMimeData* data)
@@ -43,6 +35,21 @@ void drop(frmMain& window, QMimeData* data)
     // The files are converted once the drop is over.
     QTRY_VERIFY_WITH_TIMEOUT(!window.batchRunning(), 30000);
 }
+
+// Calls back whenever the widget it watches paints.
+class PaintSpy : public QObject {
+public:
+    explicit PaintSpy(std::function<void()> onPaint) : onPaint_(std::move(onPaint)) {}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            onPaint_();
+        return false;
+    }
+
+private:
+    std::function<void()> onPaint_;
+};
 
 QMessageBox* failureReport(frmMain& window)
 {
@@ -59,7 +66,7 @@ TEST(frmMain, LayoutFollowsTheTargetSize)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
-        Settings s = defaults();
+        Settings s = defaultSettings();
         s.Width = c.width;
         s.Height = c.height;
         frmMain window(s);
@@ -75,7 +82,7 @@ TEST(frmMain, LayoutFollowsTheTargetSize)
 
 TEST(frmMain, WindowLooksAsDesigned)
 {
-    Settings s = defaults();
+    Settings s = defaultSettings();
     frmMain window(s);
     EXPECT_EQ(window.windowTitle(), "Thumbrix");
     EXPECT_EQ(window.BTN(0)->text(), "options");
@@ -100,7 +107,7 @@ TEST(frmMain, DropConvertsEveryFileInOrderAndReportsFailuresOnce)
     ASSERT_TRUE(fixtures::writeSolid(dir.filePath("a.jpg"), 120, 60, qRgb(200, 0, 0), "JPEG"));
     ASSERT_TRUE(fixtures::writeFile(dir.filePath("b.gif"), "GIF89a"));
     ASSERT_TRUE(fixtures::writeSolid(dir.filePath("c.bmp"), 50, 100, qRgb(0, 0, 200), "BMP"));
-    Settings s = defaults();
+    Settings s = defaultSettings();
     s.Stretch = 1;
     frmMain window(s);
     window.show();
@@ -134,24 +141,13 @@ TEST(frmMain, BusyPointerShowsWhileADropIsConverted)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(fixtures::writeSolid(dir.filePath("a.bmp"), 10, 10, qRgb(1, 2, 3), "BMP"));
-    Settings s = defaults();
+    Settings s = defaultSettings();
     frmMain window(s);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     Qt::CursorShape during = Qt::BlankCursor;
     // The view repaints after each file: look at the window's pointer then.
-    class Spy : public QObject {
-    public:
-        Spy(QWidget* window, Qt::CursorShape& seen) : window_(window), seen_(seen) {}
-        bool eventFilter(QObject*, QEvent* e) override
-        {
-            if (e->type() == QEvent::Paint)
-                seen_ = window_->cursor().shape();
-            return false;
-        }
-        QWidget* window_;
-        Qt::CursorShape& seen_;
-    } spy(&window, during);
+    PaintSpy spy([&] { during = window.cursor().shape(); });
     window.View()->installEventFilter(&spy);
 
     auto* data = new QMimeData;
@@ -167,7 +163,7 @@ TEST(frmMain, DropOfTextConvertsNothing)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(fixtures::writeSolid(dir.filePath("a.bmp"), 10, 10, qRgb(1, 2, 3), "BMP"));
-    Settings s = defaults();
+    Settings s = defaultSettings();
     frmMain window(s);
     auto* data = new QMimeData;
     data->setText(dir.filePath("a.bmp"));
@@ -191,7 +187,7 @@ TEST(frmMain, BatchShowsProgressAndTakesNoOtherInput)
         ASSERT_TRUE(fixtures::writeSolid(path, 200 + i, 150, qRgb(10 * i, 0, 0), "JPEG"));
         urls << QUrl::fromLocalFile(path);
     }
-    Settings s = defaults();
+    Settings s = defaultSettings();
     frmMain window(s);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -199,17 +195,7 @@ TEST(frmMain, BatchShowsProgressAndTakesNoOtherInput)
     window.setFilePicker([&](QWidget*, const host::clsDialog&) { ++picks; return QString(); });
 
     QStringList titles;
-    class Spy : public QObject {
-    public:
-        explicit Spy(std::function<void()> f) : f_(std::move(f)) {}
-        bool eventFilter(QObject*, QEvent* e) override
-        {
-            if (e->type() == QEvent::Paint)
-                f_();
-            return false;
-        }
-        std::function<void()> f_;
-    } spy([&] {
+    PaintSpy spy([&] {
         titles << window.windowTitle();
         if (window.batchRunning())
             QTest::mouseClick(window.BTN(1), Qt::LeftButton); // swallowed while the batch runs
