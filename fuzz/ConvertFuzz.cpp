@@ -7,6 +7,9 @@
 #include "resample/FitSize.h"
 #include "resample/SizeChange.h"
 
+#include <QBuffer>
+#include <QImageReader>
+
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -24,6 +27,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     s.Stretch = (choice >> 4) & 1;
     s.Commit = std::int16_t((choice >> 5) & 1);
     s.Rate = (choice >> 6) * 33;
+
+    // A few bytes can claim a picture of hundreds of megapixels, which the decoder then fills
+    // in for seconds; those are left to the tests, so that the fuzzer's time goes to the rest.
+    {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        const QSize claimed = QImageReader(&buffer).size();
+        if (std::int64_t(claimed.width()) * claimed.height() > 4'000'000)
+            return 0;
+    }
 
     host::ReducedSize reduced;
     if (s.Commit == 0)

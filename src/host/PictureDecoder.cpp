@@ -113,23 +113,22 @@ std::optional<std::int64_t> declaredBmpBytes(const QByteArray& b)
 }
 
 // Whether a JPEG's main picture ends with its end marker. The segments before the first scan
-// are stepped over, so that the end marker of a thumbnail inside them does not count. None
-// when no scan starts in the file.
+// are stepped over, so that the end marker of a thumbnail inside them does not count; stray
+// bytes between segments are passed over as the decoder passes over them. None when no scan
+// starts in the file.
 std::optional<bool> jpegHasEnd(const QByteArray& b)
 {
     qsizetype at = 2;
     while (at + 4 <= b.size()) {
-        if (std::uint8_t(b[at]) != 0xFF)
-            return std::nullopt;
-        const std::uint8_t marker = std::uint8_t(b[at + 1]);
-        if (marker == 0xFF) {
+        if (std::uint8_t(b[at]) != 0xFF || std::uint8_t(b[at + 1]) == 0xFF || std::uint8_t(b[at + 1]) == 0x00) {
             ++at;
             continue;
         }
-        const qsizetype length = (qsizetype(std::uint8_t(b[at + 2])) << 8) | std::uint8_t(b[at + 3]);
+        const std::uint8_t marker = std::uint8_t(b[at + 1]);
         if (marker == 0xDA)
             return b.lastIndexOf("\xFF\xD9") > at;
-        at += 2 + length;
+        const qsizetype length = (qsizetype(std::uint8_t(b[at + 2])) << 8) | std::uint8_t(b[at + 3]);
+        at += 2 + std::max<qsizetype>(length, 2);
     }
     return std::nullopt;
 }

@@ -23,6 +23,8 @@ TEST(FuzzFindings, EachGivesAClearErrorQuickly)
         {"bmp-wide-1bit-header-lies", "shorter than its header says"},
         // A header of size 0, read as the OS/2 one: 20485 × 10240 pixels of 32 bits in 27 bytes.
         {"bmp-short-header-no-data", "shorter than its header says"},
+        // A JPEG of 10853 × 12048 pixels in 300 bytes, with a stray byte before its first segment.
+        {"jpeg-huge-cut-short", "cut short"},
     };
     for (const auto& f : findings) {
         SCOPED_TRACE(f.file);
