@@ -10,6 +10,7 @@
 #include <QDropEvent>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -214,6 +215,38 @@ TEST(frmMain, BatchShowsProgressAndTakesNoOtherInput)
     QTest::mouseClick(window.BTN(1), Qt::LeftButton); // and taken again afterwards
     EXPECT_EQ(picks, 1);
     delete data;
+}
+
+} // namespace
+
+namespace {
+
+TEST(frmMain, ViewShowsOnePicturePixelPerLogicalPixelOnAScaledScreen)
+{
+    QTemporaryDir dir;
+    QImage halves(16, 16, QImage::Format_RGB32);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            halves.setPixel(x, y, x < 8 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
+    ASSERT_TRUE(halves.save(dir.filePath("h.bmp"), "BMP"));
+    Settings s = defaultSettings();
+    s.Width = s.Height = 16;
+    frmMain window(s);
+    window.GetPicture(dir.filePath("h.bmp"));
+
+    // A screen at twice the scale: 16 logical pixels are 32 device pixels.
+    QImage screen(32, 32, QImage::Format_RGB32);
+    screen.setDevicePixelRatio(2.0);
+    screen.fill(Qt::black);
+    QPainter painter(&screen);
+    window.View()->render(&painter);
+    painter.end();
+    EXPECT_EQ(screen.pixel(1, 16), qRgb(255, 0, 0));
+    EXPECT_EQ(screen.pixel(14, 16), qRgb(255, 0, 0));
+    EXPECT_EQ(screen.pixel(17, 16), qRgb(0, 0, 255));
+    EXPECT_EQ(screen.pixel(31, 31), qRgb(0, 0, 255));
+    // The saved file holds exactly the converted pixels, whatever the screen.
+    EXPECT_EQ(host::LoadPicture(dir.filePath("tx_h.bmp"), 0).image, halves);
 }
 
 } // namespace
