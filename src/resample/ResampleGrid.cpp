@@ -10,8 +10,8 @@ namespace thumbrix {
 namespace {
 
 // The weighted window sum splits into parts that sums give in constant time per target cell:
-//   every window cell once, plus the centre column's window cells, plus the centre row's window
-//   cells less the centre cell (so that every weight is 1, or 2 on the centre column or row).
+//   every window cell once, plus the centre row's and the centre column's window cells, less the
+//   centre cell once more (so that every weight is 1, or 2 on the centre column or row).
 //
 // Target rows are taken in order. Their source row windows only move down, so the column sums
 // over the current window (one per source column) slide: every source row is added once and
@@ -90,7 +90,6 @@ private:
             stretchRead_.push_back(open > 0);
         }
         windowSums_.resize(bounds_.size());
-        rowSums_.resize(bounds_.size());
     }
 
     // Adds (sign +1) or takes away (-1) source row y from the column sums. Each cell is read as
@@ -140,12 +139,11 @@ private:
     void writeRow(std::size_t j)
     {
         const AveragingWindow& wy = ys_[j];
+        // With the centre row in the column sums twice, the window sums weigh it 2, and the
+        // centre column's sum holds the centre cell twice: it is then counted 4 times, 2 too many.
+        if (wy.holdsCentre())
+            addRow(wy.centre, +1);
         sumsAtBounds(windowSums_, [this](std::int64_t x) { return columnSum(x); });
-        const PixelCell* centreRow = wy.holdsCentre() ? source_.row(wy.centre) : nullptr;
-        if (centreRow)
-            sumsAtBounds(rowSums_, [centreRow](std::int64_t x) {
-                return Rgb64{centreRow[x].red, centreRow[x].green, centreRow[x].blue};
-            });
 
         for (std::size_t i = 0; i < xs_.size(); ++i) {
             const AveragingWindow& wx = xs_[i];
@@ -153,25 +151,19 @@ private:
             const Rgb64& lo = windowSums_[loIndex_[i]];
             std::uint64_t red = hi.red - lo.red, green = hi.green - lo.green, blue = hi.blue - lo.blue;
             std::uint64_t n = std::uint64_t(wx.length()) * std::uint64_t(wy.length());
+            if (wy.holdsCentre())
+                n += std::uint64_t(wx.length());
             if (wx.holdsCentre()) {
                 const Rgb64 column = columnSum(wx.centre);
                 red += column.red;
                 green += column.green;
                 blue += column.blue;
                 n += std::uint64_t(wy.length());
-            }
-            if (centreRow) {
-                const Rgb64& rowHi = rowSums_[hiIndex_[i]];
-                const Rgb64& rowLo = rowSums_[loIndex_[i]];
-                red += rowHi.red - rowLo.red;
-                green += rowHi.green - rowLo.green;
-                blue += rowHi.blue - rowLo.blue;
-                n += std::uint64_t(wx.length());
-                if (wx.holdsCentre()) {
-                    const PixelCell& centre = centreRow[wx.centre];
-                    red -= centre.red;
-                    green -= centre.green;
-                    blue -= centre.blue;
+                if (wy.holdsCentre()) {
+                    const PixelCell& centre = source_(wx.centre, wy.centre);
+                    red -= 2u * centre.red;
+                    green -= 2u * centre.green;
+                    blue -= 2u * centre.blue;
                     n -= 1;
                 }
             }
@@ -180,6 +172,8 @@ private:
             out.green = roundedMean(green, n);
             out.blue = roundedMean(blue, n);
         }
+        if (wy.holdsCentre())
+            addRow(wy.centre, -1);
     }
 
     const PixelGrid& source_;
@@ -191,7 +185,7 @@ private:
     std::vector<std::int64_t> bounds_;
     std::vector<std::size_t> loIndex_, hiIndex_;
     std::vector<bool> stretchRead_;
-    std::vector<Rgb64> windowSums_, rowSums_;
+    std::vector<Rgb64> windowSums_;
 };
 
 } // namespace
