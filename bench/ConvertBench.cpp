@@ -4,6 +4,7 @@
 
 #include "convert/GetPicture.h"
 #include "host/BmpWriter.h"
+#include "host/MemoryPolicy.h"
 #include "host/PictureDecoder.h"
 #include "resample/SizeChange.h"
 
@@ -99,6 +100,7 @@ BENCHMARK_CAPTURE(BM_GetPicture, bmp_average, "BMP", 1)->Apply(sizes);
 
 int main(int argc, char** argv)
 {
+    host::keepLargeBlocksForReuse();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -3,6 +3,7 @@
 
 #include "ConvertOptions.h"
 #include "convert/Batch.h"
+#include "host/MemoryPolicy.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,6 +15,7 @@ using namespace thumbrix;
 
 int main(int argc, char* argv[])
 {
+    host::keepLargeBlocksForReuse();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("thumbrix"));
 

@@ -2,6 +2,7 @@
 
 #include "frmMain.h"
 #include "host/AppFolder.h"
+#include "host/MemoryPolicy.h"
 #include "settings/Settings.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@ namespace thumbrix::ui {
 
 int Main(int argc, char* argv[])
 {
+    host::keepLargeBlocksForReuse();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("thumbrix"));
 

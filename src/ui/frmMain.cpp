@@ -2,6 +2,7 @@
 
 #include "PictureView.h"
 #include "frmOption.h"
+#include "host/MemoryPolicy.h"
 #include "host/pickers/clsDialog.h"
 
 #include <QCoreApplication>
@@ -156,6 +157,7 @@ void frmMain::convertBatch(const QStringList& paths)
         QCoreApplication::sendPostedEvents(this); // results still on their way
         setWindowTitle(title);
         qApp->removeEventFilter(this);
+        host::releaseKeptMemory();
     }
     batchRunning_ = false;
     reportFailures();
