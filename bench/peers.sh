@@ -7,7 +7,7 @@
 # Thumbrix's figure for the same task.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-runs=${1:-3}
+runs=${1:-2}
 cores=$(nproc)
 
 sudo_cmd=(); [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
@@ -39,7 +39,7 @@ ini=$out/empty.ini; : > "$ini"
 
 tc() { echo "$convert_bin --ini $ini --out $out --keep-aspect $*"; }
 results=$out/results.json
-hyperfine --runs "$runs" --warmup 1 --export-json "$results" --style basic \
+hyperfine --runs "$runs" --warmup 0 --export-json "$results" --style basic \
   -n "thumbrix 64 plain, 1 core" "$(tc --jobs 1 --size 64x64 --method plain $files)" \
   -n "thumbrix 64 plain, all cores" "$(tc --jobs "$cores" --size 64x64 --method plain $files)" \
   -n "thumbrix 640 plain, 1 core" "$(tc --jobs 1 --size 640x480 --method plain $files)" \
