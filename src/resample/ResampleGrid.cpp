@@ -5,6 +5,14 @@
 #include <algorithm>
 #include <cstring>
 
+// The row passes are most of the filter's work; where the processor has wider vectors they use
+// them, chosen when the program starts (the result is the same to the bit).
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
+#define THUMBRIX_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define THUMBRIX_WIDE_VECTORS
+#endif
+
 namespace thumbrix {
 
 namespace {
@@ -94,7 +102,7 @@ private:
 
     // Adds (sign +1) or takes away (-1) source row y from the column sums. Each cell is read as
     // one 32-bit word and the three channels go to three arrays, which vectorises.
-    void addRow(std::int64_t y, int sign)
+    THUMBRIX_WIDE_VECTORS void addRow(std::int64_t y, int sign)
     {
         const auto* bytes = reinterpret_cast<const unsigned char*>(source_.row(y));
         const std::int64_t from = bounds_.front() + 1, to = bounds_.back();
