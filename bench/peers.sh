@@ -19,7 +19,7 @@ cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DTHUMBRIX_BUILD_TES
 cmake --build build-rel --target thumbrix-convert >/dev/null
 convert_bin=$PWD/build-rel/src/cli/thumbrix-convert
 
-corpus=build-rel/bench-corpus
+corpus=$PWD/build-rel/bench-corpus
 if [ ! -f "$corpus/done" ]; then
   mkdir -p "$corpus/jpeg"
   mapfile -t photos < <(find /usr/share/backgrounds/mate/nature -name '*.jpg' | sort | head -10)
@@ -55,8 +55,8 @@ hyperfine --runs "$runs" --warmup 0 --export-json "$results" --style basic \
   -n "ImageMagick 64 hint, all cores" "ls $corpus/jpeg/*.jpg | xargs -P $cores -n 7 mogrify -limit thread 1 -path $out -format bmp -define jpeg:size=128x128 -thumbnail 64x64" \
   -n "ImageMagick 64 no hint, 1 core" "mogrify -limit thread 1 -path $out -format bmp -thumbnail 64x64 $files" \
   -n "ImageMagick 640 box, 1 core" "mogrify -limit thread 1 -path $out -format bmp -filter box -resize 640x480 $files" \
-  -n "GraphicsMagick 64, 1 core" "gm mogrify -limit threads 1 -output-directory $out -format bmp -size 128x128 -thumbnail 64x64 $files" \
-  -n "GraphicsMagick 64, all cores" "ls $corpus/jpeg/*.jpg | xargs -P $cores -n 7 gm mogrify -limit threads 1 -output-directory $out -format bmp -size 128x128 -thumbnail 64x64" \
+  -n "GraphicsMagick 64, 1 core" "gm mogrify -limit threads 1 -create-directories -output-directory $out -format bmp -size 128x128 -thumbnail 64x64 $files" \
+  -n "GraphicsMagick 64, all cores" "ls $corpus/jpeg/*.jpg | xargs -P $cores -n 7 gm mogrify -limit threads 1 -create-directories -output-directory $out -format bmp -size 128x128 -thumbnail 64x64" \
   >/dev/null
 
 python3 - "$results" <<'PY'
