@@ -59,20 +59,8 @@ void PictureSurface::paintPicture(const QImage& picture, const QRect& destinatio
     painter.drawImage(destination.topLeft(), scaled);
 }
 
-bool PictureSurface::readPixels(std::vector<std::uint32_t>& bottomUp) const
-{
-    const int w = image_.width();
-    const int h = image_.height();
-    if (image_.isNull() || bottomUp.size() != std::size_t(w) * std::size_t(h))
-        return false;
-    // RGB32 keeps each pixel as one native 32-bit word: blue, green, red, spare in memory on a
-    // little-endian machine, the layout of a 32-bit device-independent bitmap.
-    for (int r = 0; r < h; ++r)
-        std::memcpy(bottomUp.data() + std::size_t(r) * std::size_t(w), image_.constScanLine(h - 1 - r),
-                    std::size_t(w) * 4);
-    return true;
-}
-
+// RGB32 keeps each pixel as one native 32-bit word: blue, green, red, spare in memory on a
+// little-endian machine, the layout of a 32-bit device-independent bitmap.
 PictureSurface::BottomUpRows PictureSurface::bottomUpRows() const
 {
     if (image_.isNull())

@@ -35,10 +35,8 @@ public:
     /// Scales the whole picture into the destination rectangle.
     void paintPicture(const QImage& picture, const QRect& destination);
 
-    /// The whole image as 32-bit pixels (blue, green, red, spare), bottom row first.
-    bool readPixels(std::vector<std::uint32_t>& bottomUp) const;
-
-    /// The same pixels in place, without a copy: row r counted from the bottom.
+    /// The whole image as 32-bit pixels (blue, green, red, spare), bottom row first, in place:
+    /// row r counted from the bottom.
     struct BottomUpRows {
         const std::uint32_t* top = nullptr; // the top row's first pixel
         std::ptrdiff_t wordsPerLine = 0;

@@ -33,9 +33,11 @@ const PixelCell kGuard{0xAA, 0xBB, 0xCC, 0xDD};
 TEST(GridTransfer, ReadMirrorsColumnsAndWriteGivesThePictureBack)
 {
     host::PictureSurface picture = threeByTwo();
-    std::vector<std::uint32_t> buffer(6);
-    ASSERT_TRUE(picture.readPixels(buffer));
-    EXPECT_EQ(buffer, (std::vector<std::uint32_t>{D, E, F, A, B, C})); // bottom row first
+    const host::PictureSurface::BottomUpRows rows = picture.bottomUpRows();
+    ASSERT_EQ(rows.height, 2);
+    const std::vector<std::uint32_t> bottomUp{rows.row(0)[0], rows.row(0)[1], rows.row(0)[2],
+                                              rows.row(1)[0], rows.row(1)[1], rows.row(1)[2]};
+    EXPECT_EQ(bottomUp, (std::vector<std::uint32_t>{D, E, F, A, B, C})); // bottom row first
 
     // A grid larger than the picture, with guard values everywhere a transfer must not touch.
     PixelGrid grid(5, 4);
