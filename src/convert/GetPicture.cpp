@@ -6,6 +6,9 @@
 #include "resample/FitSize.h"
 #include "resample/SizeChange.h"
 
+#include <algorithm>
+#include <new>
+
 namespace thumbrix {
 
 ConversionResult GetPicture(const QString& lFileName, const Settings& settings, host::PictureSurface& loadPic,
@@ -21,6 +24,11 @@ ConversionResult convertFile(const QString& source, const QString& output, const
                              host::PictureSurface& loadPic, host::PictureSurface& view)
 {
     using Outcome = ConversionResult::Outcome;
+    // Only a hand-edited settings file can ask for more; refused before any memory is taken.
+    if (std::int64_t(std::max(settings.Width, 1)) * std::max(settings.Height, 1) > host::kMaxPicturePixels)
+        return {Outcome::Failed, source, output,
+                QStringLiteral("the target size of %1 × %2 pixels is larger than a picture may be")
+                    .arg(settings.Width).arg(settings.Height)};
 
     // The plain stretch never needs more than twice the output's pixels in each direction.
     host::ReducedSize reduced;
@@ -35,7 +43,14 @@ ConversionResult convertFile(const QString& source, const QString& output, const
         return {Outcome::Failed, source, output, picture.error};
     loadPic.setPicture(std::move(picture.image), picture.fullSize);
 
-    SizeChange(settings, loadPic, view);
+    try {
+        SizeChange(settings, loadPic, view);
+    } catch (const std::bad_alloc&) {
+        return {Outcome::Failed, source, output, QStringLiteral("there is not enough memory to convert it")};
+    }
+    if (view.image().isNull())
+        return {Outcome::Failed, source, output,
+                QStringLiteral("an output of %1 × %2 pixels is too large to make").arg(settings.Width).arg(settings.Height)};
 
     if (const auto error = host::SavePicture(view.image(), output))
         return {Outcome::Failed, source, output, QStringLiteral("cannot write %1: %2").arg(output, *error)};

@@ -173,6 +173,24 @@ TEST(GetPicture, FailuresAndIgnoredPathsInABatch)
     EXPECT_EQ(decoded(a + "/tx_two.bmp").pixel(5, 5), qRgb(0, 200, 0));
 }
 
+TEST(GetPicture, OutputTooLargeToMakeIsAFailure)
+{
+    // Only a hand-edited settings file can ask for this.
+    QTemporaryDir dir;
+    ASSERT_TRUE(fixtures::writeSolid(dir.filePath("x.bmp"), 10, 10, qRgb(1, 2, 3), "BMP"));
+    Settings s = defaultSettings();
+    s.Width = 60000; // 3.6 gigapixels: memory the system might promise and never give
+    s.Height = 60000;
+    for (const int commit : {0, 1}) {
+        s.Commit = std::int16_t(commit);
+        host::PictureSurface loadPic, view;
+        const ConversionResult r = GetPicture(dir.filePath("x.bmp"), s, loadPic, view);
+        EXPECT_EQ(r.outcome, Outcome::Failed);
+        EXPECT_TRUE(r.error.contains("larger than a picture may be")) << r.error.toStdString();
+        EXPECT_EQ(filesIn(dir.path()), QStringList{"x.bmp"});
+    }
+}
+
 TEST(GetPicture, MissingDestinationFolderWritesNothing)
 {
     QTemporaryDir dir;
