@@ -20,8 +20,10 @@ ConversionResult GetPicture(const QString& lFileName, const Settings& settings, 
     return convertFile(lFileName, *output, settings, loadPic, view);
 }
 
-ConversionResult convertFile(const QString& source, const QString& output, const Settings& settings,
-                             host::PictureSurface& loadPic, host::PictureSurface& view)
+namespace {
+
+ConversionResult convertOrThrow(const QString& source, const QString& output, const Settings& settings,
+                                host::PictureSurface& loadPic, host::PictureSurface& view)
 {
     using Outcome = ConversionResult::Outcome;
     // Only a hand-edited settings file can ask for more; refused before any memory is taken.
@@ -43,11 +45,7 @@ ConversionResult convertFile(const QString& source, const QString& output, const
         return {Outcome::Failed, source, output, picture.error};
     loadPic.setPicture(std::move(picture.image), picture.fullSize);
 
-    try {
-        SizeChange(settings, loadPic, view);
-    } catch (const std::bad_alloc&) {
-        return {Outcome::Failed, source, output, QStringLiteral("there is not enough memory to convert it")};
-    }
+    SizeChange(settings, loadPic, view);
     if (view.image().isNull())
         return {Outcome::Failed, source, output,
                 QStringLiteral("an output of %1 × %2 pixels is too large to make").arg(settings.Width).arg(settings.Height)};
@@ -56,6 +54,20 @@ ConversionResult convertFile(const QString& source, const QString& output, const
         return {Outcome::Failed, source, output, QStringLiteral("cannot write %1: %2").arg(output, *error)};
     view.refresh();
     return {Outcome::Converted, source, output, {}};
+}
+
+} // namespace
+
+ConversionResult convertFile(const QString& source, const QString& output, const Settings& settings,
+                             host::PictureSurface& loadPic, host::PictureSurface& view)
+{
+    try {
+        return convertOrThrow(source, output, settings, loadPic, view);
+    } catch (const std::bad_alloc&) {
+        // A huge file or picture among many at once: this one fails, the rest go on.
+        return {ConversionResult::Outcome::Failed, source, output,
+                QStringLiteral("there is not enough memory to convert it")};
+    }
 }
 
 QString describeFailure(const ConversionResult& result)
