@@ -87,7 +87,11 @@ void BM_PlainFullDecode(benchmark::State& state)
 
 void sizes(benchmark::internal::Benchmark* b)
 {
-    b->ArgNames({"w", "h"})->Args({64, 64})->Args({640, 480})->Unit(benchmark::kMillisecond)->MinTime(2.0);
+    b->ArgNames({ "w", "h" })
+        ->Args({ 64, 64 })
+        ->Args({ 640, 480 })
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(2.0);
 }
 
 BENCHMARK_CAPTURE(BM_GetPicture, jpeg_plain, "JPEG", 0)->Apply(sizes);

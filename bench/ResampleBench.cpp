@@ -23,7 +23,7 @@ const PixelGrid& photo()
         for (std::int64_t y = 1; y <= kH; ++y)
             for (std::int64_t x = 1; x <= kW; ++x) {
                 const std::uint32_t v = rng();
-                g(x, y) = {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), 0};
+                g(x, y) = { std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), 0 };
             }
         return g;
     }();
@@ -32,7 +32,8 @@ const PixelGrid& photo()
 
 void setRate(benchmark::State& state)
 {
-    state.counters["source_Mpx/s"] = benchmark::Counter(double(kW) * kH / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["source_Mpx/s"]
+        = benchmark::Counter(double(kW) * kH / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_Floor(benchmark::State& state)
@@ -66,16 +67,19 @@ void BM_Resample(benchmark::State& state)
 
 void sizesAndRates(benchmark::internal::Benchmark* b)
 {
-    b->ArgNames({"tw", "th", "rate"});
-    for (const auto& [tw, th] : {std::pair{64, 64}, std::pair{640, 480}})
-        for (const int rate : {1, 40, 100})
-            b->Args({tw, th, rate});
+    b->ArgNames({ "tw", "th", "rate" });
+    for (const auto& [tw, th] : { std::pair { 64, 64 }, std::pair { 640, 480 } })
+        for (const int rate : { 1, 40, 100 })
+            b->Args({ tw, th, rate });
     b->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Resample<ResampleGrid>)->Name("ResampleGrid")->Apply(sizesAndRates);
-BENCHMARK(BM_Resample<ResampleGridReference>)->Name("ResampleGridReference")->Apply(sizesAndRates)->Iterations(1);
+BENCHMARK(BM_Resample<ResampleGridReference>)
+    ->Name("ResampleGridReference")
+    ->Apply(sizesAndRates)
+    ->Iterations(1);
 
 } // namespace
 

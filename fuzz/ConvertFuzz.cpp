@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray bytes(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
 
     Settings s;
-    const int sides[4] = {1, 16, 64, 97};
+    const int sides[4] = { 1, 16, 64, 97 };
     s.Width = sides[choice & 3];
     s.Height = sides[(choice >> 2) & 3];
     s.Stretch = (choice >> 4) & 1;
@@ -51,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         return 0;
     }
-    if (picture.image.isNull() || std::int64_t(picture.fullSize.width()) * picture.fullSize.height() > host::kMaxPicturePixels)
+    if (picture.image.isNull()
+        || std::int64_t(picture.fullSize.width()) * picture.fullSize.height() > host::kMaxPicturePixels)
         std::abort();
 
     host::PictureSurface loadPic, view;

@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (text.bytes() != bytes)
         std::abort();
     text.setValue(QStringLiteral("SaveFileSetting"), QStringLiteral("Prefix"), QStringLiteral(" a=b ;c "));
-    if (thumbrix::host::IniText(text.bytes()).value(QStringLiteral("SaveFileSetting"), QStringLiteral("Prefix"))
+    if (thumbrix::host::IniText(text.bytes())
+            .value(QStringLiteral("SaveFileSetting"), QStringLiteral("Prefix"))
         != QStringLiteral(" a=b ;c "))
         std::abort();
 

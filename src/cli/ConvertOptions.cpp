@@ -19,19 +19,30 @@ ParsedOptions parseConvertOptions(const QStringList& arguments)
         "Converts picture files (BMP, JPEG, ICO) to BMP files of the target size, exactly as a drop on\n"
         "the Thumbrix window would. The settings come from Thumbrix.ini; the options below change\n"
         "them for this run only, and the file is never written."));
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help."));
-    const QCommandLineOption ini(QStringLiteral("ini"), QStringLiteral("Read the settings from FILE."), QStringLiteral("FILE"));
-    const QCommandLineOption size(QStringLiteral("size"), QStringLiteral("Target size, e.g. 64x64."), QStringLiteral("WxH"));
+    const QCommandLineOption help(
+        { QStringLiteral("h"), QStringLiteral("help") }, QStringLiteral("Show this help."));
+    const QCommandLineOption ini(
+        QStringLiteral("ini"), QStringLiteral("Read the settings from FILE."), QStringLiteral("FILE"));
+    const QCommandLineOption size(
+        QStringLiteral("size"), QStringLiteral("Target size, e.g. 64x64."), QStringLiteral("WxH"));
     const QCommandLineOption keep(QStringLiteral("keep-aspect"), QStringLiteral("Keep the aspect ratio."));
-    const QCommandLineOption noKeep(QStringLiteral("no-keep-aspect"), QStringLiteral("Stretch to the target size."));
-    const QCommandLineOption method(QStringLiteral("method"), QStringLiteral("plain or average."), QStringLiteral("METHOD"));
-    const QCommandLineOption rate(QStringLiteral("rate"), QStringLiteral("Averaging rate in percent."), QStringLiteral("N"));
-    const QCommandLineOption prefix(QStringLiteral("prefix"), QStringLiteral("Name prefix (tokens allowed)."), QStringLiteral("TEXT"));
-    const QCommandLineOption suffix(QStringLiteral("suffix"), QStringLiteral("Name suffix (tokens allowed)."), QStringLiteral("TEXT"));
-    const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("Write into DIR instead of beside each source."), QStringLiteral("DIR"));
-    const QCommandLineOption jobs(QStringLiteral("jobs"), QStringLiteral("Conversions at once (default: one per core)."), QStringLiteral("N"));
-    parser.addOptions({help, ini, size, keep, noKeep, method, rate, prefix, suffix, out, jobs});
-    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("Picture files to convert."), QStringLiteral("FILE..."));
+    const QCommandLineOption noKeep(
+        QStringLiteral("no-keep-aspect"), QStringLiteral("Stretch to the target size."));
+    const QCommandLineOption method(
+        QStringLiteral("method"), QStringLiteral("plain or average."), QStringLiteral("METHOD"));
+    const QCommandLineOption rate(
+        QStringLiteral("rate"), QStringLiteral("Averaging rate in percent."), QStringLiteral("N"));
+    const QCommandLineOption prefix(
+        QStringLiteral("prefix"), QStringLiteral("Name prefix (tokens allowed)."), QStringLiteral("TEXT"));
+    const QCommandLineOption suffix(
+        QStringLiteral("suffix"), QStringLiteral("Name suffix (tokens allowed)."), QStringLiteral("TEXT"));
+    const QCommandLineOption out(QStringLiteral("out"),
+        QStringLiteral("Write into DIR instead of beside each source."), QStringLiteral("DIR"));
+    const QCommandLineOption jobs(QStringLiteral("jobs"),
+        QStringLiteral("Conversions at once (default: one per core)."), QStringLiteral("N"));
+    parser.addOptions({ help, ini, size, keep, noKeep, method, rate, prefix, suffix, out, jobs });
+    parser.addPositionalArgument(
+        QStringLiteral("FILE"), QStringLiteral("Picture files to convert."), QStringLiteral("FILE..."));
 
     ParsedOptions parsed;
     const auto usage = [&parsed](const QString& message) {

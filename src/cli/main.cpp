@@ -32,15 +32,16 @@ int main(int argc, char* argv[])
 
     bool anyFailed = false;
     runBatch(planBatch(paths, parsed.settings), parsed.settings, parsed.jobs,
-             [&anyFailed](std::size_t, const BatchResult& done) {
-                 const ConversionResult& result = done.result;
-                 if (result.outcome == ConversionResult::Outcome::Converted) {
-                     std::fputs(qUtf8Printable(result.output + u'\n'), stdout);
-                 } else if (result.outcome == ConversionResult::Outcome::Failed) {
-                     anyFailed = true;
-                     std::fputs(qUtf8Printable(QStringLiteral("thumbrix-convert: ") + describeFailure(result) + u'\n'),
-                                stderr);
-                 }
-             });
+        [&anyFailed](std::size_t, const BatchResult& done) {
+            const ConversionResult& result = done.result;
+            if (result.outcome == ConversionResult::Outcome::Converted) {
+                std::fputs(qUtf8Printable(result.output + u'\n'), stdout);
+            } else if (result.outcome == ConversionResult::Outcome::Failed) {
+                anyFailed = true;
+                std::fputs(
+                    qUtf8Printable(QStringLiteral("thumbrix-convert: ") + describeFailure(result) + u'\n'),
+                    stderr);
+            }
+        });
     return anyFailed ? 1 : 0;
 }

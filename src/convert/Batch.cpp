@@ -31,13 +31,13 @@ QString fileKey(const QString& path)
 
 } // namespace
 
-std::vector<BatchItem> planBatch(const QStringList& paths, const Settings& settings, const host::Clock& clock,
-                                 QChar separator)
+std::vector<BatchItem> planBatch(
+    const QStringList& paths, const Settings& settings, const host::Clock& clock, QChar separator)
 {
     std::vector<BatchItem> items;
     items.reserve(std::size_t(paths.size()));
     for (const QString& path : paths)
-        items.push_back({path, outputPathFor(path, settings, clock, separator).value_or(QString())});
+        items.push_back({ path, outputPathFor(path, settings, clock, separator).value_or(QString()) });
     return items;
 }
 
@@ -51,7 +51,7 @@ std::vector<std::vector<std::size_t>> batchOrder(const std::vector<BatchItem>& i
         const QString source = fileKey(items[k].source);
         const QString output = fileKey(items[k].output);
         auto& wait = before[k];
-        for (const auto* earlier : {&byOutput[source], &byOutput[output], &bySource[output]})
+        for (const auto* earlier : { &byOutput[source], &byOutput[output], &bySource[output] })
             wait.insert(wait.end(), earlier->begin(), earlier->end());
         std::sort(wait.begin(), wait.end());
         wait.erase(std::unique(wait.begin(), wait.end()), wait.end());
@@ -62,7 +62,7 @@ std::vector<std::vector<std::size_t>> batchOrder(const std::vector<BatchItem>& i
 }
 
 void runBatch(const std::vector<BatchItem>& items, const Settings& settings, int jobs,
-              const std::function<void(std::size_t, const BatchResult&)>& onResult)
+    const std::function<void(std::size_t, const BatchResult&)>& onResult)
 {
     const std::size_t count = items.size();
     const auto before = batchOrder(items);
@@ -100,7 +100,7 @@ void runBatch(const std::vector<BatchItem>& items, const Settings& settings, int
             lock.unlock();
             BatchResult done;
             done.result = items[*k].output.isEmpty()
-                ? ConversionResult{ConversionResult::Outcome::Ignored, items[*k].source, {}, {}}
+                ? ConversionResult { ConversionResult::Outcome::Ignored, items[*k].source, {}, {} }
                 : convertFile(items[*k].source, items[*k].output, settings, loadPic, view);
             if (done.result.outcome == ConversionResult::Outcome::Converted)
                 done.view = view.image().copy();

@@ -12,25 +12,26 @@
 namespace thumbrix {
 
 ConversionResult GetPicture(const QString& lFileName, const Settings& settings, host::PictureSurface& loadPic,
-                            host::PictureSurface& view, const host::Clock& clock, QChar separator)
+    host::PictureSurface& view, const host::Clock& clock, QChar separator)
 {
     const auto output = outputPathFor(lFileName, settings, clock, separator);
     if (!output)
-        return {ConversionResult::Outcome::Ignored, lFileName, {}, {}};
+        return { ConversionResult::Outcome::Ignored, lFileName, {}, {} };
     return convertFile(lFileName, *output, settings, loadPic, view);
 }
 
 namespace {
 
 ConversionResult convertOrThrow(const QString& source, const QString& output, const Settings& settings,
-                                host::PictureSurface& loadPic, host::PictureSurface& view)
+    host::PictureSurface& loadPic, host::PictureSurface& view)
 {
     using Outcome = ConversionResult::Outcome;
     // Only a hand-edited settings file can ask for more; refused before any memory is taken.
     if (std::int64_t(std::max(settings.Width, 1)) * std::max(settings.Height, 1) > host::kMaxPicturePixels)
-        return {Outcome::Failed, source, output,
-                QStringLiteral("the target size of %1 × %2 pixels is larger than a picture may be")
-                    .arg(settings.Width).arg(settings.Height)};
+        return { Outcome::Failed, source, output,
+            QStringLiteral("the target size of %1 × %2 pixels is larger than a picture may be")
+                .arg(settings.Width)
+                .arg(settings.Height) };
 
     // The plain stretch never needs more than twice the output's pixels in each direction.
     host::ReducedSize reduced;
@@ -42,31 +43,33 @@ ConversionResult convertOrThrow(const QString& source, const QString& output, co
     }
     host::LoadedPicture picture = host::LoadPicture(source, loadPic.background(), reduced);
     if (!picture.ok())
-        return {Outcome::Failed, source, output, picture.error};
+        return { Outcome::Failed, source, output, picture.error };
     loadPic.setPicture(std::move(picture.image), picture.fullSize);
 
     SizeChange(settings, loadPic, view);
     if (view.image().isNull())
-        return {Outcome::Failed, source, output,
-                QStringLiteral("an output of %1 × %2 pixels is too large to make").arg(settings.Width).arg(settings.Height)};
+        return { Outcome::Failed, source, output,
+            QStringLiteral("an output of %1 × %2 pixels is too large to make")
+                .arg(settings.Width)
+                .arg(settings.Height) };
 
     if (const auto error = host::SavePicture(view.image(), output))
-        return {Outcome::Failed, source, output, QStringLiteral("cannot write %1: %2").arg(output, *error)};
+        return { Outcome::Failed, source, output, QStringLiteral("cannot write %1: %2").arg(output, *error) };
     view.refresh();
-    return {Outcome::Converted, source, output, {}};
+    return { Outcome::Converted, source, output, {} };
 }
 
 } // namespace
 
 ConversionResult convertFile(const QString& source, const QString& output, const Settings& settings,
-                             host::PictureSurface& loadPic, host::PictureSurface& view)
+    host::PictureSurface& loadPic, host::PictureSurface& view)
 {
     try {
         return convertOrThrow(source, output, settings, loadPic, view);
     } catch (const std::bad_alloc&) {
         // A huge file or picture among many at once: this one fails, the rest go on.
-        return {ConversionResult::Outcome::Failed, source, output,
-                QStringLiteral("there is not enough memory to convert it")};
+        return { ConversionResult::Outcome::Failed, source, output,
+            QStringLiteral("there is not enough memory to convert it") };
     }
 }
 

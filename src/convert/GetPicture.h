@@ -15,7 +15,7 @@ struct ConversionResult {
     Outcome outcome = Outcome::Ignored;
     QString source;
     QString output; ///< the BMP file written, or the one that could not be written
-    QString error;  ///< for Failed: what went wrong, for a user to read
+    QString error; ///< for Failed: what went wrong, for a user to read
 };
 
 /// Turns one picture file into one BMP file: loads it into `loadPic`, lets SizeChange draw the
@@ -23,12 +23,12 @@ struct ConversionResult {
 /// A file that cannot be read, or an output that cannot be written, fails this one conversion
 /// and writes nothing.
 ConversionResult GetPicture(const QString& lFileName, const Settings& settings, host::PictureSurface& loadPic,
-                            host::PictureSurface& view, const host::Clock& clock = host::systemClock,
-                            QChar separator = host::kPathSeparator);
+    host::PictureSurface& view, const host::Clock& clock = host::systemClock,
+    QChar separator = host::kPathSeparator);
 
 /// The conversion of an accepted path to its output file, named already.
 ConversionResult convertFile(const QString& source, const QString& output, const Settings& settings,
-                             host::PictureSurface& loadPic, host::PictureSurface& view);
+    host::PictureSurface& loadPic, host::PictureSurface& view);
 
 /// "path: reason", the line a user is shown for a failed conversion.
 QString describeFailure(const ConversionResult& result);

@@ -23,16 +23,26 @@ QString dateTimeText(const QString& token, const QDateTime& now)
     const QTime t = now.time();
     const QString yy = two(d.year()), yyyy = four(d.year()), mm = two(d.month()), dd = two(d.day());
     const QString hh = two(t.hour()), nn = two(t.minute()), ss = two(t.second());
-    if (token == u"$date") return yy + mm + dd;
-    if (token == u"$date1") return yy + '.' + mm + '.' + dd;
-    if (token == u"$date2") return yy + '-' + mm + '-' + dd;
-    if (token == u"$date3") return yyyy + mm + dd;
-    if (token == u"$date4") return yyyy + '.' + mm + '.' + dd;
-    if (token == u"$date5") return yyyy + '-' + mm + '-' + dd;
-    if (token == u"$time") return hh + '-' + nn + '-' + ss;
-    if (token == u"$time1") return hh + '-' + nn;
-    if (token == u"$time2") return hh + '.' + nn + '.' + ss;
-    if (token == u"$time3") return hh + '.' + nn;
+    if (token == u"$date")
+        return yy + mm + dd;
+    if (token == u"$date1")
+        return yy + '.' + mm + '.' + dd;
+    if (token == u"$date2")
+        return yy + '-' + mm + '-' + dd;
+    if (token == u"$date3")
+        return yyyy + mm + dd;
+    if (token == u"$date4")
+        return yyyy + '.' + mm + '.' + dd;
+    if (token == u"$date5")
+        return yyyy + '-' + mm + '-' + dd;
+    if (token == u"$time")
+        return hh + '-' + nn + '-' + ss;
+    if (token == u"$time1")
+        return hh + '-' + nn;
+    if (token == u"$time2")
+        return hh + '.' + nn + '.' + ss;
+    if (token == u"$time3")
+        return hh + '.' + nn;
     return yy + mm + dd + '-' + hh + nn; // $datetime
 }
 
@@ -40,10 +50,18 @@ QString dateTimeText(const QString& token, const QDateTime& now)
 
 QString expandNamePart(const QString& part, const NameContext& context, bool& joined)
 {
-    static const std::array<QString, 11> clockTokens{
-        QStringLiteral("$date"), QStringLiteral("$date1"), QStringLiteral("$date2"), QStringLiteral("$date3"),
-        QStringLiteral("$date4"), QStringLiteral("$date5"), QStringLiteral("$time"), QStringLiteral("$time1"),
-        QStringLiteral("$time2"), QStringLiteral("$time3"), QStringLiteral("$datetime"),
+    static const std::array<QString, 11> clockTokens {
+        QStringLiteral("$date"),
+        QStringLiteral("$date1"),
+        QStringLiteral("$date2"),
+        QStringLiteral("$date3"),
+        QStringLiteral("$date4"),
+        QStringLiteral("$date5"),
+        QStringLiteral("$time"),
+        QStringLiteral("$time1"),
+        QStringLiteral("$time2"),
+        QStringLiteral("$time3"),
+        QStringLiteral("$datetime"),
     };
     const QString lower = part.toLower();
     joined = false;

@@ -4,10 +4,10 @@
 
 namespace thumbrix {
 
-std::optional<QString> outputPathFor(const QString& sourcePath, const Settings& settings,
-                                     const host::Clock& clock, QChar separator)
+std::optional<QString> outputPathFor(
+    const QString& sourcePath, const Settings& settings, const host::Clock& clock, QChar separator)
 {
-    const NameContext context{clock, settings.Width, settings.Height};
+    const NameContext context { clock, settings.Width, settings.Height };
     bool joined = false;
     QString prefix = expandNamePart(settings.Prefix, context, joined);
     if (joined)

@@ -13,7 +13,7 @@ namespace thumbrix {
 /// suffix part + ".bmp". None for a path that is not converted (no separator, no dot in the
 /// file name, another extension). The name parts are expanded before the path is looked at, so
 /// the clock is read for a rejected path too.
-std::optional<QString> outputPathFor(const QString& sourcePath, const Settings& settings,
-                                     const host::Clock& clock, QChar separator);
+std::optional<QString> outputPathFor(
+    const QString& sourcePath, const Settings& settings, const host::Clock& clock, QChar separator);
 
 } // namespace thumbrix

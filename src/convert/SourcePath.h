@@ -8,9 +8,9 @@ namespace thumbrix {
 
 /// A source path cut into the pieces that the output name is made of.
 struct SourcePath {
-    QString folder;    ///< up to and including the last separator
-    QString fileName;  ///< behind the last separator
-    QString baseName;  ///< the file name before its last dot, letter case unchanged
+    QString folder; ///< up to and including the last separator
+    QString fileName; ///< behind the last separator
+    QString baseName; ///< the file name before its last dot, letter case unchanged
     QString extension; ///< behind the last dot, lowercased
 };
 

@@ -27,8 +27,8 @@ void put32(char*& p, std::uint32_t v)
 
 QByteArray encodeBmp24(const QImage& source)
 {
-    const QImage image = source.format() == QImage::Format_RGB32 ? source
-                                                                 : source.convertToFormat(QImage::Format_RGB32);
+    const QImage image
+        = source.format() == QImage::Format_RGB32 ? source : source.convertToFormat(QImage::Format_RGB32);
     const std::uint32_t w = std::uint32_t(image.width());
     const std::uint32_t h = std::uint32_t(image.height());
     const std::uint32_t stride = (w * 3 + 3) & ~3u;

@@ -24,12 +24,12 @@ IniText::IniText(const QByteArray& bytes)
     while (start < bytes.size()) {
         const qsizetype newline = bytes.indexOf('\n', start);
         if (newline < 0) {
-            lines_.push_back({bytes.mid(start), {}});
+            lines_.push_back({ bytes.mid(start), {} });
             break;
         }
         const bool crlf = newline > start && bytes[newline - 1] == '\r';
         const qsizetype textEnd = crlf ? newline - 1 : newline;
-        lines_.push_back({bytes.mid(start, textEnd - start), crlf ? "\r\n" : "\n"});
+        lines_.push_back({ bytes.mid(start, textEnd - start), crlf ? "\r\n" : "\n" });
         start = newline + 1;
     }
     // New lines follow the file's own line ends, judged by its first line.
@@ -91,7 +91,7 @@ void IniText::insertLine(std::size_t at, const QByteArray& text)
     // The line before the new one must end, or the two would run together.
     if (at > 0 && lines_[at - 1].end.isEmpty())
         lines_[at - 1].end = lineEnd_;
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), Line{text, lineEnd_});
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), Line { text, lineEnd_ });
 }
 
 void IniText::setValue(const QString& section, const QString& key, const QString& value)

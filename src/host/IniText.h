@@ -18,21 +18,21 @@ public:
     /// The value of the first matching key in the first section that holds one, if any.
     std::optional<QString> value(const QString& section, const QString& key) const;
 
-    /// Replaces the key's value where it stands, or appends the key behind the last key of its section, or the
-    /// section to the text. Line breaks inside the names or the value become blanks.
+    /// Replaces the key's value where it stands, or appends the key behind the last key of its section, or
+    /// the section to the text. Line breaks inside the names or the value become blanks.
     void setValue(const QString& section, const QString& key, const QString& value);
 
     QByteArray bytes() const;
 
 private:
     struct Line {
-        QByteArray text;   // without its line end
-        QByteArray end;    // "\n", "\r\n", or empty for a last line without one
+        QByteArray text; // without its line end
+        QByteArray end; // "\n", "\r\n", or empty for a last line without one
     };
     enum class Kind { Other, Section, Key };
     struct Parsed {
         Kind kind = Kind::Other;
-        QString name;      // section or key name, trimmed
+        QString name; // section or key name, trimmed
         int valueStart = 0; // byte offset of the value in a key line
     };
 

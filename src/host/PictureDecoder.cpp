@@ -33,7 +33,7 @@ int bestIconIndex(const QByteArray& bytes)
         return 0;
     const int count = le16(bytes, 4);
     int best = 0;
-    std::array<long, 2> bestKey{-1, -1};
+    std::array<long, 2> bestKey { -1, -1 };
     for (int i = 0; i < count; ++i) {
         const qsizetype entry = 6 + qsizetype(i) * 16;
         if (entry + 16 > bytes.size())
@@ -45,7 +45,7 @@ int bestIconIndex(const QByteArray& bytes)
             const int colours = std::uint8_t(bytes[entry + 2]);
             depth = colours == 0 ? 32 : colours <= 2 ? 1 : colours <= 16 ? 4 : 8;
         }
-        const std::array<long, 2> key{long(w) * h, depth};
+        const std::array<long, 2> key { long(w) * h, depth };
         if (key > bestKey) {
             bestKey = key;
             best = i;
@@ -120,7 +120,8 @@ std::optional<bool> jpegHasEnd(const QByteArray& b)
 {
     qsizetype at = 2;
     while (at + 4 <= b.size()) {
-        if (std::uint8_t(b[at]) != 0xFF || std::uint8_t(b[at + 1]) == 0xFF || std::uint8_t(b[at + 1]) == 0x00) {
+        if (std::uint8_t(b[at]) != 0xFF || std::uint8_t(b[at + 1]) == 0xFF
+            || std::uint8_t(b[at + 1]) == 0x00) {
             ++at;
             continue;
         }
@@ -136,7 +137,9 @@ std::optional<bool> jpegHasEnd(const QByteArray& b)
 QString tooLarge(QSize size)
 {
     return QStringLiteral("the picture is %1 × %2 pixels, more than the %3 megapixels it may have")
-        .arg(size.width()).arg(size.height()).arg(kMaxPicturePixels / 1000000);
+        .arg(size.width())
+        .arg(size.height())
+        .arg(kMaxPicturePixels / 1000000);
 }
 
 bool exceedsLimit(QSize size)
@@ -155,13 +158,15 @@ LoadedPicture decodePicture(const QByteArray& bytes, QRgb background, const Redu
 {
     (void)allocationLimitSet;
     if (bytes.isEmpty())
-        return {{}, {}, QStringLiteral("the file is empty")};
+        return { {}, {}, QStringLiteral("the file is empty") };
 
     if (const auto declared = declaredBmpSize(bytes); declared && exceedsLimit(*declared))
-        return {{}, {}, tooLarge(*declared)};
+        return { {}, {}, tooLarge(*declared) };
     if (const auto needed = declaredBmpBytes(bytes); needed && *needed > bytes.size())
-        return {{}, {}, QStringLiteral("the file is shorter than its header says (%1 of %2 bytes)")
-                            .arg(bytes.size()).arg(*needed)};
+        return { {}, {},
+            QStringLiteral("the file is shorter than its header says (%1 of %2 bytes)")
+                .arg(bytes.size())
+                .arg(*needed) };
 
     QBuffer buffer;
     buffer.setData(bytes);
@@ -171,17 +176,17 @@ LoadedPicture decodePicture(const QByteArray& bytes, QRgb background, const Redu
     reader.setAutoTransform(true);
     const QByteArray format = reader.format();
     if (format.isEmpty())
-        return {{}, {}, QStringLiteral("it is not a readable BMP, JPEG or icon picture")};
+        return { {}, {}, QStringLiteral("it is not a readable BMP, JPEG or icon picture") };
     if (format == "ico")
         reader.jumpToImage(bestIconIndex(bytes));
     // A cut-off JPEG would decode with its missing part grey: refused, so that no half picture
     // passes for a thumbnail.
     if (format == "jpeg" && jpegHasEnd(bytes) == false)
-        return {{}, {}, QStringLiteral("the JPEG file is cut short (its end is missing)")};
+        return { {}, {}, QStringLiteral("the JPEG file is cut short (its end is missing)") };
 
     const QSize stored = reader.size();
     if (stored.isValid() && exceedsLimit(stored))
-        return {{}, {}, tooLarge(stored)};
+        return { {}, {}, tooLarge(stored) };
 
     const bool sidesSwap = swapsSides(reader.transformation());
     const QSize upright = sidesSwap ? stored.transposed() : stored;
@@ -191,7 +196,7 @@ LoadedPicture decodePicture(const QByteArray& bytes, QRgb background, const Redu
         // still gives what was asked for.
         const QSize wanted = reducedSize(upright);
         const QSize need = sidesSwap ? wanted.transposed() : wanted;
-        for (int d : {8, 4, 2}) {
+        for (int d : { 8, 4, 2 }) {
             const QSize reduced(stored.width() / d, stored.height() / d);
             if (reduced.width() >= need.width() && reduced.height() >= need.height() && !reduced.isEmpty()) {
                 reader.setScaledSize(reduced);
@@ -203,25 +208,25 @@ LoadedPicture decodePicture(const QByteArray& bytes, QRgb background, const Redu
     QImage image = reader.read();
     if (image.isNull()) {
         const QString reason = reader.errorString();
-        return {{}, {}, QStringLiteral("it cannot be read as a picture (%1)").arg(reason)};
+        return { {}, {}, QStringLiteral("it cannot be read as a picture (%1)").arg(reason) };
     }
     const QSize fullSize = stored.isValid() ? upright : image.size();
-    return {opaque(std::move(image), background), fullSize, {}};
+    return { opaque(std::move(image), background), fullSize, {} };
 }
 
 LoadedPicture LoadPicture(const QString& path, QRgb background, const ReducedSize& reducedSize)
 {
     const QFileInfo info(path);
     if (!info.exists())
-        return {{}, {}, QStringLiteral("the file does not exist")};
+        return { {}, {}, QStringLiteral("the file does not exist") };
     if (info.isDir())
-        return {{}, {}, QStringLiteral("it is a folder")};
+        return { {}, {}, QStringLiteral("it is a folder") };
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return {{}, {}, QStringLiteral("the file cannot be opened (%1)").arg(file.errorString())};
+        return { {}, {}, QStringLiteral("the file cannot be opened (%1)").arg(file.errorString()) };
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        return {{}, {}, QStringLiteral("the file cannot be read (%1)").arg(file.errorString())};
+        return { {}, {}, QStringLiteral("the file cannot be read (%1)").arg(file.errorString()) };
     return decodePicture(bytes, background, reducedSize);
 }
 

@@ -14,7 +14,7 @@ inline constexpr std::int64_t kMaxPicturePixels = std::int64_t(16384) * 16384;
 
 /// A picture read from a file, opaque (transparent parts lie over the background colour).
 struct LoadedPicture {
-    QImage image;  ///< RGB32; smaller than fullSize when a reduced scale was allowed
+    QImage image; ///< RGB32; smaller than fullSize when a reduced scale was allowed
     QSize fullSize; ///< the picture's size in pixels, upright
     QString error; ///< why nothing could be read; empty on success
 

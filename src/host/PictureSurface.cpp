@@ -6,7 +6,7 @@
 #include <cstring>
 
 static_assert(std::endian::native == std::endian::little,
-              "pixels cross as native 32-bit words in blue, green, red, spare order");
+    "pixels cross as native 32-bit words in blue, green, red, spare order");
 
 namespace thumbrix::host {
 
@@ -65,8 +65,8 @@ PictureSurface::BottomUpRows PictureSurface::bottomUpRows() const
 {
     if (image_.isNull())
         return {};
-    return {reinterpret_cast<const std::uint32_t*>(image_.constBits()), image_.bytesPerLine() / 4, image_.width(),
-            image_.height()};
+    return { reinterpret_cast<const std::uint32_t*>(image_.constBits()), image_.bytesPerLine() / 4,
+        image_.width(), image_.height() };
 }
 
 bool PictureSurface::writePixels(const std::vector<std::uint32_t>& bottomUp)

@@ -22,7 +22,11 @@ public:
     /// Takes a picture and its size (AutoSize): the scale size becomes `fullSize`.
     void setPicture(QImage picture, QSize fullSize);
     /// Takes a picture at its own size.
-    void setPicture(QImage picture) { const QSize s = picture.size(); setPicture(std::move(picture), s); }
+    void setPicture(QImage picture)
+    {
+        const QSize s = picture.size();
+        setPicture(std::move(picture), s);
+    }
 
     int scaleWidth() const { return scaleSize_.width(); }
     int scaleHeight() const { return scaleSize_.height(); }
@@ -42,7 +46,10 @@ public:
         std::ptrdiff_t wordsPerLine = 0;
         int width = 0;
         int height = 0;
-        const std::uint32_t* row(int r) const { return top + (std::ptrdiff_t(height) - 1 - r) * wordsPerLine; }
+        const std::uint32_t* row(int r) const
+        {
+            return top + (std::ptrdiff_t(height) - 1 - r) * wordsPerLine;
+        }
     };
     BottomUpRows bottomUpRows() const;
     /// Sets the whole image from 32-bit pixels in the same layout.

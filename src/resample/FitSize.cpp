@@ -9,7 +9,7 @@ FittedSize FitSize(const Settings& settings, float SW, float SH)
 {
     const std::int32_t width = std::max<std::int32_t>(settings.Width, 1);
     const std::int32_t height = std::max<std::int32_t>(settings.Height, 1);
-    FittedSize fit{width, height};
+    FittedSize fit { width, height };
     if (settings.Stretch != 1)
         return fit;
 

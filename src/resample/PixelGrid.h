@@ -26,7 +26,8 @@ public:
     PixelGrid(std::int64_t upperX, std::int64_t upperY)
         : upperX_(upperX < 0 ? -1 : upperX)
         , upperY_(upperY < 0 ? -1 : upperY)
-        , cells_(static_cast<PixelCell*>(std::calloc(std::size_t(upperX_ + 1) * std::size_t(upperY_ + 1), sizeof(PixelCell))))
+        , cells_(static_cast<PixelCell*>(
+              std::calloc(std::size_t(upperX_ + 1) * std::size_t(upperY_ + 1), sizeof(PixelCell))))
     {
         // calloc: a large grid comes as fresh zero pages, not written over twice.
         if (!cells_)

@@ -43,10 +43,14 @@ struct Rgb64 {
 class Resampler {
 public:
     Resampler(const PixelGrid& source, PixelGrid& target, std::vector<AveragingWindow> xs,
-              std::vector<AveragingWindow> ys)
-        : source_(source), target_(target), xs_(std::move(xs)), ys_(std::move(ys)),
-          blue_(std::size_t(source.upperX() + 1)), green_(std::size_t(source.upperX() + 1)),
-          red_(std::size_t(source.upperX() + 1))
+        std::vector<AveragingWindow> ys)
+        : source_(source)
+        , target_(target)
+        , xs_(std::move(xs))
+        , ys_(std::move(ys))
+        , blue_(std::size_t(source.upperX() + 1))
+        , green_(std::size_t(source.upperX() + 1))
+        , red_(std::size_t(source.upperX() + 1))
     {
         planColumns();
     }
@@ -120,8 +124,7 @@ private:
     }
 
     // Running sums along the columns, noted at every bound.
-    template <typename Cell>
-    void sumsAtBounds(std::vector<Rgb64>& at, Cell cell) const
+    template <typename Cell> void sumsAtBounds(std::vector<Rgb64>& at, Cell cell) const
     {
         Rgb64 run;
         at[0] = run;
@@ -141,7 +144,7 @@ private:
     Rgb64 columnSum(std::int64_t x) const
     {
         const auto i = std::size_t(x);
-        return {red_[i], green_[i], blue_[i]};
+        return { red_[i], green_[i], blue_[i] };
     }
 
     void writeRow(std::size_t j)
@@ -205,7 +208,9 @@ void ResampleGrid(const PixelGrid& source, PixelGrid& target, std::int32_t Rate)
     if (W < 1 || H < 1 || target.upperX() < 1 || target.upperY() < 1)
         return;
     const float r = averagingRateFraction(Rate);
-    Resampler(source, target, averagingWindows(W, target.upperX(), r), averagingWindows(H, target.upperY(), r)).run();
+    Resampler(
+        source, target, averagingWindows(W, target.upperX(), r), averagingWindows(H, target.upperY(), r))
+        .run();
 }
 
 } // namespace thumbrix

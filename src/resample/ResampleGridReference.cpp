@@ -26,14 +26,22 @@ void ResampleGridReference(const PixelGrid& source, PixelGrid& target, std::int3
             std::int64_t x1 = round(double(c) * double(float(double(i) + double(r))));
             std::int64_t y0 = round(double(d) * double(float(double(j) - double(r))));
             std::int64_t y1 = round(double(d) * double(float(double(j) + double(r))));
-            if (x0 < 1) x0 = 1;
-            if (y0 < 1) y0 = 1;
-            if (x0 > W) x0 = W;
-            if (y0 > H) y0 = H;
-            if (x1 < 1) x1 = 1;
-            if (y1 < 1) y1 = 1;
-            if (x1 > W) x1 = W;
-            if (y1 > H) y1 = H;
+            if (x0 < 1)
+                x0 = 1;
+            if (y0 < 1)
+                y0 = 1;
+            if (x0 > W)
+                x0 = W;
+            if (y0 > H)
+                y0 = H;
+            if (x1 < 1)
+                x1 = 1;
+            if (y1 < 1)
+                y1 = 1;
+            if (x1 > W)
+                x1 = W;
+            if (y1 > H)
+                y1 = H;
 
             std::int64_t red = 0, green = 0, blue = 0, n = 0;
             for (std::int64_t sx = x0; sx <= x1; ++sx) {

@@ -5,16 +5,16 @@
 
 namespace thumbrix {
 
-QString GetIniString(const QString& section, const QString& key, const QString& defaultText,
-                     const QString& filePath)
+QString GetIniString(
+    const QString& section, const QString& key, const QString& defaultText, const QString& filePath)
 {
     return TrimNulls(host::readIniValue(filePath, section, key).value_or(defaultText));
 }
 
-QString PutIniString(const QString& section, const QString& key, const QString& value,
-                     const QString& filePath)
+QString PutIniString(
+    const QString& section, const QString& key, const QString& value, const QString& filePath)
 {
-    const bool written = !host::writeIniValues(filePath, {{section, key, value}});
+    const bool written = !host::writeIniValues(filePath, { { section, key, value } });
     return written ? QStringLiteral("1") : QStringLiteral("0");
 }
 

@@ -18,15 +18,13 @@ const QString kSaveFile = QStringLiteral("SaveFileSetting");
 const QString kSupplement = QStringLiteral("SupplementSetting");
 
 // A value that is no number, or does not fit its field, takes the key's default.
-std::int32_t readInt32(const QString& path, const QString& section, const QString& key,
-                       std::int32_t fallback)
+std::int32_t readInt32(const QString& path, const QString& section, const QString& key, std::int32_t fallback)
 {
     const QString text = GetIniString(section, key, QString::number(fallback), path);
     return parseIniInteger(text).value_or(fallback);
 }
 
-std::int16_t readInt16(const QString& path, const QString& section, const QString& key,
-                       std::int16_t fallback)
+std::int16_t readInt16(const QString& path, const QString& section, const QString& key, std::int16_t fallback)
 {
     const QString text = GetIniString(section, key, QString::number(fallback), path);
     const auto value = parseIniInteger(text);
@@ -40,8 +38,8 @@ std::int16_t readInt16(const QString& path, const QString& section, const QStrin
 
 void LoadSettings(Settings& settings, const QString& appFolder)
 {
-    LoadSettingsFrom(settings, host::settingsFilePath(appFolder, QString::fromLatin1(kIniFileName)),
-                     appFolder);
+    LoadSettingsFrom(
+        settings, host::settingsFilePath(appFolder, QString::fromLatin1(kIniFileName)), appFolder);
 }
 
 void LoadSettingsFrom(Settings& settings, const QString& iniPath, const QString& appFolder)
@@ -54,27 +52,28 @@ void LoadSettingsFrom(Settings& settings, const QString& iniPath, const QString&
     settings.Prefix = GetIniString(kSaveFile, QStringLiteral("Prefix"), QStringLiteral("Tx_"), path);
     settings.Suffix = GetIniString(kSaveFile, QStringLiteral("Suffix"), QString(), path);
     settings.SameFolder = readInt16(path, kSaveFile, QStringLiteral("SameFolder"), 0);
-    settings.FolderName = GetIniString(kSaveFile, QStringLiteral("FolderName"), AddBackslash(appFolder), path);
+    settings.FolderName
+        = GetIniString(kSaveFile, QStringLiteral("FolderName"), AddBackslash(appFolder), path);
     settings.Commit = readInt16(path, kSupplement, QStringLiteral("Commit"), 0);
     settings.Rate = readInt32(path, kSupplement, QStringLiteral("Rate"), 40);
 }
 
 bool SaveSettings(const Settings& settings)
 {
-    const std::vector<host::IniEntry> entries{
-        {kPicture, QStringLiteral("Stretch"), QString::number(settings.Stretch)},
-        {kPicture, QStringLiteral("Width"), QString::number(settings.Width)},
-        {kPicture, QStringLiteral("Height"), QString::number(settings.Height)},
-        {kSaveFile, QStringLiteral("Prefix"), settings.Prefix},
-        {kSaveFile, QStringLiteral("Suffix"), settings.Suffix},
-        {kSaveFile, QStringLiteral("SameFolder"), QString::number(settings.SameFolder)},
-        {kSaveFile, QStringLiteral("FolderName"), settings.FolderName},
-        {kSupplement, QStringLiteral("Commit"), QString::number(settings.Commit)},
-        {kSupplement, QStringLiteral("Rate"), QString::number(settings.Rate)},
+    const std::vector<host::IniEntry> entries {
+        { kPicture, QStringLiteral("Stretch"), QString::number(settings.Stretch) },
+        { kPicture, QStringLiteral("Width"), QString::number(settings.Width) },
+        { kPicture, QStringLiteral("Height"), QString::number(settings.Height) },
+        { kSaveFile, QStringLiteral("Prefix"), settings.Prefix },
+        { kSaveFile, QStringLiteral("Suffix"), settings.Suffix },
+        { kSaveFile, QStringLiteral("SameFolder"), QString::number(settings.SameFolder) },
+        { kSaveFile, QStringLiteral("FolderName"), settings.FolderName },
+        { kSupplement, QStringLiteral("Commit"), QString::number(settings.Commit) },
+        { kSupplement, QStringLiteral("Rate"), QString::number(settings.Rate) },
     };
     if (const auto error = host::writeIniValues(settings.IniPath, entries)) {
         std::fprintf(stderr, "Thumbrix: the settings could not be saved to %s: %s\n",
-                     qUtf8Printable(settings.IniPath), qUtf8Printable(*error));
+            qUtf8Printable(settings.IniPath), qUtf8Printable(*error));
         return false;
     }
     return true;

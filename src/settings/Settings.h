@@ -8,16 +8,16 @@ namespace thumbrix {
 
 /// The persisted settings, fields named after their keys in Thumbrix.ini.
 struct Settings {
-    QString IniPath;          ///< the settings file; not itself stored in it
+    QString IniPath; ///< the settings file; not itself stored in it
     std::int32_t Stretch = 0; ///< exactly 1 keeps the source's aspect ratio
-    std::int32_t Width = 0;   ///< target width in pixels
-    std::int32_t Height = 0;  ///< target height in pixels
-    QString Prefix;           ///< put in front of the base name of an output file
-    QString Suffix;           ///< put behind the base name of an output file
+    std::int32_t Width = 0; ///< target width in pixels
+    std::int32_t Height = 0; ///< target height in pixels
+    QString Prefix; ///< put in front of the base name of an output file
+    QString Suffix; ///< put behind the base name of an output file
     std::int16_t SameFolder = 0; ///< exactly 1 writes into FolderName; anything else beside the source
-    QString FolderName;       ///< destination folder when SameFolder is 1
-    std::int16_t Commit = 0;  ///< 0 plain stretch; any other value the averaging filter
-    std::int32_t Rate = 0;    ///< averaging window, in percent
+    QString FolderName; ///< destination folder when SameFolder is 1
+    std::int16_t Commit = 0; ///< 0 plain stretch; any other value the averaging filter
+    std::int32_t Rate = 0; ///< averaging window, in percent
 
     friend bool operator==(const Settings&, const Settings&) = default;
 };

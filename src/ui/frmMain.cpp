@@ -8,13 +8,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
-#include <QThread>
-#include <QTimer>
 #include <QFontDatabase>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
+#include <QThread>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -58,8 +58,9 @@ private:
 } // namespace
 
 frmMain::frmMain(Settings& settings, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                          | Qt::MSWindowsFixedSizeDialogHint)
+    : QWidget(parent,
+        Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+            | Qt::MSWindowsFixedSizeDialogHint)
     , settings_(settings)
 {
     setWindowTitle(QStringLiteral("Thumbrix"));
@@ -67,8 +68,8 @@ frmMain::frmMain(Settings& settings, QWidget* parent)
     setAcceptDrops(false);
 
     const QFont font = smallFont();
-    const QRect buttonRects[2] = {{8, 4, 49, 16}, {56, 4, 17, 16}};
-    const QString captions[2] = {QStringLiteral("options"), QStringLiteral("...")};
+    const QRect buttonRects[2] = { { 8, 4, 49, 16 }, { 56, 4, 17, 16 } };
+    const QString captions[2] = { QStringLiteral("options"), QStringLiteral("...") };
     for (int i = 0; i < 2; ++i) {
         auto* button = new QPushButton(captions[i], this);
         button->setGeometry(buttonRects[i]);
@@ -147,12 +148,16 @@ void frmMain::convertBatch(const QStringList& paths)
 
         QEventLoop loop;
         std::jthread worker([&, this] {
-            runBatch(items, snapshot, QThread::idealThreadCount(), [&, this](std::size_t index, const BatchResult& done) {
-                QMetaObject::invokeMethod(this, [this, index, total, done, title] {
-                    setWindowTitle(QStringLiteral("%1 %2/%3").arg(title).arg(index + 1).arg(total));
-                    showResult(done);
-                }, Qt::QueuedConnection);
-            });
+            runBatch(items, snapshot, QThread::idealThreadCount(),
+                [&, this](std::size_t index, const BatchResult& done) {
+                    QMetaObject::invokeMethod(
+                        this,
+                        [this, index, total, done, title] {
+                            setWindowTitle(QStringLiteral("%1 %2/%3").arg(title).arg(index + 1).arg(total));
+                            showResult(done);
+                        },
+                        Qt::QueuedConnection);
+                });
             QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
         });
         loop.exec();
@@ -208,8 +213,9 @@ void frmMain::BTN_Click(int Index)
     } else if (Index == 1) {
         host::clsDialog dialog;
         dialog.SelectTitle = QStringLiteral("画像ファイルを選択");
-        dialog.FilterPattern = QStringLiteral("画像") + QChar(u'\0') + QStringLiteral("*.bmp;*.jpg;*.jpeg;*.ico;")
-            + QChar(u'\0') + QStringLiteral("全て") + QChar(u'\0') + QStringLiteral("*.*");
+        dialog.FilterPattern = QStringLiteral("画像") + QChar(u'\0')
+            + QStringLiteral("*.bmp;*.jpg;*.jpeg;*.ico;") + QChar(u'\0') + QStringLiteral("全て")
+            + QChar(u'\0') + QStringLiteral("*.*");
         const QString path = filePicker_ ? filePicker_(this, dialog) : dialog.FileName(this);
         if (!path.isEmpty()) {
             GetPicture(path);
@@ -223,9 +229,9 @@ void frmMain::reportFailures()
     if (failures_.isEmpty())
         return;
     auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(),
-                                failures_.size() == 1 ? QStringLiteral("This file was not converted:")
-                                                      : QStringLiteral("These %1 files were not converted:").arg(failures_.size()),
-                                QMessageBox::Ok, this);
+        failures_.size() == 1 ? QStringLiteral("This file was not converted:")
+                              : QStringLiteral("These %1 files were not converted:").arg(failures_.size()),
+        QMessageBox::Ok, this);
     box->setInformativeText(failures_.join(u'\n'));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setObjectName(QStringLiteral("failureReport"));

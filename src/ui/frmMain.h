@@ -64,7 +64,7 @@ private:
     host::PictureSurface loadPic_; // LoadPic: never shown
     host::PictureSurface viewSurface_;
     PictureView* view_ = nullptr;
-    std::array<QPushButton*, 2> buttons_{};
+    std::array<QPushButton*, 2> buttons_ {};
     QStringList failures_;
     FilePicker filePicker_;
     QRect border_;

@@ -26,8 +26,7 @@ QRect twips(int left, int top, int width, int height)
 
 const QColor kHeading(0, 0, 128);
 
-template <typename W>
-W* place(W* widget, const QRect& where)
+template <typename W> W* place(W* widget, const QRect& where)
 {
     widget->setGeometry(where);
     return widget;
@@ -115,20 +114,22 @@ frmOption::frmOption(Settings& settings, QWidget* parent)
     fld_[1] = place(new QLineEdit(this), twips(2640, 3060, 615, 270));
 
     lbl_[5] = label(this, QStringLiteral("作成先フォルダ"), twips(120, 3480, 1215, 255), kHeading);
-    opt_[2] = place(new QRadioButton(QStringLiteral("元画像と同じところへ作成"), this), twips(600, 3840, 2415, 255));
-    opt_[3] = place(new QRadioButton(QStringLiteral("以下のフォルダへ作成"), this), twips(600, 4200, 2415, 255));
+    opt_[2] = place(
+        new QRadioButton(QStringLiteral("元画像と同じところへ作成"), this), twips(600, 3840, 2415, 255));
+    opt_[3]
+        = place(new QRadioButton(QStringLiteral("以下のフォルダへ作成"), this), twips(600, 4200, 2415, 255));
     colour(opt_[2], black);
     colour(opt_[3], black);
     folder_ = valueLabel(this, twips(840, 4560, 3255, 255), Qt::AlignLeft);
     browse_ = place(new QPushButton(QStringLiteral("..."), this), twips(4080, 4560, 255, 255));
     close_ = place(new QPushButton(QStringLiteral("閉じる"), this), twips(3480, 4920, 855, 375));
     // The two pairs are separate groups: choosing one button clears only its partner.
-    for (const auto& [first, second] : {std::pair{opt_[0], opt_[1]}, std::pair{opt_[2], opt_[3]}}) {
+    for (const auto& [first, second] : { std::pair { opt_[0], opt_[1] }, std::pair { opt_[2], opt_[3] } }) {
         auto* group = new QButtonGroup(this);
         group->addButton(first);
         group->addButton(second);
     }
-    for (QPushButton* b : {browse_, close_}) {
+    for (QPushButton* b : { browse_, close_ }) {
         b->setAutoDefault(false);
         b->setDefault(false);
     }
@@ -143,8 +144,8 @@ frmOption::frmOption(Settings& settings, QWidget* parent)
             done(QDialog::Accepted);
     });
 
-    const std::array<QWidget*, 12> tabOrder{scr_[1], fld_[0], opt_[2], opt_[3], browse_, fld_[1],
-                                            close_, opt_[0], opt_[1], scr_[0], scr_[2], chk_};
+    const std::array<QWidget*, 12> tabOrder { scr_[1], fld_[0], opt_[2], opt_[3], browse_, fld_[1], close_,
+        opt_[0], opt_[1], scr_[0], scr_[2], chk_ };
     for (std::size_t i = 0; i + 1 < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i], tabOrder[i + 1]);
 
@@ -155,11 +156,16 @@ frmOption::frmOption(Settings& settings, QWidget* parent)
 QRadioButton* frmOption::OPT(int index) const
 {
     switch (index) {
-    case 10: return opt_[0];
-    case 11: return opt_[1];
-    case 20: return opt_[2];
-    case 21: return opt_[3];
-    default: return nullptr;
+    case 10:
+        return opt_[0];
+    case 11:
+        return opt_[1];
+    case 20:
+        return opt_[2];
+    case 21:
+        return opt_[3];
+    default:
+        return nullptr;
     }
 }
 
@@ -181,7 +187,7 @@ void frmOption::Form_Load()
     fld_[0]->setText(settings_.Prefix);
     fld_[1]->setText(settings_.Suffix);
     // A hand-edited value outside a bar's range is limited to it.
-    const std::int32_t values[3] = {settings_.Rate, settings_.Width, settings_.Height};
+    const std::int32_t values[3] = { settings_.Rate, settings_.Width, settings_.Height };
     for (std::size_t i = 0; i < 3; ++i) {
         QScrollBar* bar = scr_[i];
         bar->setValue(std::clamp(values[i], bar->minimum(), bar->maximum()));
@@ -200,7 +206,7 @@ void frmOption::BTN_Click(int Index)
 {
     if (Index == 0) {
         const QString folder = folderPicker_(this, QStringLiteral("画像変換先フォルダ"), folder_->text(),
-                                             host::BIF_RETURNONLYFSDIRS, QStringLiteral("フォルダの選択"));
+            host::BIF_RETURNONLYFSDIRS, QStringLiteral("フォルダの選択"));
         if (!folder.isEmpty())
             folder_->setText(folder);
     } else if (Index == 9) {

@@ -22,7 +22,8 @@ class frmOption : public QDialog {
     Q_OBJECT
 public:
     /// Picks a folder: owner, prompt, initial folder, flags, window caption; empty on cancel.
-    using FolderPicker = std::function<QString(QWidget*, const QString&, const QString&, std::int32_t, const QString&)>;
+    using FolderPicker
+        = std::function<QString(QWidget*, const QString&, const QString&, std::int32_t, const QString&)>;
 
     explicit frmOption(Settings& settings, QWidget* parent = nullptr);
 
@@ -55,15 +56,15 @@ private:
     bool unloaded_ = false;
 
     QWidget* frame_ = nullptr;
-    std::array<QRadioButton*, 4> opt_{}; // 10, 11, 20, 21
-    std::array<QScrollBar*, 3> scr_{};
-    std::array<QLabel*, 3> dsp_{};
-    QLabel* folder_ = nullptr;           // DSP(5)
+    std::array<QRadioButton*, 4> opt_ {}; // 10, 11, 20, 21
+    std::array<QScrollBar*, 3> scr_ {};
+    std::array<QLabel*, 3> dsp_ {};
+    QLabel* folder_ = nullptr; // DSP(5)
     QCheckBox* chk_ = nullptr;
-    std::array<QLineEdit*, 2> fld_{};
-    QPushButton* browse_ = nullptr;      // BTN(0)
-    QPushButton* close_ = nullptr;       // BTN(9)
-    std::array<QLabel*, 11> lbl_{};
+    std::array<QLineEdit*, 2> fld_ {};
+    QPushButton* browse_ = nullptr; // BTN(0)
+    QPushButton* close_ = nullptr; // BTN(9)
+    std::array<QLabel*, 11> lbl_ {};
 };
 
 } // namespace thumbrix::ui

@@ -37,12 +37,12 @@ QStringList makeTangle(const QString& folder)
         EXPECT_TRUE(fixtures::writeSolid(folder + "/" + name, w, h, colour(), format));
         paths << folder + "/" + name;
     };
-    add("p.jpg", 90, 60, "JPEG");   // writes p.bmp ...
-    add("p.bmp", 30, 70, "BMP");    // ... which is read here, after that write, and written again
-    add("q.bmp", 64, 64, "BMP");    // read here first ...
-    add("q.jpg", 20, 20, "JPEG");   // ... before this one writes q.bmp
-    add("r.jpg", 50, 50, "JPEG");   // r.bmp
-    add("r.jpeg", 80, 10, "JPEG");  // r.bmp again: the later one wins
+    add("p.jpg", 90, 60, "JPEG"); // writes p.bmp ...
+    add("p.bmp", 30, 70, "BMP"); // ... which is read here, after that write, and written again
+    add("q.bmp", 64, 64, "BMP"); // read here first ...
+    add("q.jpg", 20, 20, "JPEG"); // ... before this one writes q.bmp
+    add("r.jpg", 50, 50, "JPEG"); // r.bmp
+    add("r.jpeg", 80, 10, "JPEG"); // r.bmp again: the later one wins
     for (int i = 0; i < 12; ++i)
         add(QStringLiteral("s%1.bmp").arg(i), 40 + i * 7, 30 + i * 3, i % 2 ? "BMP" : "JPEG");
     EXPECT_TRUE(fixtures::writeFile(folder + "/bad.jpg", "not a picture"));
@@ -90,18 +90,23 @@ TEST(Batch, ParallelGivesExactlyTheOneByOneResult)
 
 TEST(Batch, OrderWaitsOnlyWhereFilesMeet)
 {
-    const std::vector<BatchItem> items{
-        {"/d/p.jpg", "/d/p.bmp"}, {"/d/p.bmp", "/d/p.bmp"}, {"/d/q.bmp", "/d/tx_q.bmp"},
-        {"/d/q.jpg", "/d/q.bmp"}, {"/d/x.gif", ""}, {"/d/r.jpg", "/d/tx_q.bmp"}, {"/d/s.jpg", "/d/s.bmp"},
+    const std::vector<BatchItem> items {
+        { "/d/p.jpg", "/d/p.bmp" },
+        { "/d/p.bmp", "/d/p.bmp" },
+        { "/d/q.bmp", "/d/tx_q.bmp" },
+        { "/d/q.jpg", "/d/q.bmp" },
+        { "/d/x.gif", "" },
+        { "/d/r.jpg", "/d/tx_q.bmp" },
+        { "/d/s.jpg", "/d/s.bmp" },
     };
     const auto before = batchOrder(items);
-    EXPECT_EQ(before[0], std::vector<std::size_t>{});
-    EXPECT_EQ(before[1], (std::vector<std::size_t>{0}));    // reads what 0 writes, writes the same
-    EXPECT_EQ(before[2], std::vector<std::size_t>{});
-    EXPECT_EQ(before[3], (std::vector<std::size_t>{2}));    // writes what 2 reads
-    EXPECT_EQ(before[4], std::vector<std::size_t>{});
-    EXPECT_EQ(before[5], (std::vector<std::size_t>{2}));    // the same output: the later wins
-    EXPECT_EQ(before[6], std::vector<std::size_t>{});
+    EXPECT_EQ(before[0], std::vector<std::size_t> {});
+    EXPECT_EQ(before[1], (std::vector<std::size_t> { 0 })); // reads what 0 writes, writes the same
+    EXPECT_EQ(before[2], std::vector<std::size_t> {});
+    EXPECT_EQ(before[3], (std::vector<std::size_t> { 2 })); // writes what 2 reads
+    EXPECT_EQ(before[4], std::vector<std::size_t> {});
+    EXPECT_EQ(before[5], (std::vector<std::size_t> { 2 })); // the same output: the later wins
+    EXPECT_EQ(before[6], std::vector<std::size_t> {});
 }
 
 TEST(Batch, NamesAreBuiltInOrderWithOneSnapshot)
@@ -110,7 +115,7 @@ TEST(Batch, NamesAreBuiltInOrderWithOneSnapshot)
     const host::Clock clock = [&] { return QDateTime(QDate(2024, 3, 5), QTime(9, 7, tick++)); };
     Settings s = batchSettings();
     s.Prefix = QStringLiteral("$time");
-    const auto items = planBatch({"/d/a.jpg", "/d/b.gif", "/d/c.bmp"}, s, clock, u'/');
+    const auto items = planBatch({ "/d/a.jpg", "/d/b.gif", "/d/c.bmp" }, s, clock, u'/');
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[0].output, "/d/09-07-00_a.bmp");
     EXPECT_EQ(items[1].output, "");

@@ -22,8 +22,8 @@ ProcessRun convert(const QStringList& arguments, const QString& workingFolder)
     process.setWorkingDirectory(workingFolder);
     process.start(QStringLiteral(THUMBRIX_CONVERT), arguments);
     EXPECT_TRUE(process.waitForFinished(60000));
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    return { process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+        QString::fromUtf8(process.readAllStandardError()) };
 }
 
 QSize sizeOf(const QString& path)
@@ -34,19 +34,20 @@ QSize sizeOf(const QString& path)
 TEST(ThumbrixConvert, ConvertsRelativePathsWithOverrides)
 {
     QTemporaryDir dir;
-    const QByteArray ini = "[PictureSetting]\nStretch=1\nWidth=32\nHeight=32\n[SaveFileSetting]\nPrefix=ini_\n";
+    const QByteArray ini
+        = "[PictureSetting]\nStretch=1\nWidth=32\nHeight=32\n[SaveFileSetting]\nPrefix=ini_\n";
     ASSERT_TRUE(fixtures::writeFile(dir.filePath("my.ini"), ini));
     ASSERT_TRUE(fixtures::writeSolid(dir.filePath("wide.jpg"), 200, 100, qRgb(0, 0, 200), "JPEG"));
     QDir().mkpath(dir.filePath("out"));
 
-    ProcessRun r = convert({"--ini", "my.ini", "wide.jpg"}, dir.path());
+    ProcessRun r = convert({ "--ini", "my.ini", "wide.jpg" }, dir.path());
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, dir.filePath("ini_wide.bmp") + "\n");
     EXPECT_EQ(sizeOf(dir.filePath("ini_wide.bmp")), QSize(32, 16));
 
-    r = convert({"--ini", "my.ini", "--size", "50x40", "--no-keep-aspect", "--prefix", "", "--suffix", "$sizew",
-                 "--out", "out", "--method", "average", "--rate", "10", "wide.jpg"},
-                dir.path());
+    r = convert({ "--ini", "my.ini", "--size", "50x40", "--no-keep-aspect", "--prefix", "", "--suffix",
+                    "$sizew", "--out", "out", "--method", "average", "--rate", "10", "wide.jpg" },
+        dir.path());
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, dir.filePath("out/wide_50.bmp") + "\n");
     EXPECT_EQ(sizeOf(dir.filePath("out/wide_50.bmp")), QSize(50, 40));
@@ -60,21 +61,22 @@ TEST(ThumbrixConvert, ExitStatus)
     ASSERT_TRUE(fixtures::writeSolid(dir.filePath("good.bmp"), 20, 20, qRgb(0, 0, 200), "BMP"));
     ASSERT_TRUE(fixtures::writeFile(dir.filePath("bad.jpg"), "nope"));
 
-    ProcessRun r = convert({"--ini", "empty.ini", "bad.jpg", "good.bmp", "skip.gif"}, dir.path());
+    ProcessRun r = convert({ "--ini", "empty.ini", "bad.jpg", "good.bmp", "skip.gif" }, dir.path());
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, dir.filePath("tx_good.bmp") + "\n");
     EXPECT_TRUE(r.err.contains(dir.filePath("bad.jpg"))) << r.err.toStdString();
 
-    EXPECT_EQ(convert({"--ini", "empty.ini", "skip.gif"}, dir.path()).exitCode, 0);
-    for (const QStringList& bad : {QStringList{"--size", "64", "good.bmp"}, QStringList{"--method", "fancy", "good.bmp"},
-                                   QStringList{"--rate", "101", "good.bmp"}, QStringList{"--bogus", "good.bmp"},
-                                   QStringList{"--ini", "missing.ini", "good.bmp"}, QStringList{}}) {
+    EXPECT_EQ(convert({ "--ini", "empty.ini", "skip.gif" }, dir.path()).exitCode, 0);
+    for (const QStringList& bad :
+        { QStringList { "--size", "64", "good.bmp" }, QStringList { "--method", "fancy", "good.bmp" },
+            QStringList { "--rate", "101", "good.bmp" }, QStringList { "--bogus", "good.bmp" },
+            QStringList { "--ini", "missing.ini", "good.bmp" }, QStringList {} }) {
         SCOPED_TRACE(bad.join(' ').toStdString());
         r = convert(bad, dir.path());
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_TRUE(r.err.contains("--help"));
     }
-    r = convert({"--help"}, dir.path());
+    r = convert({ "--help" }, dir.path());
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(r.out.contains("--keep-aspect"));
 }

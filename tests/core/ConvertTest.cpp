@@ -16,7 +16,6 @@ using Outcome = ConversionResult::Outcome;
 
 namespace {
 
-
 QImage decoded(const QString& path)
 {
     return host::LoadPicture(path, qRgb(255, 255, 255)).image;
@@ -39,12 +38,12 @@ TEST(BmpWriter, WritesA24BitBottomUpFileWithPaddedRows)
     const QByteArray b = host::encodeBmp24(image);
     ASSERT_EQ(b.size(), 54 + 2 * 12);
     EXPECT_EQ(b.left(2), "BM");
-    EXPECT_EQ(b[10], 54);                     // pixel data offset
-    EXPECT_EQ(b[14], 40);                     // BITMAPINFOHEADER
-    EXPECT_EQ(b[18], 3);                      // width
-    EXPECT_EQ(b[22], 2);                      // height, positive: bottom-up
-    EXPECT_EQ(b[28], 24);                     // bits per pixel
-    EXPECT_EQ(b[30], 0);                      // BI_RGB
+    EXPECT_EQ(b[10], 54); // pixel data offset
+    EXPECT_EQ(b[14], 40); // BITMAPINFOHEADER
+    EXPECT_EQ(b[18], 3); // width
+    EXPECT_EQ(b[22], 2); // height, positive: bottom-up
+    EXPECT_EQ(b[28], 24); // bits per pixel
+    EXPECT_EQ(b[30], 0); // BI_RGB
     // Bottom row first, blue green red, padded from 9 to 12 bytes.
     EXPECT_EQ(b.mid(54, 12), QByteArray("\x0c\x0b\x0a\x0f\x0e\x0d\x12\x11\x10\0\0\0", 12));
     EXPECT_EQ(b.mid(66, 12), QByteArray("\x03\x02\x01\x06\x05\x04\x09\x08\x07\0\0\0", 12));
@@ -91,12 +90,13 @@ TEST(GetPicture, EarlierFilesNeverShowThroughTransparentParts)
     icon.fill(Qt::transparent);
     ASSERT_TRUE(icon.save(dir.filePath("clear.ico"), "ICO"));
 
-    for (const int stretch : {0, 1}) {
+    for (const int stretch : { 0, 1 }) {
         SCOPED_TRACE(stretch);
         Settings s = defaultSettings();
         s.Stretch = stretch;
         Surfaces surfaces(s);
-        ASSERT_EQ(GetPicture(dir.filePath("red.bmp"), s, surfaces.loadPic, surfaces.view).outcome, Outcome::Converted);
+        ASSERT_EQ(GetPicture(dir.filePath("red.bmp"), s, surfaces.loadPic, surfaces.view).outcome,
+            Outcome::Converted);
         const ConversionResult r = GetPicture(dir.filePath("clear.ico"), s, surfaces.loadPic, surfaces.view);
         ASSERT_EQ(r.outcome, Outcome::Converted) << r.error.toStdString();
         EXPECT_EQ(decoded(r.output).pixel(32, 32), qRgb(255, 255, 255));
@@ -115,7 +115,7 @@ TEST(GetPicture, OutputMayBeTheSource)
     ASSERT_EQ(r.outcome, Outcome::Converted);
     EXPECT_EQ(r.output, source);
     EXPECT_EQ(decoded(source).size(), QSize(64, 64));
-    EXPECT_EQ(filesIn(dir.path()), QStringList{"Beach.bmp"});
+    EXPECT_EQ(filesIn(dir.path()), QStringList { "Beach.bmp" });
 }
 
 TEST(GetPicture, JapaneseNamesEndToEnd)
@@ -151,13 +151,13 @@ TEST(GetPicture, FailuresAndIgnoredPathsInABatch)
         Outcome outcome;
         const char* reason;
     } batch[] = {
-        {a + "/one.jpg", Outcome::Converted, ""},
-        {a + "/broken.jpg", Outcome::Failed, "not a readable BMP, JPEG or icon"},
-        {a + "/missing.jpg", Outcome::Failed, "does not exist"},
-        {b + "/blocked.bmp", Outcome::Failed, "tx_blocked.bmp"},
-        {a + "/photo.jpg", Outcome::Failed, "folder"},
-        {a + "/notes.gif", Outcome::Ignored, ""},
-        {a + "/two.bmp", Outcome::Converted, ""},
+        { a + "/one.jpg", Outcome::Converted, "" },
+        { a + "/broken.jpg", Outcome::Failed, "not a readable BMP, JPEG or icon" },
+        { a + "/missing.jpg", Outcome::Failed, "does not exist" },
+        { b + "/blocked.bmp", Outcome::Failed, "tx_blocked.bmp" },
+        { a + "/photo.jpg", Outcome::Failed, "folder" },
+        { a + "/notes.gif", Outcome::Ignored, "" },
+        { a + "/two.bmp", Outcome::Converted, "" },
     };
     for (const auto& item : batch) {
         SCOPED_TRACE(item.path.toStdString());
@@ -168,8 +168,10 @@ TEST(GetPicture, FailuresAndIgnoredPathsInABatch)
             EXPECT_TRUE(r.error.contains(QString::fromUtf8(item.reason))) << r.error.toStdString();
         }
     }
-    EXPECT_EQ(filesIn(a), (QStringList{"broken.jpg", "notes.gif", "one.jpg", "photo.jpg", "two.bmp", "tx_one.bmp", "tx_two.bmp"}));
-    EXPECT_EQ(filesIn(b), (QStringList{"blocked.bmp", "tx_blocked.bmp"}));
+    EXPECT_EQ(filesIn(a),
+        (QStringList {
+            "broken.jpg", "notes.gif", "one.jpg", "photo.jpg", "two.bmp", "tx_one.bmp", "tx_two.bmp" }));
+    EXPECT_EQ(filesIn(b), (QStringList { "blocked.bmp", "tx_blocked.bmp" }));
     EXPECT_EQ(decoded(a + "/tx_two.bmp").pixel(5, 5), qRgb(0, 200, 0));
 }
 
@@ -181,13 +183,13 @@ TEST(GetPicture, OutputTooLargeToMakeIsAFailure)
     Settings s = defaultSettings();
     s.Width = 60000; // 3.6 gigapixels: memory the system might promise and never give
     s.Height = 60000;
-    for (const int commit : {0, 1}) {
+    for (const int commit : { 0, 1 }) {
         s.Commit = std::int16_t(commit);
         host::PictureSurface loadPic, view;
         const ConversionResult r = GetPicture(dir.filePath("x.bmp"), s, loadPic, view);
         EXPECT_EQ(r.outcome, Outcome::Failed);
         EXPECT_TRUE(r.error.contains("larger than a picture may be")) << r.error.toStdString();
-        EXPECT_EQ(filesIn(dir.path()), QStringList{"x.bmp"});
+        EXPECT_EQ(filesIn(dir.path()), QStringList { "x.bmp" });
     }
 }
 
@@ -202,7 +204,7 @@ TEST(GetPicture, MissingDestinationFolderWritesNothing)
     const ConversionResult r = GetPicture(dir.filePath("x.bmp"), s, surfaces.loadPic, surfaces.view);
     EXPECT_EQ(r.outcome, Outcome::Failed);
     EXPECT_TRUE(r.error.contains("does not exist")) << r.error.toStdString();
-    EXPECT_EQ(filesIn(dir.path()), QStringList{"x.bmp"});
+    EXPECT_EQ(filesIn(dir.path()), QStringList { "x.bmp" });
 }
 
 } // namespace

@@ -17,13 +17,14 @@ namespace {
 // A 3 × 2 picture: top row A B C, bottom row D E F; colours exact in 5 bits as well.
 const QRgb A = qRgb(255, 0, 0), B = qRgb(0, 255, 0), C = qRgb(0, 0, 255);
 const QRgb D = qRgb(255, 255, 255), E = qRgb(0, 0, 0), F = qRgb(255, 255, 0);
-const std::vector<QRgb> kSix{A, B, C, D, E, F};
+const std::vector<QRgb> kSix { A, B, C, D, E, F };
 
 QByteArray rows24(bool topDown)
 {
     QByteArray b;
-    const std::vector<std::vector<QRgb>> rows = topDown ? std::vector<std::vector<QRgb>>{{A, B, C}, {D, E, F}}
-                                                        : std::vector<std::vector<QRgb>>{{D, E, F}, {A, B, C}};
+    const std::vector<std::vector<QRgb>> rows = topDown
+        ? std::vector<std::vector<QRgb>> { { A, B, C }, { D, E, F } }
+        : std::vector<std::vector<QRgb>> { { D, E, F }, { A, B, C } };
     for (const auto& row : rows) {
         for (QRgb c : row)
             b.append(char(qBlue(c))).append(char(qGreen(c))).append(char(qRed(c)));
@@ -35,7 +36,7 @@ QByteArray rows24(bool topDown)
 QByteArray rows32()
 {
     QByteArray b;
-    for (QRgb c : {D, E, F, A, B, C})
+    for (QRgb c : { D, E, F, A, B, C })
         b.append(char(qBlue(c))).append(char(qGreen(c))).append(char(qRed(c))).append('\0');
     return b;
 }
@@ -43,10 +44,11 @@ QByteArray rows32()
 QByteArray rows16(bool is565)
 {
     QByteArray b;
-    for (const auto& row : {std::vector<QRgb>{D, E, F}, std::vector<QRgb>{A, B, C}}) {
+    for (const auto& row : { std::vector<QRgb> { D, E, F }, std::vector<QRgb> { A, B, C } }) {
         for (QRgb c : row) {
-            const std::uint16_t v = is565 ? std::uint16_t(((qRed(c) >> 3) << 11) | ((qGreen(c) >> 2) << 5) | (qBlue(c) >> 3))
-                                          : std::uint16_t(((qRed(c) >> 3) << 10) | ((qGreen(c) >> 3) << 5) | (qBlue(c) >> 3));
+            const std::uint16_t v = is565
+                ? std::uint16_t(((qRed(c) >> 3) << 11) | ((qGreen(c) >> 2) << 5) | (qBlue(c) >> 3))
+                : std::uint16_t(((qRed(c) >> 3) << 10) | ((qGreen(c) >> 3) << 5) | (qBlue(c) >> 3));
             put16(b, v);
         }
         b.append(QByteArray(2, '\0')); // 6 bytes padded to 8
@@ -83,20 +85,22 @@ QByteArray bmpVariant(const char* which)
         QByteArray m = masks(0x000000FF, 0x0000FF00, 0x00FF0000);
         header.replace(40, 12, m);
         QByteArray pixels;
-        for (QRgb c : {D, E, F, A, B, C})
+        for (QRgb c : { D, E, F, A, B, C })
             pixels.append(char(qRed(c))).append(char(qGreen(c))).append(char(qBlue(c))).append('\0');
         return bmpFile(header, pixels);
     }
     if (w == "8-bit palette")
-        return bmpFile(infoHeader(40, 3, 2, 8, 0, 6) + palette(kSix), QByteArray("\x03\x04\x05\0\0\x01\x02\0", 8));
+        return bmpFile(
+            infoHeader(40, 3, 2, 8, 0, 6) + palette(kSix), QByteArray("\x03\x04\x05\0\0\x01\x02\0", 8));
     if (w == "4-bit palette")
-        return bmpFile(infoHeader(40, 3, 2, 4, 0, 6) + palette(kSix), QByteArray("\x34\x50\0\0\x01\x20\0\0", 8));
+        return bmpFile(
+            infoHeader(40, 3, 2, 4, 0, 6) + palette(kSix), QByteArray("\x34\x50\0\0\x01\x20\0\0", 8));
     if (w == "RLE8")
         return bmpFile(infoHeader(40, 3, 2, 8, 1, 6) + palette(kSix),
-                       QByteArray("\x01\x03\x01\x04\x01\x05\0\0\x01\0\x01\x01\x01\x02\0\0\0\x01", 18));
+            QByteArray("\x01\x03\x01\x04\x01\x05\0\0\x01\0\x01\x01\x01\x02\0\0\0\x01", 18));
     if (w == "RLE4")
         return bmpFile(infoHeader(40, 3, 2, 4, 2, 6) + palette(kSix),
-                       QByteArray("\x02\x34\x01\x50\0\0\x02\x01\x01\x20\0\0\0\x01", 14));
+            QByteArray("\x02\x34\x01\x50\0\0\x02\x01\x01\x20\0\0\0\x01", 14));
     if (w == "OS/2 core header") {
         QByteArray core;
         put32(core, 12);
@@ -118,8 +122,17 @@ bool near(QRgb a, QRgb b, int tolerance = 12)
 TEST(PictureDecoder, BmpVariants)
 {
     const char* variants[] = {
-        "24-bit bottom-up", "24-bit top-down", "24-bit V4 header", "32-bit", "16-bit 555", "16-bit bit fields 565",
-        "32-bit V5 bit fields, red and blue swapped", "8-bit palette", "4-bit palette", "RLE8", "RLE4",
+        "24-bit bottom-up",
+        "24-bit top-down",
+        "24-bit V4 header",
+        "32-bit",
+        "16-bit 555",
+        "16-bit bit fields 565",
+        "32-bit V5 bit fields, red and blue swapped",
+        "8-bit palette",
+        "4-bit palette",
+        "RLE8",
+        "RLE4",
         "OS/2 core header",
     };
     for (const char* v : variants) {
@@ -130,7 +143,7 @@ TEST(PictureDecoder, BmpVariants)
         EXPECT_EQ(p.fullSize, QSize(3, 2));
         // Qt widens 5- and 6-bit channels by a shift alone (31 gives 248).
         const int tolerance = std::string(v).starts_with("16-bit") ? 7 : 0;
-        const QRgb expected[2][3] = {{A, B, C}, {D, E, F}};
+        const QRgb expected[2][3] = { { A, B, C }, { D, E, F } };
         for (int y = 0; y < 2; ++y)
             for (int x = 0; x < 3; ++x)
                 EXPECT_TRUE(near(p.image.pixel(x, y), expected[y][x], tolerance))
@@ -141,7 +154,8 @@ TEST(PictureDecoder, BmpVariants)
 TEST(PictureDecoder, OneBitPalette)
 {
     // Top row black white black, bottom row white black white.
-    const QByteArray file = bmpFile(infoHeader(40, 3, 2, 1, 0, 2) + palette({E, D}), QByteArray("\xA0\0\0\0\x40\0\0\0", 8));
+    const QByteArray file
+        = bmpFile(infoHeader(40, 3, 2, 1, 0, 2) + palette({ E, D }), QByteArray("\xA0\0\0\0\x40\0\0\0", 8));
     const host::LoadedPicture p = host::decodePicture(file, qRgb(255, 255, 255));
     ASSERT_TRUE(p.ok());
     EXPECT_EQ(p.image.pixel(0, 0), E);
@@ -160,16 +174,17 @@ TEST(PictureDecoder, IconTakesTheLargestThenTheDeepestImage)
     buffer.open(QIODevice::WriteOnly);
     png.save(&buffer, "PNG");
 
-    const QByteArray largest = iconFile({{16, 16, 32, iconDib32(16, 16, qRgba(255, 0, 0, 255))}, {32, 32, 32, pngBytes}});
+    const QByteArray largest
+        = iconFile({ { 16, 16, 32, iconDib32(16, 16, qRgba(255, 0, 0, 255)) }, { 32, 32, 32, pngBytes } });
     host::LoadedPicture p = host::decodePicture(largest, qRgb(255, 255, 255));
     ASSERT_TRUE(p.ok()) << p.error.toStdString();
     EXPECT_EQ(p.image.size(), QSize(32, 32));
     EXPECT_EQ(p.image.pixel(5, 5), qRgb(0, 0, 255));
     EXPECT_EQ(p.image.pixel(0, 0), qRgb(255, 255, 255));
 
-    const QByteArray deepest = iconFile({{16, 16, 24, iconDib24(16, 16, qRgb(0, 255, 0))},
-                                         {16, 16, 32, iconDib32(16, 16, qRgba(255, 0, 0, 255))},
-                                         {8, 8, 32, iconDib32(8, 8, qRgba(0, 0, 255, 255))}});
+    const QByteArray deepest = iconFile({ { 16, 16, 24, iconDib24(16, 16, qRgb(0, 255, 0)) },
+        { 16, 16, 32, iconDib32(16, 16, qRgba(255, 0, 0, 255)) },
+        { 8, 8, 32, iconDib32(8, 8, qRgba(0, 0, 255, 255)) } });
     p = host::decodePicture(deepest, qRgb(255, 255, 255));
     ASSERT_TRUE(p.ok()) << p.error.toStdString();
     EXPECT_EQ(p.image.size(), QSize(16, 16));
@@ -191,7 +206,12 @@ QByteArray jpegOf(const QImage& image, bool progressive = false)
 // Puts an EXIF block with the given orientation right behind the start-of-image marker.
 QByteArray withOrientation(QByteArray jpeg, std::uint16_t orientation)
 {
-    QByteArray exif("\xFF\xE1\x00\x22" "Exif\0\0" "II\x2A\0\x08\0\0\0" "\x01\0" "\x12\x01\x03\0\x01\0\0\0", 28);
+    QByteArray exif("\xFF\xE1\x00\x22"
+                    "Exif\0\0"
+                    "II\x2A\0\x08\0\0\0"
+                    "\x01\0"
+                    "\x12\x01\x03\0\x01\0\0\0",
+        28);
     put16(exif, orientation);
     exif.append(QByteArray(6, '\0'));
     jpeg.insert(2, exif);
@@ -210,7 +230,7 @@ QImage halves(int w, int h, QRgb left, QRgb right)
 TEST(PictureDecoder, JpegKinds)
 {
     const QImage colours = halves(32, 16, qRgb(250, 0, 0), qRgb(0, 0, 250));
-    for (const bool progressive : {false, true}) {
+    for (const bool progressive : { false, true }) {
         SCOPED_TRACE(progressive ? "progressive" : "baseline");
         const host::LoadedPicture p = host::decodePicture(jpegOf(colours, progressive), qRgb(255, 255, 255));
         ASSERT_TRUE(p.ok());
@@ -256,7 +276,10 @@ TEST(PictureDecoder, ReducedScaleKeepsAtLeastWhatWasAsked)
         QSize asked;
         QSize decoded;
     } cases[] = {
-        {{100, 75}, {100, 75}}, {{101, 75}, {200, 150}}, {{300, 200}, {400, 300}}, {{401, 10}, {800, 600}},
+        { { 100, 75 }, { 100, 75 } },
+        { { 101, 75 }, { 200, 150 } },
+        { { 300, 200 }, { 400, 300 } },
+        { { 401, 10 }, { 800, 600 } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.asked.width());
@@ -275,12 +298,12 @@ QByteArray hugePngIcon()
 {
     QByteArray png("\x89PNG\r\n\x1a\n", 8);
     QByteArray ihdr("IHDR");
-    for (const std::uint32_t v : {30000u, 30000u})
+    for (const std::uint32_t v : { 30000u, 30000u })
         for (int s = 24; s >= 0; s -= 8)
             ihdr.append(char((v >> s) & 0xFF));
     ihdr.append("\x08\x06\0\0\0", 5);
     png += QByteArray("\0\0\0\x0d", 4) + ihdr + QByteArray(4, '\0');
-    return iconFile({{0, 0, 32, png}});
+    return iconFile({ { 0, 0, 32, png } });
 }
 
 TEST(PictureDecoder, RefusesWhatItCannotRead)
@@ -291,13 +314,15 @@ TEST(PictureDecoder, RefusesWhatItCannotRead)
         QByteArray bytes;
         const char* reason;
     } cases[] = {
-        {"empty", "", "empty"},
-        {"not a picture", "hello, world", "not a readable BMP, JPEG or icon"},
-        {"header claims a huge size", bmpFile(infoHeader(40, 20000, 20000, 24, 0), QByteArray(64, '\0')), "megapixels"},
-        {"jpeg cut after its header", jpegOf(halves(64, 64, A, B)).left(200), "cannot be read"},
-        {"icon whose PNG claims 30000 × 30000 pixels", hugePngIcon(), "not a readable"},
-        {"jpeg cut inside its picture", jpegOf(halves(64, 64, A, B)).chopped(40), "cut short"},
-        {"uncompressed bmp shorter than its header says", bmpVariant("24-bit bottom-up").chopped(5), "shorter than its header"},
+        { "empty", "", "empty" },
+        { "not a picture", "hello, world", "not a readable BMP, JPEG or icon" },
+        { "header claims a huge size", bmpFile(infoHeader(40, 20000, 20000, 24, 0), QByteArray(64, '\0')),
+            "megapixels" },
+        { "jpeg cut after its header", jpegOf(halves(64, 64, A, B)).left(200), "cannot be read" },
+        { "icon whose PNG claims 30000 × 30000 pixels", hugePngIcon(), "not a readable" },
+        { "jpeg cut inside its picture", jpegOf(halves(64, 64, A, B)).chopped(40), "cut short" },
+        { "uncompressed bmp shorter than its header says", bmpVariant("24-bit bottom-up").chopped(5),
+            "shorter than its header" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -315,8 +340,8 @@ TEST(PictureDecoder, SixteenThousandSquareLoads)
 {
     // The largest picture allowed: a 1-bit BMP keeps the file small.
     const int side = 16384;
-    const QByteArray file = bmpFile(infoHeader(40, side, side, 1, 0, 2) + palette({E, D}),
-                                    QByteArray(side / 8 * side, '\0'));
+    const QByteArray file
+        = bmpFile(infoHeader(40, side, side, 1, 0, 2) + palette({ E, D }), QByteArray(side / 8 * side, '\0'));
     const host::LoadedPicture p = host::decodePicture(file, qRgb(255, 255, 255));
     ASSERT_TRUE(p.ok()) << p.error.toStdString();
     EXPECT_EQ(p.image.size(), QSize(side, side));

@@ -43,8 +43,14 @@ public:
     SmallDisk(const SmallDisk&) = delete;
     SmallDisk& operator=(const SmallDisk&) = delete;
 
-    bool mounted() const { return mounted_; }
-    QString path() const { return dir_.path(); }
+    bool mounted() const
+    {
+        return mounted_;
+    }
+    QString path() const
+    {
+        return dir_.path();
+    }
     bool makeReadOnly()
     {
 #ifdef Q_OS_LINUX
@@ -79,7 +85,8 @@ Settings into(const QString& folder, int w, int h)
 std::vector<ConversionResult> convertAll(const QStringList& paths, const Settings& s)
 {
     std::vector<ConversionResult> results;
-    runBatch(planBatch(paths, s), s, 4, [&](std::size_t, const BatchResult& r) { results.push_back(r.result); });
+    runBatch(
+        planBatch(paths, s), s, 4, [&](std::size_t, const BatchResult& r) { results.push_back(r.result); });
     return results;
 }
 
@@ -93,14 +100,15 @@ TEST(Faults, ReadOnlyOutputFolder)
     ASSERT_TRUE(fixtures::writeSolid(sources.filePath("b.jpg"), 40, 40, qRgb(1, 2, 3), "JPEG"));
     const QByteArray a = fixtures::readFile(sources.filePath("a.bmp"));
 
-    const auto results = convertAll({sources.filePath("a.bmp"), sources.filePath("b.jpg")}, into(disk.path(), 32, 32));
+    const auto results
+        = convertAll({ sources.filePath("a.bmp"), sources.filePath("b.jpg") }, into(disk.path(), 32, 32));
     ASSERT_EQ(results.size(), 2u);
     for (const ConversionResult& r : results) {
         EXPECT_EQ(r.outcome, Outcome::Failed);
         EXPECT_TRUE(describeFailure(r).contains(r.source));
         EXPECT_TRUE(r.error.contains(r.output)) << r.error.toStdString();
     }
-    EXPECT_EQ(entries(disk.path()), QStringList{});
+    EXPECT_EQ(entries(disk.path()), QStringList {});
     EXPECT_EQ(fixtures::readFile(sources.filePath("a.bmp")), a);
 }
 
@@ -115,16 +123,16 @@ TEST(Faults, FullDiskLeavesNoPartialFileAndTheBatchGoesOn)
 
     // 300 × 300 × 3 bytes do not fit in 64 KiB; the small one then still does.
     Settings s = into(disk.path(), 300, 300);
-    auto results = convertAll({sources.filePath("big.bmp")}, s);
+    auto results = convertAll({ sources.filePath("big.bmp") }, s);
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0].outcome, Outcome::Failed);
     EXPECT_TRUE(results[0].error.contains(disk.path())) << results[0].error.toStdString();
-    EXPECT_EQ(entries(disk.path()), QStringList{});
+    EXPECT_EQ(entries(disk.path()), QStringList {});
 
     s.Width = s.Height = 16;
-    results = convertAll({sources.filePath("small.bmp")}, s);
+    results = convertAll({ sources.filePath("small.bmp") }, s);
     EXPECT_EQ(results[0].outcome, Outcome::Converted);
-    EXPECT_EQ(entries(disk.path()), QStringList{"tx_small.bmp"});
+    EXPECT_EQ(entries(disk.path()), QStringList { "tx_small.bmp" });
 }
 
 TEST(Faults, OutputOverTheSourceOnAFullDiskKeepsTheSource)
@@ -140,12 +148,12 @@ TEST(Faults, OutputOverTheSourceOnAFullDiskKeepsTheSource)
     Settings s = into(disk.path(), 120, 120); // 43 KB more than the room left
     s.SameFolder = 0;
     s.Prefix.clear();
-    const auto results = convertAll({source}, s);
+    const auto results = convertAll({ source }, s);
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0].outcome, Outcome::Failed);
     EXPECT_EQ(results[0].output, source);
     EXPECT_EQ(fixtures::readFile(source), before);
-    EXPECT_EQ(entries(disk.path()), (QStringList{"filler", "photo.bmp"}));
+    EXPECT_EQ(entries(disk.path()), (QStringList { "filler", "photo.bmp" }));
 }
 
 TEST(Faults, SettingsFolderReadOnly)

@@ -25,7 +25,7 @@ inline void put32(QByteArray& b, std::uint32_t v)
 
 /// A BITMAPINFOHEADER-style header of `size` bytes (40, 108 or 124); the rest zero.
 inline QByteArray infoHeader(std::uint32_t size, std::int32_t w, std::int32_t h, std::uint16_t bits,
-                             std::uint32_t compression, std::uint32_t colours = 0)
+    std::uint32_t compression, std::uint32_t colours = 0)
 {
     QByteArray b;
     put32(b, size);
@@ -96,7 +96,10 @@ inline QByteArray iconDib32(int w, int h, QRgb colour)
 {
     QByteArray b = infoHeader(40, w, 2 * h, 32, 0);
     for (int i = 0; i < w * h; ++i)
-        b.append(char(qBlue(colour))).append(char(qGreen(colour))).append(char(qRed(colour))).append(char(qAlpha(colour)));
+        b.append(char(qBlue(colour)))
+            .append(char(qGreen(colour)))
+            .append(char(qRed(colour)))
+            .append(char(qAlpha(colour)));
     const int maskStride = ((w + 31) / 32) * 4;
     b.append(QByteArray(maskStride * h, '\0'));
     return b;

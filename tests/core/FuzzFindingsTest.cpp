@@ -19,12 +19,12 @@ TEST(FuzzFindings, EachGivesAClearErrorQuickly)
         const char* reason;
     } findings[] = {
         // 7 × 33,554,437 and 50,331,655 × 5 pixels of 1 bit, in files of 64 and 74 bytes.
-        {"bmp-tall-1bit-header-lies", "shorter than its header says"},
-        {"bmp-wide-1bit-header-lies", "shorter than its header says"},
+        { "bmp-tall-1bit-header-lies", "shorter than its header says" },
+        { "bmp-wide-1bit-header-lies", "shorter than its header says" },
         // A header of size 0, read as the OS/2 one: 20485 × 10240 pixels of 32 bits in 27 bytes.
-        {"bmp-short-header-no-data", "shorter than its header says"},
+        { "bmp-short-header-no-data", "shorter than its header says" },
         // A JPEG of 10853 × 12048 pixels in 300 bytes, with a stray byte before its first segment.
-        {"jpeg-huge-cut-short", "cut short"},
+        { "jpeg-huge-cut-short", "cut short" },
     };
     for (const auto& f : findings) {
         SCOPED_TRACE(f.file);

@@ -25,19 +25,19 @@ host::PictureSurface threeByTwo()
 
 PixelCell cellOf(QRgb c)
 {
-    return {std::uint8_t(qBlue(c)), std::uint8_t(qGreen(c)), std::uint8_t(qRed(c)), 0xFF};
+    return { std::uint8_t(qBlue(c)), std::uint8_t(qGreen(c)), std::uint8_t(qRed(c)), 0xFF };
 }
 
-const PixelCell kGuard{0xAA, 0xBB, 0xCC, 0xDD};
+const PixelCell kGuard { 0xAA, 0xBB, 0xCC, 0xDD };
 
 TEST(GridTransfer, ReadMirrorsColumnsAndWriteGivesThePictureBack)
 {
     host::PictureSurface picture = threeByTwo();
     const host::PictureSurface::BottomUpRows rows = picture.bottomUpRows();
     ASSERT_EQ(rows.height, 2);
-    const std::vector<std::uint32_t> bottomUp{rows.row(0)[0], rows.row(0)[1], rows.row(0)[2],
-                                              rows.row(1)[0], rows.row(1)[1], rows.row(1)[2]};
-    EXPECT_EQ(bottomUp, (std::vector<std::uint32_t>{D, E, F, A, B, C})); // bottom row first
+    const std::vector<std::uint32_t> bottomUp { rows.row(0)[0], rows.row(0)[1], rows.row(0)[2],
+        rows.row(1)[0], rows.row(1)[1], rows.row(1)[2] };
+    EXPECT_EQ(bottomUp, (std::vector<std::uint32_t> { D, E, F, A, B, C })); // bottom row first
 
     // A grid larger than the picture, with guard values everywhere a transfer must not touch.
     PixelGrid grid(5, 4);
@@ -72,7 +72,7 @@ TEST(GridTransfer, ReadMirrorsColumnsAndWriteGivesThePictureBack)
 TEST(GridTransfer, GridThatDoesNotCoverThePictureIsRefused)
 {
     host::PictureSurface picture = threeByTwo();
-    for (const auto& [w, h] : {std::pair{2, 2}, std::pair{3, 1}, std::pair{0, 0}}) {
+    for (const auto& [w, h] : { std::pair { 2, 2 }, std::pair { 3, 1 }, std::pair { 0, 0 } }) {
         SCOPED_TRACE(w * 10 + h);
         PixelGrid grid(w, h);
         for (std::int64_t x = 0; x <= w; ++x)
@@ -97,7 +97,7 @@ TEST(GridTransfer, OnePixel)
     PixelGrid grid(1, 1);
     ASSERT_EQ(GridFromPicture(picture, grid), 0);
     EXPECT_EQ(grid(1, 1), cellOf(A));
-    EXPECT_EQ(grid(0, 0), PixelCell{});
+    EXPECT_EQ(grid(0, 0), PixelCell {});
 }
 
 } // namespace

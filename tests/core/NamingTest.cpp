@@ -18,49 +18,79 @@ host::Clock fixedClock()
     return [] { return kFixedNow; };
 }
 
-
 struct NamingCase {
     const char* name;
-    const char* source;      // written with backslashes
-    const char* expected;    // empty: the path is not converted
+    const char* source; // written with backslashes
+    const char* expected; // empty: the path is not converted
     void (*adjust)(Settings&);
 };
 
-void none(Settings&) {}
+void none(Settings&) { }
 
 const NamingCase kNamingCases[] = {
-    {"prefix lowercased, base keeps case, extension accepted", R"(C:\Photos\Beach.JPG)", R"(C:\Photos\tx_Beach.bmp)", none},
-    {"date prefix in capitals and time suffix", R"(C:\Photos\Beach.JPG)", R"(C:\Photos\240305_Beach_09-07.bmp)",
-     [](Settings& s) { s.Prefix = "$DATE"; s.Suffix = "$time1"; }},
-    {"datetime on both sides", R"(C:\Photos\Beach.JPG)", R"(C:\Photos\240305-0907_Beach_240305-0907.bmp)",
-     [](Settings& s) { s.Prefix = "$datetime"; s.Suffix = "$datetime"; }},
-    {"empty prefix, width suffix", R"(C:\Photos\Beach.JPG)", R"(C:\Photos\Beach_120.bmp)",
-     [](Settings& s) { s.Prefix = ""; s.Suffix = "$sizew"; s.Width = 120; }},
-    {"size tokens", R"(C:\Photos\Beach.JPG)", R"(C:\Photos\120_Beach_90.bmp)",
-     [](Settings& s) { s.Prefix = "$sizew"; s.Suffix = "$sizeh"; s.Width = 120; s.Height = 90; }},
-    {"no token: used as it is", R"(C:\Photos\Beach.JPG)", R"(C:\Photos\$date_Beach.bmp)",
-     [](Settings& s) { s.Prefix = "$date_"; }},
-    {"destination folder", R"(C:\Photos\Beach.JPG)", R"(D:\Out\tx_Beach.bmp)",
-     [](Settings& s) { s.SameFolder = 1; s.FolderName = R"(D:\Out)"; }},
-    {"destination folder with its separator gets another", R"(C:\Photos\Beach.JPG)", R"(C:\Tools\\tx_Beach.bmp)",
-     [](Settings& s) { s.SameFolder = 1; s.FolderName = R"(C:\Tools\)"; }},
-    {"empty destination folder", R"(C:\Photos\Beach.JPG)", R"(\tx_Beach.bmp)",
-     [](Settings& s) { s.SameFolder = 1; s.FolderName = ""; }},
-    {"SameFolder -1 writes beside the source", R"(C:\Photos\Beach.JPG)", R"(C:\Photos\tx_Beach.bmp)",
-     [](Settings& s) { s.SameFolder = -1; s.FolderName = R"(D:\Out)"; }},
-    {"last dot splits", R"(C:\Photos\archive.tar.bmp)", R"(C:\Photos\tx_archive.tar.bmp)", none},
-    {"empty base name", R"(C:\Photos\.bmp)", R"(C:\Photos\tx_.bmp)", none},
-    {"mixed-case jpeg", R"(C:\Photos\pic.Jpeg)", R"(C:\Photos\tx_pic.bmp)", none},
-    {"ico", R"(C:\Photos\app.ico)", R"(C:\Photos\tx_app.bmp)", none},
-    {"output is the source", R"(C:\Photos\Beach.bmp)", R"(C:\Photos\Beach.bmp)", [](Settings& s) { s.Prefix = ""; }},
-    {"Japanese names", R"(C:\写真\写真.JPG)", R"(C:\写真\tx_写真.bmp)", none},
-    {"Unicode-aware lowercasing", R"(C:\Photos\Beach.JPG)", R"(C:\Photos\äö_Beach.bmp)",
-     [](Settings& s) { s.Prefix = "ÄÖ_"; }},
-    {"no dot", R"(C:\Photos\README)", "", none},
-    {"dot in the folder only", R"(C:\My.Pictures\notes)", "", none},
-    {"another extension", R"(C:\Photos\clip.gif)", "", none},
-    {"no separator", "Beach.jpg", "", none},
-    {"ends with a separator", R"(C:\Photos\)", "", none},
+    { "prefix lowercased, base keeps case, extension accepted", R"(C:\Photos\Beach.JPG)",
+        R"(C:\Photos\tx_Beach.bmp)", none },
+    { "date prefix in capitals and time suffix", R"(C:\Photos\Beach.JPG)",
+        R"(C:\Photos\240305_Beach_09-07.bmp)",
+        [](Settings& s) {
+            s.Prefix = "$DATE";
+            s.Suffix = "$time1";
+        } },
+    { "datetime on both sides", R"(C:\Photos\Beach.JPG)", R"(C:\Photos\240305-0907_Beach_240305-0907.bmp)",
+        [](Settings& s) {
+            s.Prefix = "$datetime";
+            s.Suffix = "$datetime";
+        } },
+    { "empty prefix, width suffix", R"(C:\Photos\Beach.JPG)", R"(C:\Photos\Beach_120.bmp)",
+        [](Settings& s) {
+            s.Prefix = "";
+            s.Suffix = "$sizew";
+            s.Width = 120;
+        } },
+    { "size tokens", R"(C:\Photos\Beach.JPG)", R"(C:\Photos\120_Beach_90.bmp)",
+        [](Settings& s) {
+            s.Prefix = "$sizew";
+            s.Suffix = "$sizeh";
+            s.Width = 120;
+            s.Height = 90;
+        } },
+    { "no token: used as it is", R"(C:\Photos\Beach.JPG)", R"(C:\Photos\$date_Beach.bmp)",
+        [](Settings& s) { s.Prefix = "$date_"; } },
+    { "destination folder", R"(C:\Photos\Beach.JPG)", R"(D:\Out\tx_Beach.bmp)",
+        [](Settings& s) {
+            s.SameFolder = 1;
+            s.FolderName = R"(D:\Out)";
+        } },
+    { "destination folder with its separator gets another", R"(C:\Photos\Beach.JPG)",
+        R"(C:\Tools\\tx_Beach.bmp)",
+        [](Settings& s) {
+            s.SameFolder = 1;
+            s.FolderName = R"(C:\Tools\)";
+        } },
+    { "empty destination folder", R"(C:\Photos\Beach.JPG)", R"(\tx_Beach.bmp)",
+        [](Settings& s) {
+            s.SameFolder = 1;
+            s.FolderName = "";
+        } },
+    { "SameFolder -1 writes beside the source", R"(C:\Photos\Beach.JPG)", R"(C:\Photos\tx_Beach.bmp)",
+        [](Settings& s) {
+            s.SameFolder = -1;
+            s.FolderName = R"(D:\Out)";
+        } },
+    { "last dot splits", R"(C:\Photos\archive.tar.bmp)", R"(C:\Photos\tx_archive.tar.bmp)", none },
+    { "empty base name", R"(C:\Photos\.bmp)", R"(C:\Photos\tx_.bmp)", none },
+    { "mixed-case jpeg", R"(C:\Photos\pic.Jpeg)", R"(C:\Photos\tx_pic.bmp)", none },
+    { "ico", R"(C:\Photos\app.ico)", R"(C:\Photos\tx_app.bmp)", none },
+    { "output is the source", R"(C:\Photos\Beach.bmp)", R"(C:\Photos\Beach.bmp)",
+        [](Settings& s) { s.Prefix = ""; } },
+    { "Japanese names", R"(C:\写真\写真.JPG)", R"(C:\写真\tx_写真.bmp)", none },
+    { "Unicode-aware lowercasing", R"(C:\Photos\Beach.JPG)", R"(C:\Photos\äö_Beach.bmp)",
+        [](Settings& s) { s.Prefix = "ÄÖ_"; } },
+    { "no dot", R"(C:\Photos\README)", "", none },
+    { "dot in the folder only", R"(C:\My.Pictures\notes)", "", none },
+    { "another extension", R"(C:\Photos\clip.gif)", "", none },
+    { "no separator", "Beach.jpg", "", none },
+    { "ends with a separator", R"(C:\Photos\)", "", none },
 };
 
 // The cases are written with backslashes; each runs with both separators.
@@ -71,7 +101,7 @@ QString withSeparator(const char* text, QChar separator)
 
 TEST(OutputName, CasesWithEitherSeparator)
 {
-    for (const QChar separator : {QChar(u'\\'), QChar(u'/')}) {
+    for (const QChar separator : { QChar(u'\\'), QChar(u'/') }) {
         for (const NamingCase& c : kNamingCases) {
             SCOPED_TRACE(std::string(c.name) + " with " + QString(separator).toStdString());
             Settings s = defaultSettings();
@@ -94,13 +124,26 @@ TEST(NameTokens, AllThirteenAgainstAFixedClock)
         const char* token;
         const char* expansion;
     } cases[] = {
-        {"$date", "240305"}, {"$date1", "24.03.05"}, {"$date2", "24-03-05"}, {"$date3", "20240305"},
-        {"$date4", "2024.03.05"}, {"$date5", "2024-03-05"}, {"$time", "09-07-03"}, {"$time1", "09-07"},
-        {"$time2", "09.07.03"}, {"$time3", "09.07"}, {"$datetime", "240305-0907"}, {"$sizew", "120"},
-        {"$sizeh", "90"},
+        { "$date", "240305" },
+        { "$date1", "24.03.05" },
+        { "$date2", "24-03-05" },
+        { "$date3", "20240305" },
+        { "$date4", "2024.03.05" },
+        { "$date5", "2024-03-05" },
+        { "$time", "09-07-03" },
+        { "$time1", "09-07" },
+        { "$time2", "09.07.03" },
+        { "$time3", "09.07" },
+        { "$datetime", "240305-0907" },
+        { "$sizew", "120" },
+        { "$sizeh", "90" },
     };
     int reads = 0;
-    const NameContext context{[&reads] { ++reads; return kFixedNow; }, 120, 90};
+    const NameContext context { [&reads] {
+                                   ++reads;
+                                   return kFixedNow;
+                               },
+        120, 90 };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.token);
         bool joined = false;
@@ -116,7 +159,7 @@ TEST(NameTokens, AllThirteenAgainstAFixedClock)
     EXPECT_FALSE(joined);
 
     // Late in the evening, and a year whose last two digits start with 0.
-    const NameContext evening{[] { return QDateTime(QDate(2009, 12, 31), QTime(23, 59, 58)); }, -5, 0};
+    const NameContext evening { [] { return QDateTime(QDate(2009, 12, 31), QTime(23, 59, 58)); }, -5, 0 };
     EXPECT_EQ(expandNamePart("$datetime", evening, joined), "091231-2359");
     EXPECT_EQ(expandNamePart("$time", evening, joined), "23-59-58");
     EXPECT_EQ(expandNamePart("$sizew", evening, joined), "-5");
@@ -129,8 +172,15 @@ TEST(FindLast, Cases)
         const char* pattern;
         int expected;
     } cases[] = {
-        {R"(C:\a\b.c.d)", ".", 9}, {R"(C:\a\b.c.d)", R"(\)", 5}, {"abc", "x", 0}, {"", R"(\)", 0},
-        {"abc", "", 3}, {"aaa", "aa", 2}, {"abcabc", "abc", 4}, {"ab", "abc", 0}, {"aB", "b", 0},
+        { R"(C:\a\b.c.d)", ".", 9 },
+        { R"(C:\a\b.c.d)", R"(\)", 5 },
+        { "abc", "x", 0 },
+        { "", R"(\)", 0 },
+        { "abc", "", 3 },
+        { "aaa", "aa", 2 },
+        { "abcabc", "abc", 4 },
+        { "ab", "abc", 0 },
+        { "aB", "b", 0 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " / " + c.pattern);

@@ -17,7 +17,7 @@ PixelGrid randomGrid(std::int64_t w, std::int64_t h, std::mt19937& rng)
     std::uniform_int_distribution<int> byte(0, 255);
     for (std::int64_t y = 1; y <= h; ++y)
         for (std::int64_t x = 1; x <= w; ++x)
-            grid(x, y) = {std::uint8_t(byte(rng)), std::uint8_t(byte(rng)), std::uint8_t(byte(rng)), 0};
+            grid(x, y) = { std::uint8_t(byte(rng)), std::uint8_t(byte(rng)), std::uint8_t(byte(rng)), 0 };
     return grid;
 }
 
@@ -31,16 +31,17 @@ bool sameCells(const PixelGrid& a, const PixelGrid& b)
 }
 
 using Resampler = void (*)(const PixelGrid&, PixelGrid&, std::int32_t);
-const std::pair<const char*, Resampler> kResamplers[] = {{"fast", ResampleGrid}, {"reference", ResampleGridReference}};
+const std::pair<const char*, Resampler> kResamplers[]
+    = { { "fast", ResampleGrid }, { "reference", ResampleGridReference } };
 
 TEST(AveragingWindow, HalvingFourByFourAtRate40)
 {
     const auto w = averagingWindows(4, 2, averagingRateFraction(40));
     ASSERT_EQ(w.size(), 3u);
-    EXPECT_EQ((std::array{w[1].lo, w[1].hi, w[1].centre}), (std::array<std::int64_t, 3>{1, 3, 2}));
-    EXPECT_EQ((std::array{w[2].lo, w[2].hi, w[2].centre}), (std::array<std::int64_t, 3>{3, 4, 4}));
+    EXPECT_EQ((std::array { w[1].lo, w[1].hi, w[1].centre }), (std::array<std::int64_t, 3> { 1, 3, 2 }));
+    EXPECT_EQ((std::array { w[2].lo, w[2].hi, w[2].centre }), (std::array<std::int64_t, 3> { 3, 4, 4 }));
     // Target index 0 would reach grid column 0, which holds no pixel: the window starts at 1.
-    EXPECT_EQ((std::array{w[0].lo, w[0].hi, w[0].centre}), (std::array<std::int64_t, 3>{1, 1, 0}));
+    EXPECT_EQ((std::array { w[0].lo, w[0].hi, w[0].centre }), (std::array<std::int64_t, 3> { 1, 1, 0 }));
     EXPECT_FLOAT_EQ(averagingRateFraction(40), 0.4000000059604645f);
 }
 
@@ -62,13 +63,13 @@ TEST(ResampleGrid, WeightsAndCountsOfTheHalvingTable)
         std::int64_t ti, tj, sx, sy;
         std::uint8_t value, expected;
     } cases[] = {
-        {"(1,1) n 14, centre weighs 2", 1, 1, 2, 2, 140, 20},
-        {"(1,1) n 14, corner weighs 1", 1, 1, 1, 1, 140, 10},
-        {"(1,1) n 14, centre column weighs 2", 1, 1, 2, 3, 140, 20},
-        {"(2,1) n 10, corner", 2, 1, 3, 1, 100, 10},
-        {"(1,2) n 10, centre row", 1, 2, 1, 4, 100, 20},
-        {"(2,2) n 7, corner", 2, 2, 3, 3, 70, 10},
-        {"(2,2) n 7, centre", 2, 2, 4, 4, 70, 20},
+        { "(1,1) n 14, centre weighs 2", 1, 1, 2, 2, 140, 20 },
+        { "(1,1) n 14, corner weighs 1", 1, 1, 1, 1, 140, 10 },
+        { "(1,1) n 14, centre column weighs 2", 1, 1, 2, 3, 140, 20 },
+        { "(2,1) n 10, corner", 2, 1, 3, 1, 100, 10 },
+        { "(1,2) n 10, centre row", 1, 2, 1, 4, 100, 20 },
+        { "(2,2) n 7, corner", 2, 2, 3, 3, 70, 10 },
+        { "(2,2) n 7, centre", 2, 2, 4, 4, 70, 20 },
     };
     for (const auto& [name, resample] : kResamplers) {
         for (const auto& c : cases) {
@@ -87,10 +88,11 @@ TEST(ResampleGrid, MeansRoundHalvesToEven)
     // In target (1,1) of the halving, n is 14: 21/14 = 1.5 gives 2, and 35/14 = 2.5 gives 2 too.
     for (const auto& [name, resample] : kResamplers) {
         SCOPED_TRACE(name);
-        for (const auto& [centre, expected] : {std::pair{10, 2}, std::pair{17, 2}, std::pair{24, 4}}) {
+        for (const auto& [centre, expected] :
+            { std::pair { 10, 2 }, std::pair { 17, 2 }, std::pair { 24, 4 } }) {
             PixelGrid source(4, 4);
             source(2, 2).green = std::uint8_t(centre); // weight 2
-            source(1, 1).green = 1;                    // weight 1
+            source(1, 1).green = 1; // weight 1
             PixelGrid target(2, 2);
             resample(source, target, 40);
             EXPECT_EQ(target(1, 1).green, expected) << "sum " << 2 * centre + 1;
@@ -107,21 +109,25 @@ TEST(ResampleGrid, RateZeroSamplesTheNearestPixel)
     const float c = float(37.0 / 10.0), d = float(23.0 / 9.0);
     for (std::int64_t i = 1; i <= 10; ++i)
         for (std::int64_t j = 1; j <= 9; ++j)
-            EXPECT_EQ(target(i, j), source(std::int64_t(std::nearbyint(double(c) * double(i))),
-                                           std::int64_t(std::nearbyint(double(d) * double(j)))));
+            EXPECT_EQ(target(i, j),
+                source(std::int64_t(std::nearbyint(double(c) * double(i))),
+                    std::int64_t(std::nearbyint(double(d) * double(j)))));
 }
 
 TEST(ResampleGrid, UniformPictureStaysUniformAtEverySizeAndRate)
 {
-    const PixelCell colour{17, 200, 99, 0};
-    for (const auto& [w, h] : {std::pair{1, 1}, std::pair{2, 2}, std::pair{3, 7}, std::pair{40, 30}}) {
+    const PixelCell colour { 17, 200, 99, 0 };
+    for (const auto& [w, h] :
+        { std::pair { 1, 1 }, std::pair { 2, 2 }, std::pair { 3, 7 }, std::pair { 40, 30 } }) {
         PixelGrid source(w, h);
         for (std::int64_t y = 1; y <= h; ++y)
             for (std::int64_t x = 1; x <= w; ++x)
                 source(x, y) = colour;
-        for (const auto& [tw, th] : {std::pair{1, 1}, std::pair{4, 4}, std::pair{9, 2}, std::pair{80, 61}}) {
-            for (const int rate : {-10, 0, 1, 40, 75, 100}) {
-                SCOPED_TRACE(testing::Message() << w << "x" << h << " -> " << tw << "x" << th << " rate " << rate);
+        for (const auto& [tw, th] :
+            { std::pair { 1, 1 }, std::pair { 4, 4 }, std::pair { 9, 2 }, std::pair { 80, 61 } }) {
+            for (const int rate : { -10, 0, 1, 40, 75, 100 }) {
+                SCOPED_TRACE(
+                    testing::Message() << w << "x" << h << " -> " << tw << "x" << th << " rate " << rate);
                 PixelGrid target(tw, th);
                 ResampleGrid(source, target, rate);
                 for (std::int64_t y = 1; y <= th; ++y)
@@ -145,8 +151,8 @@ TEST(ResampleGrid, NegativeRateCountsAsZero)
 TEST(ResampleGrid, MatchesTheReferenceByteForByte)
 {
     std::mt19937 rng(2024);
-    const int sides[] = {1, 2, 3, 5, 7, 16, 33};
-    const int targets[] = {1, 2, 3, 4, 9, 20, 41};
+    const int sides[] = { 1, 2, 3, 5, 7, 16, 33 };
+    const int targets[] = { 1, 2, 3, 4, 9, 20, 41 };
     std::uniform_int_distribution<int> pickSide(0, 6), pickRate(0, 100);
     for (int run = 0; run < 1500; ++run) {
         const int w = sides[pickSide(rng)], h = sides[pickSide(rng)];
@@ -166,7 +172,7 @@ TEST(ResampleGrid, MatchesTheReferenceWithWideSums)
     // Large enough that the column sums need 64 bits.
     std::mt19937 rng(11);
     const PixelGrid source = randomGrid(4200, 4100, rng);
-    for (const int rate : {1, 100}) {
+    for (const int rate : { 1, 100 }) {
         SCOPED_TRACE(rate);
         PixelGrid fast(3, 2), reference(3, 2);
         ResampleGrid(source, fast, rate);
@@ -185,7 +191,7 @@ TEST(SizeChange, AveragingDrawsTheReferenceResultIntoTheView)
     host::PictureSurface loadPic;
     loadPic.setPicture(image);
 
-    for (const int commit : {1, -1}) {
+    for (const int commit : { 1, -1 }) {
         Settings s;
         s.Stretch = 1;
         s.Width = 20;

@@ -1,7 +1,7 @@
-#include "settings/IniNumber.h"
 #include "settings/Settings.h"
-#include "settings/TextUtil.h"
 #include "host/AppFolder.h"
+#include "settings/IniNumber.h"
+#include "settings/TextUtil.h"
 
 #include <QDir>
 #include <QFile>
@@ -83,46 +83,73 @@ struct HandEdited {
 
 TEST(Settings, HandEditedFiles)
 {
-    const QByteArray full = "[PictureSetting]\nStretch=0\nWidth=64\nHeight=64\n[SaveFileSetting]\nPrefix=Tx_\n"
-                            "Suffix=\nSameFolder=0\nFolderName=/out/\n[SupplementSetting]\nCommit=0\nRate=40\n";
+    const QByteArray full
+        = "[PictureSetting]\nStretch=0\nWidth=64\nHeight=64\n[SaveFileSetting]\nPrefix=Tx_\n"
+          "Suffix=\nSameFolder=0\nFolderName=/out/\n[SupplementSetting]\nCommit=0\nRate=40\n";
     const HandEdited cases[] = {
-        {"present but empty prefix stays empty",
-         "[SaveFileSetting]\nPrefix=\n",
-         "[SaveFileSetting]\nPrefix=\nSuffix=\nSameFolder=0\nFolderName=/app/\n"
-         "[PictureSetting]\nStretch=0\nWidth=64\nHeight=64\n[SupplementSetting]\nCommit=0\nRate=40\n",
-         [](const Settings& s) { EXPECT_EQ(s.Prefix, ""); }},
-        {"missing Rate is added and nothing else changes",
-         QByteArray(full).replace("Rate=40\n", "").replace("Width=64", "Width=120"),
-         QByteArray(full).replace("Width=64", "Width=120"),
-         [](const Settings& s) { EXPECT_EQ(s.Rate, 40); EXPECT_EQ(s.Width, 120); }},
-        {"-1 for Commit and SameFolder",
-         QByteArray(full).replace("Commit=0", "Commit=-1").replace("SameFolder=0", "SameFolder=-1"),
-         QByteArray(full).replace("Commit=0", "Commit=-1").replace("SameFolder=0", "SameFolder=-1"),
-         [](const Settings& s) { EXPECT_EQ(s.Commit, -1); EXPECT_EQ(s.SameFolder, -1); }},
-        {"064 is written back as 64",
-         QByteArray(full).replace("Width=64", "Width=064"), full,
-         [](const Settings& s) { EXPECT_EQ(s.Width, 64); }},
-        {"numbers that are no numbers fall back to their defaults",
-         QByteArray(full).replace("Width=64", "Width=abc").replace("Rate=40", "Rate=").replace("Height=64", "Height=1e3")
-             .replace("Commit=0", "Commit=40000").replace("Stretch=0", "Stretch=2147483648"),
-         full,
-         [](const Settings& s) {
-             EXPECT_EQ(s.Width, 64); EXPECT_EQ(s.Height, 64); EXPECT_EQ(s.Rate, 40);
-             EXPECT_EQ(s.Commit, 0); EXPECT_EQ(s.Stretch, 0);
-         }},
-        {"lenient numbers: blanks, and fractions to the even neighbour",
-         QByteArray(full).replace("Width=64", "Width= 12 ").replace("Height=64", "Height=12.5").replace("Rate=40", "Rate=13.5")
-             .replace("SameFolder=0", "SameFolder=-32768"),
-         QByteArray(full).replace("Width=64", "Width=12").replace("Height=64", "Height=12").replace("Rate=40", "Rate=14")
-             .replace("SameFolder=0", "SameFolder=-32768"),
-         [](const Settings& s) { EXPECT_EQ(s.Width, 12); EXPECT_EQ(s.Height, 12); EXPECT_EQ(s.Rate, 14); }},
-        {"comments, unknown sections, odd letter case and CRLF keep every other line",
-         "; my settings\r\n[Extra]\r\nfoo = bar\r\n\r\n[picturesetting]\r\nwidth=100\r\n; keep me\r\n[SAVEFILESETTING]\r\n"
-         "prefix=a b \r\n",
-         "; my settings\r\n[Extra]\r\nfoo = bar\r\n\r\n[picturesetting]\r\nWidth=100\r\nStretch=0\r\nHeight=64\r\n; keep me\r\n"
-         "[SAVEFILESETTING]\r\nPrefix=a b \r\nSuffix=\r\nSameFolder=0\r\nFolderName=/app/\r\n"
-         "[SupplementSetting]\r\nCommit=0\r\nRate=40\r\n",
-         [](const Settings& s) { EXPECT_EQ(s.Width, 100); EXPECT_EQ(s.Prefix, "a b "); }},
+        { "present but empty prefix stays empty", "[SaveFileSetting]\nPrefix=\n",
+            "[SaveFileSetting]\nPrefix=\nSuffix=\nSameFolder=0\nFolderName=/app/\n"
+            "[PictureSetting]\nStretch=0\nWidth=64\nHeight=64\n[SupplementSetting]\nCommit=0\nRate=40\n",
+            [](const Settings& s) { EXPECT_EQ(s.Prefix, ""); } },
+        { "missing Rate is added and nothing else changes",
+            QByteArray(full).replace("Rate=40\n", "").replace("Width=64", "Width=120"),
+            QByteArray(full).replace("Width=64", "Width=120"),
+            [](const Settings& s) {
+                EXPECT_EQ(s.Rate, 40);
+                EXPECT_EQ(s.Width, 120);
+            } },
+        { "-1 for Commit and SameFolder",
+            QByteArray(full).replace("Commit=0", "Commit=-1").replace("SameFolder=0", "SameFolder=-1"),
+            QByteArray(full).replace("Commit=0", "Commit=-1").replace("SameFolder=0", "SameFolder=-1"),
+            [](const Settings& s) {
+                EXPECT_EQ(s.Commit, -1);
+                EXPECT_EQ(s.SameFolder, -1);
+            } },
+        { "064 is written back as 64", QByteArray(full).replace("Width=64", "Width=064"), full,
+            [](const Settings& s) { EXPECT_EQ(s.Width, 64); } },
+        { "numbers that are no numbers fall back to their defaults",
+            QByteArray(full)
+                .replace("Width=64", "Width=abc")
+                .replace("Rate=40", "Rate=")
+                .replace("Height=64", "Height=1e3")
+                .replace("Commit=0", "Commit=40000")
+                .replace("Stretch=0", "Stretch=2147483648"),
+            full,
+            [](const Settings& s) {
+                EXPECT_EQ(s.Width, 64);
+                EXPECT_EQ(s.Height, 64);
+                EXPECT_EQ(s.Rate, 40);
+                EXPECT_EQ(s.Commit, 0);
+                EXPECT_EQ(s.Stretch, 0);
+            } },
+        { "lenient numbers: blanks, and fractions to the even neighbour",
+            QByteArray(full)
+                .replace("Width=64", "Width= 12 ")
+                .replace("Height=64", "Height=12.5")
+                .replace("Rate=40", "Rate=13.5")
+                .replace("SameFolder=0", "SameFolder=-32768"),
+            QByteArray(full)
+                .replace("Width=64", "Width=12")
+                .replace("Height=64", "Height=12")
+                .replace("Rate=40", "Rate=14")
+                .replace("SameFolder=0", "SameFolder=-32768"),
+            [](const Settings& s) {
+                EXPECT_EQ(s.Width, 12);
+                EXPECT_EQ(s.Height, 12);
+                EXPECT_EQ(s.Rate, 14);
+            } },
+        { "comments, unknown sections, odd letter case and CRLF keep every other line",
+            "; my settings\r\n[Extra]\r\nfoo = bar\r\n\r\n[picturesetting]\r\nwidth=100\r\n; keep "
+            "me\r\n[SAVEFILESETTING]\r\n"
+            "prefix=a b \r\n",
+            "; my settings\r\n[Extra]\r\nfoo = "
+            "bar\r\n\r\n[picturesetting]\r\nWidth=100\r\nStretch=0\r\nHeight=64\r\n; keep me\r\n"
+            "[SAVEFILESETTING]\r\nPrefix=a b \r\nSuffix=\r\nSameFolder=0\r\nFolderName=/app/\r\n"
+            "[SupplementSetting]\r\nCommit=0\r\nRate=40\r\n",
+            [](const Settings& s) {
+                EXPECT_EQ(s.Width, 100);
+                EXPECT_EQ(s.Prefix, "a b ");
+            } },
     };
     for (const HandEdited& c : cases) {
         SCOPED_TRACE(c.name);
@@ -172,11 +199,29 @@ TEST(IniNumber, Conversions)
         const char* text;
         std::optional<std::int32_t> value;
     } cases[] = {
-        {"0", 0}, {"-1", -1}, {"+7", 7}, {"064", 64}, {" 12\t", 12}, {"0.5", 0}, {"1.5", 2}, {"2.5", 2},
-        {"-2.5", -2}, {".5", 0}, {"3.", 3}, {"2147483647", 2147483647}, {"-2147483648", -2147483648},
-        {"2147483648", std::nullopt}, {"", std::nullopt}, {" ", std::nullopt}, {"abc", std::nullopt},
-        {"1e3", std::nullopt}, {"0x10", std::nullopt}, {"1,000", std::nullopt}, {"1 2", std::nullopt},
-        {"inf", std::nullopt}, {"nan", std::nullopt},
+        { "0", 0 },
+        { "-1", -1 },
+        { "+7", 7 },
+        { "064", 64 },
+        { " 12\t", 12 },
+        { "0.5", 0 },
+        { "1.5", 2 },
+        { "2.5", 2 },
+        { "-2.5", -2 },
+        { ".5", 0 },
+        { "3.", 3 },
+        { "2147483647", 2147483647 },
+        { "-2147483648", -2147483648 },
+        { "2147483648", std::nullopt },
+        { "", std::nullopt },
+        { " ", std::nullopt },
+        { "abc", std::nullopt },
+        { "1e3", std::nullopt },
+        { "0x10", std::nullopt },
+        { "1,000", std::nullopt },
+        { "1 2", std::nullopt },
+        { "inf", std::nullopt },
+        { "nan", std::nullopt },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -1,7 +1,7 @@
-#include "ui/PictureView.h"
-#include "host/pickers/clsDialog.h"
-#include "ui/frmMain.h"
 #include "host/PictureDecoder.h"
+#include "host/pickers/clsDialog.h"
+#include "ui/PictureView.h"
+#include "ui/frmMain.h"
 
 #include "Fixtures.h"
 #include "TestSettings.h"
@@ -23,7 +23,6 @@ using thumbrix::ui::frmMain;
 
 namespace {
 
-
 // What the platform sends a widget for a drop: enter, move, then the drop itself.
 void drop(frmMain& window, QMimeData* data)
 {
@@ -40,7 +39,10 @@ void drop(frmMain& window, QMimeData* data)
 // Calls back whenever the widget it watches paints.
 class PaintSpy : public QObject {
 public:
-    explicit PaintSpy(std::function<void()> onPaint) : onPaint_(std::move(onPaint)) {}
+    explicit PaintSpy(std::function<void()> onPaint)
+        : onPaint_(std::move(onPaint))
+    {
+    }
     bool eventFilter(QObject*, QEvent* event) override
     {
         if (event->type() == QEvent::Paint)
@@ -63,7 +65,11 @@ TEST(frmMain, LayoutFollowsTheTargetSize)
         int width, height;
         QSize client;
     } cases[] = {
-        {64, 64, {80, 96}}, {16, 200, {80, 232}}, {65, 64, {81, 96}}, {640, 480, {656, 512}}, {16, 16, {80, 96}},
+        { 64, 64, { 80, 96 } },
+        { 16, 200, { 80, 232 } },
+        { 65, 64, { 81, 96 } },
+        { 640, 480, { 656, 512 } },
+        { 16, 16, { 80, 96 } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
@@ -114,9 +120,9 @@ TEST(frmMain, DropConvertsEveryFileInOrderAndReportsFailuresOnce)
     window.show();
 
     auto* data = new QMimeData;
-    data->setUrls({QUrl::fromLocalFile(dir.filePath("a.jpg")), QUrl::fromLocalFile(dir.filePath("b.gif")),
-                   QUrl::fromLocalFile(dir.filePath("missing.jpg")), QUrl::fromLocalFile(dir.filePath("c.bmp")),
-                   QUrl::fromLocalFile(dir.path())});
+    data->setUrls({ QUrl::fromLocalFile(dir.filePath("a.jpg")), QUrl::fromLocalFile(dir.filePath("b.gif")),
+        QUrl::fromLocalFile(dir.filePath("missing.jpg")), QUrl::fromLocalFile(dir.filePath("c.bmp")),
+        QUrl::fromLocalFile(dir.path()) });
     drop(window, data);
 
     EXPECT_TRUE(QFileInfo::exists(dir.filePath("tx_a.bmp")));
@@ -152,7 +158,7 @@ TEST(frmMain, BusyPointerShowsWhileADropIsConverted)
     window.View()->installEventFilter(&spy);
 
     auto* data = new QMimeData;
-    data->setUrls({QUrl::fromLocalFile(dir.filePath("a.bmp"))});
+    data->setUrls({ QUrl::fromLocalFile(dir.filePath("a.bmp")) });
     drop(window, data);
     EXPECT_EQ(during, Qt::WaitCursor);
     EXPECT_EQ(window.cursor().shape(), Qt::ArrowCursor);
@@ -193,7 +199,10 @@ TEST(frmMain, BatchShowsProgressAndTakesNoOtherInput)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     int picks = 0;
-    window.setFilePicker([&](QWidget*, const host::clsDialog&) { ++picks; return QString(); });
+    window.setFilePicker([&](QWidget*, const host::clsDialog&) {
+        ++picks;
+        return QString();
+    });
 
     QStringList titles;
     PaintSpy spy([&] {

@@ -37,25 +37,55 @@ TEST(frmOption, LoadAndCloseMapping)
         const char *rate, *width, *height;
         void (*check)(const Settings&);
     } cases[] = {
-        {"defaults", [](Settings&) {}, false, false, false, "40", "64", "64",
-         [](const Settings& s) { EXPECT_EQ(s.Commit, 0); EXPECT_EQ(s.Rate, 40); }},
-        {"Commit -1 selects 補間 and stores 1", [](Settings& s) { s.Commit = -1; }, true, false, false, "40", "64", "64",
-         [](const Settings& s) { EXPECT_EQ(s.Commit, 1); }},
-        {"SameFolder 2 stores 0", [](Settings& s) { s.SameFolder = 2; }, false, false, false, "40", "64", "64",
-         [](const Settings& s) { EXPECT_EQ(s.SameFolder, 0); }},
-        {"SameFolder 1 selects the folder", [](Settings& s) { s.SameFolder = 1; }, false, true, false, "40", "64", "64",
-         [](const Settings& s) { EXPECT_EQ(s.SameFolder, 1); }},
-        {"Stretch 2 stores 0", [](Settings& s) { s.Stretch = 2; }, false, false, false, "40", "64", "64",
-         [](const Settings& s) { EXPECT_EQ(s.Stretch, 0); }},
-        {"Stretch 1 ticks", [](Settings& s) { s.Stretch = 1; }, false, false, true, "40", "64", "64",
-         [](const Settings& s) { EXPECT_EQ(s.Stretch, 1); }},
-        {"small values shown", [](Settings& s) { s.Rate = 2; s.Width = 16; s.Height = 16; }, false, false, false, "2", "16", "16",
-         [](const Settings& s) { EXPECT_EQ(s.Rate, 2); EXPECT_EQ(s.Width, 16); }},
-        {"values outside the ranges are limited", [](Settings& s) { s.Rate = 0; s.Width = 5; s.Height = 70000; },
-         false, false, false, "1", "16", "640",
-         [](const Settings& s) { EXPECT_EQ(s.Rate, 1); EXPECT_EQ(s.Width, 16); EXPECT_EQ(s.Height, 640); }},
-        {"above the ranges", [](Settings& s) { s.Rate = 500; s.Width = -3; s.Height = 1000; }, false, false, false,
-         "100", "16", "640", [](const Settings& s) { EXPECT_EQ(s.Rate, 100); EXPECT_EQ(s.Height, 640); }},
+        { "defaults", [](Settings&) {}, false, false, false, "40", "64", "64",
+            [](const Settings& s) {
+                EXPECT_EQ(s.Commit, 0);
+                EXPECT_EQ(s.Rate, 40);
+            } },
+        { "Commit -1 selects 補間 and stores 1", [](Settings& s) { s.Commit = -1; }, true, false, false, "40",
+            "64", "64", [](const Settings& s) { EXPECT_EQ(s.Commit, 1); } },
+        { "SameFolder 2 stores 0", [](Settings& s) { s.SameFolder = 2; }, false, false, false, "40", "64",
+            "64", [](const Settings& s) { EXPECT_EQ(s.SameFolder, 0); } },
+        { "SameFolder 1 selects the folder", [](Settings& s) { s.SameFolder = 1; }, false, true, false, "40",
+            "64", "64", [](const Settings& s) { EXPECT_EQ(s.SameFolder, 1); } },
+        { "Stretch 2 stores 0", [](Settings& s) { s.Stretch = 2; }, false, false, false, "40", "64", "64",
+            [](const Settings& s) { EXPECT_EQ(s.Stretch, 0); } },
+        { "Stretch 1 ticks", [](Settings& s) { s.Stretch = 1; }, false, false, true, "40", "64", "64",
+            [](const Settings& s) { EXPECT_EQ(s.Stretch, 1); } },
+        { "small values shown",
+            [](Settings& s) {
+                s.Rate = 2;
+                s.Width = 16;
+                s.Height = 16;
+            },
+            false, false, false, "2", "16", "16",
+            [](const Settings& s) {
+                EXPECT_EQ(s.Rate, 2);
+                EXPECT_EQ(s.Width, 16);
+            } },
+        { "values outside the ranges are limited",
+            [](Settings& s) {
+                s.Rate = 0;
+                s.Width = 5;
+                s.Height = 70000;
+            },
+            false, false, false, "1", "16", "640",
+            [](const Settings& s) {
+                EXPECT_EQ(s.Rate, 1);
+                EXPECT_EQ(s.Width, 16);
+                EXPECT_EQ(s.Height, 640);
+            } },
+        { "above the ranges",
+            [](Settings& s) {
+                s.Rate = 500;
+                s.Width = -3;
+                s.Height = 1000;
+            },
+            false, false, false, "100", "16", "640",
+            [](const Settings& s) {
+                EXPECT_EQ(s.Rate, 100);
+                EXPECT_EQ(s.Height, 640);
+            } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,7 +140,7 @@ TEST(frmOption, EnterAndEscapeDoNothing)
     frmOption dialog(s);
     dialog.show();
     dialog.OPT(11)->setChecked(true);
-    for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
+    for (const Qt::Key key : { Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter }) {
         QTest::keyClick(&dialog, key);
         QTest::keyClick(dialog.Fld(0), key);
         EXPECT_TRUE(dialog.isVisible());
@@ -152,7 +182,8 @@ TEST(frmOption, FolderPickerSetsTheTextAsGivenAndCancelKeepsIt)
     frmOption dialog(s);
     QString answer = QStringLiteral("D:\\Out");
     QString askedTitle, askedInitial, askedCaption;
-    dialog.setFolderPicker([&](QWidget*, const QString& title, const QString& initial, std::int32_t flags, const QString& caption) {
+    dialog.setFolderPicker([&](QWidget*, const QString& title, const QString& initial, std::int32_t flags,
+                               const QString& caption) {
         askedTitle = title;
         askedInitial = initial;
         askedCaption = caption;
@@ -206,8 +237,9 @@ TEST(frmOption, LayoutTextsAndFocus)
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(dialog.SCR(1)));
-    const QList<QWidget*> order{dialog.SCR(1), dialog.Fld(0), dialog.OPT(20), dialog.OPT(21), dialog.BTN(0), dialog.Fld(1),
-                                dialog.BTN(9), dialog.OPT(10), dialog.OPT(11), dialog.SCR(0), dialog.SCR(2), dialog.Chk(0)};
+    const QList<QWidget*> order { dialog.SCR(1), dialog.Fld(0), dialog.OPT(20), dialog.OPT(21), dialog.BTN(0),
+        dialog.Fld(1), dialog.BTN(9), dialog.OPT(10), dialog.OPT(11), dialog.SCR(0), dialog.SCR(2),
+        dialog.Chk(0) };
     QWidget* w = dialog.SCR(1);
     for (int i = 1; i < order.size(); ++i) {
         do {
@@ -234,13 +266,15 @@ TEST(BrowseForFolder, CaptionInitialFolderAndCancel)
         });
     };
     inspectThen(false);
-    EXPECT_EQ(host::BrowseForFolder(nullptr, "画像変換先フォルダ", dir.filePath("out"), 1, "フォルダの選択"), "");
+    EXPECT_EQ(
+        host::BrowseForFolder(nullptr, "画像変換先フォルダ", dir.filePath("out"), 1, "フォルダの選択"), "");
     EXPECT_EQ(title, "フォルダの選択");
     EXPECT_EQ(prompt, "画像変換先フォルダ");
     EXPECT_EQ(selected, QDir::toNativeSeparators(dir.filePath("out")));
 
     inspectThen(true);
-    EXPECT_EQ(host::BrowseForFolder(nullptr, "p", dir.filePath("out"), 1, ""), QDir::toNativeSeparators(dir.filePath("out")));
+    EXPECT_EQ(host::BrowseForFolder(nullptr, "p", dir.filePath("out"), 1, ""),
+        QDir::toNativeSeparators(dir.filePath("out")));
     EXPECT_EQ(title, "Browse for Folder");
 
     inspectThen(false);

@@ -1,7 +1,7 @@
 #include "host/pickers/clsDialog.h"
+#include "ui/PictureView.h"
 #include "ui/frmMain.h"
 #include "ui/frmOption.h"
-#include "ui/PictureView.h"
 
 #include "Fixtures.h"
 
@@ -20,15 +20,17 @@ using namespace thumbrix;
 
 namespace {
 
-const QString kPictureFilter = QStringLiteral("画像") + QChar(u'\0') + QStringLiteral("*.bmp;*.jpg;*.jpeg;*.ico;")
-    + QChar(u'\0') + QStringLiteral("全て") + QChar(u'\0') + QStringLiteral("*.*");
+const QString kPictureFilter = QStringLiteral("画像") + QChar(u'\0')
+    + QStringLiteral("*.bmp;*.jpg;*.jpeg;*.ico;") + QChar(u'\0') + QStringLiteral("全て") + QChar(u'\0')
+    + QStringLiteral("*.*");
 
 TEST(clsDialog, FilterListInQtsForm)
 {
-    EXPECT_EQ(host::qtNameFilters(kPictureFilter),
-              (QStringList{"画像 (*.bmp *.jpg *.jpeg *.ico)", "全て (*)"}));
-    EXPECT_EQ(host::qtNameFilters(""), QStringList{});
-    EXPECT_EQ(host::qtNameFilters(QStringLiteral("Text") + QChar(u'\0') + QStringLiteral("*.txt")), QStringList{"Text (*.txt)"});
+    EXPECT_EQ(
+        host::qtNameFilters(kPictureFilter), (QStringList { "画像 (*.bmp *.jpg *.jpeg *.ico)", "全て (*)" }));
+    EXPECT_EQ(host::qtNameFilters(""), QStringList {});
+    EXPECT_EQ(host::qtNameFilters(QStringLiteral("Text") + QChar(u'\0') + QStringLiteral("*.txt")),
+        QStringList { "Text (*.txt)" });
 }
 
 QStringList shownFiles(QFileDialog& dialog)
@@ -47,7 +49,7 @@ QStringList shownFiles(QFileDialog& dialog)
 TEST(clsDialog, PictureFilterIgnoresLetterCaseAndAllShowsEveryFile)
 {
     QTemporaryDir dir;
-    for (const char* name : {"BEACH.JPG", "pic.Jpeg", "notes.txt", "README"})
+    for (const char* name : { "BEACH.JPG", "pic.Jpeg", "notes.txt", "README" })
         ASSERT_TRUE(fixtures::writeFile(dir.filePath(name), "x"));
     host::clsDialog picker;
     picker.SelectTitle = QStringLiteral("画像ファイルを選択");
@@ -57,9 +59,9 @@ TEST(clsDialog, PictureFilterIgnoresLetterCaseAndAllShowsEveryFile)
     EXPECT_EQ(dialog->windowTitle(), "画像ファイルを選択");
     EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
     dialog->show();
-    QTRY_COMPARE(shownFiles(*dialog), (QStringList{"BEACH.JPG", "pic.Jpeg"}));
+    QTRY_COMPARE(shownFiles(*dialog), (QStringList { "BEACH.JPG", "pic.Jpeg" }));
     dialog->selectNameFilter(QStringLiteral("全て (*)"));
-    QTRY_COMPARE(shownFiles(*dialog), (QStringList{"BEACH.JPG", "README", "notes.txt", "pic.Jpeg"}));
+    QTRY_COMPARE(shownFiles(*dialog), (QStringList { "BEACH.JPG", "README", "notes.txt", "pic.Jpeg" }));
 
     QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
     EXPECT_EQ(picker.FileName(nullptr), ""); // cancelled

@@ -2,14 +2,14 @@
 // (the drop goes through the same events a desktop sends), or the options dialog.
 //   thumbrix-showcase --drop FILE...   |   thumbrix-showcase --options
 
+#include "ui/PictureView.h"
 #include "ui/frmMain.h"
 #include "ui/frmOption.h"
-#include "ui/PictureView.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QTimer>
 #include <QUrl>

@@ -43,7 +43,8 @@ FolderBrowser::FolderBrowser(QWidget* owner, const QString& prompt)
 
 void FolderBrowser::selectFolder(const QString& path)
 {
-    const QModelIndex index = path.isEmpty() ? QModelIndex() : model_->index(QDir::fromNativeSeparators(path));
+    const QModelIndex index
+        = path.isEmpty() ? QModelIndex() : model_->index(QDir::fromNativeSeparators(path));
     if (!index.isValid())
         return;
     tree_->setCurrentIndex(index);
@@ -66,8 +67,8 @@ std::int32_t BrowseCallback(FolderBrowser* dialog, int message)
     return 0;
 }
 
-QString BrowseForFolder(QWidget* owner, const QString& title, const QString& initialFolder, std::int32_t,
-                        const QString& caption)
+QString BrowseForFolder(
+    QWidget* owner, const QString& title, const QString& initialFolder, std::int32_t, const QString& caption)
 {
     BrowseInitialFolder = initialFolder;
     BrowseCaption = caption;

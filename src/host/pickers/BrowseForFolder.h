@@ -43,8 +43,8 @@ extern QString BrowseCaption;
 /// Shows the folder chooser modal to `owner`, with `title` as its prompt, `initialFolder`
 /// selected and `caption` as its window title (its own title when empty). The chosen folder's
 /// path, or empty when cancelled.
-QString BrowseForFolder(QWidget* owner, const QString& title, const QString& initialFolder, std::int32_t flags,
-                        const QString& caption);
+QString BrowseForFolder(QWidget* owner, const QString& title, const QString& initialFolder,
+    std::int32_t flags, const QString& caption);
 
 /// Called by the chooser as it starts: selects the initial folder and sets the caption.
 std::int32_t BrowseCallback(FolderBrowser* dialog, int message);

@@ -11,7 +11,7 @@ namespace thumbrix::host {
 /// The file-open dialog: only an existing file can be chosen.
 class clsDialog {
 public:
-    QString SelectTitle;   ///< the dialog's title
+    QString SelectTitle; ///< the dialog's title
     QString DefaultFolder; ///< the folder shown first; empty leaves it to the toolkit
     QString FilterPattern; ///< description, NUL, patterns separated by ';', NUL, next description...
 
