@@ -43,8 +43,8 @@ void BM_Floor(benchmark::State& state)
         std::uint64_t sum = 0;
         for (std::int64_t y = 1; y <= kH; ++y) {
             const PixelCell* row = source.row(y);
-            for (std::int64_t x = 1; x <= kW; ++x)
-                sum += row[x].red + row[x].green + row[x].blue;
+            for (std::int64_t p = 0; p < kW; ++p)
+                sum += row[p].red + row[p].green + row[p].blue;
         }
         benchmark::DoNotOptimize(sum);
     }

@@ -1,6 +1,7 @@
 #include "GridTransfer.h"
 
 #include <bit>
+#include <cstring>
 
 namespace thumbrix {
 
@@ -9,11 +10,6 @@ namespace {
 bool coversPicture(const PixelGrid& grid, std::int64_t w, std::int64_t h)
 {
     return grid.upperX() >= w && grid.upperY() >= h;
-}
-
-PixelCell toCell(std::uint32_t pixel)
-{
-    return std::bit_cast<PixelCell>(pixel);
 }
 
 std::uint32_t toPixel(const PixelCell& cell)
@@ -36,10 +32,9 @@ std::int32_t GridFromPicture(const host::PictureSurface& picture, PixelGrid& gri
     if (!rows.top)
         return -1;
     for (std::int64_t r = 0; r < h; ++r) {
-        const std::uint32_t* line = rows.row(int(r));
-        PixelCell* cells = grid.row(h - r);
-        for (std::int64_t i = 0; i < w; ++i)
-            cells[w - i] = toCell(line[i]);
+        // Cells (w, ·) down to (1, ·) lie side by side in picture order: one copy per row.
+        PixelCell* cells = grid.row(h - r) + (grid.upperX() - w);
+        std::memcpy(static_cast<void*>(cells), rows.row(int(r)), std::size_t(w) * sizeof(PixelCell));
     }
     return 0;
 }

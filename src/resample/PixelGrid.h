@@ -40,14 +40,15 @@ public:
     PixelCell& operator()(std::int64_t x, std::int64_t y) { return cells_[index(x, y)]; }
     const PixelCell& operator()(std::int64_t x, std::int64_t y) const { return cells_[index(x, y)]; }
 
-    /// Cells (0, y) to (upperX, y), side by side.
-    const PixelCell* row(std::int64_t y) const { return cells_.get() + index(0, y); }
-    PixelCell* row(std::int64_t y) { return cells_.get() + index(0, y); }
+    /// Row y as it lies in memory: cell (upperX, y) first, down to cell (0, y) last. That is the
+    /// picture's own left-to-right order, so a picture row crosses in one copy.
+    const PixelCell* row(std::int64_t y) const { return cells_.get() + std::size_t(y) * std::size_t(upperX_ + 1); }
+    PixelCell* row(std::int64_t y) { return cells_.get() + std::size_t(y) * std::size_t(upperX_ + 1); }
 
 private:
     std::size_t index(std::int64_t x, std::int64_t y) const
     {
-        return std::size_t(y) * std::size_t(upperX_ + 1) + std::size_t(x);
+        return std::size_t(y) * std::size_t(upperX_ + 1) + std::size_t(upperX_ - x);
     }
 
     std::int64_t upperX_;

@@ -104,22 +104,24 @@ private:
         windowSums_.resize(bounds_.size());
     }
 
-    // Adds (sign +1) or takes away (-1) source row y from the column sums. Each cell is read as
-    // one 32-bit word and the three channels go to three arrays, which vectorises.
     THUMBRIX_WIDE_VECTORS void addRow(std::int64_t y, int sign)
     {
+        // The sums are kept in the order the row lies in memory: index W - x for column x.
+        // Adds (sign +1) or takes away (-1) source row y from the column sums. Each cell is read
+        // as one 32-bit word and the three channels go to three arrays, which vectorises.
         const auto* bytes = reinterpret_cast<const unsigned char*>(source_.row(y));
-        const std::int64_t from = bounds_.front() + 1, to = bounds_.back();
+        const std::int64_t W = source_.upperX();
+        const std::int64_t from = W - bounds_.back(), to = W - (bounds_.front() + 1);
         std::uint32_t* __restrict blue = blue_.data();
         std::uint32_t* __restrict green = green_.data();
         std::uint32_t* __restrict red = red_.data();
         const std::uint32_t s = std::uint32_t(sign); // modular: -1 takes away
-        for (std::int64_t x = from; x <= to; ++x) {
+        for (std::int64_t p = from; p <= to; ++p) {
             std::uint32_t v;
-            std::memcpy(&v, bytes + 4 * x, 4);
-            blue[x] += s * (v & 0xFFu);
-            green[x] += s * ((v >> 8) & 0xFFu);
-            red[x] += s * ((v >> 16) & 0xFFu);
+            std::memcpy(&v, bytes + 4 * p, 4);
+            blue[p] += s * (v & 0xFFu);
+            green[p] += s * ((v >> 8) & 0xFFu);
+            red[p] += s * ((v >> 16) & 0xFFu);
         }
     }
 
@@ -143,7 +145,7 @@ private:
 
     Rgb64 columnSum(std::int64_t x) const
     {
-        const auto i = std::size_t(x);
+        const auto i = std::size_t(source_.upperX() - x); // the order the row lies in memory
         return { red_[i], green_[i], blue_[i] };
     }
 
