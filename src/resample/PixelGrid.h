@@ -29,7 +29,7 @@ public:
         , cells_(static_cast<PixelCell*>(
               std::calloc(std::size_t(upperX_ + 1) * std::size_t(upperY_ + 1), sizeof(PixelCell))))
     {
-        // calloc: a large grid comes as fresh zero pages, not written over twice.
+        // calloc: memory fresh from the system comes zeroed already, not written over twice.
         if (!cells_)
             throw std::bad_alloc();
     }
