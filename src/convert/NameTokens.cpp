@@ -16,69 +16,70 @@ QString four(int v)
     return QStringLiteral("%1").arg(v, 4, 10, QChar(u'0'));
 }
 
-// Built from the date's fields: Qt's own format letters mean other things than ours.
-QString dateTimeText(const QString& token, const QDateTime& now)
+// Each text is built from the date's fields: Qt's own format letters mean other things than ours.
+struct DateTimeToken {
+    const char16_t* token;
+    QString (*text)(const QDate& d, const QTime& t);
+};
+
+QString yy(const QDate& d)
 {
-    const QDate d = now.date();
-    const QTime t = now.time();
-    const QString yy = two(d.year()), yyyy = four(d.year()), mm = two(d.month()), dd = two(d.day());
-    const QString hh = two(t.hour()), nn = two(t.minute()), ss = two(t.second());
-    if (token == u"$date")
-        return yy + mm + dd;
-    if (token == u"$date1")
-        return yy + '.' + mm + '.' + dd;
-    if (token == u"$date2")
-        return yy + '-' + mm + '-' + dd;
-    if (token == u"$date3")
-        return yyyy + mm + dd;
-    if (token == u"$date4")
-        return yyyy + '.' + mm + '.' + dd;
-    if (token == u"$date5")
-        return yyyy + '-' + mm + '-' + dd;
-    if (token == u"$time")
-        return hh + '-' + nn + '-' + ss;
-    if (token == u"$time1")
-        return hh + '-' + nn;
-    if (token == u"$time2")
-        return hh + '.' + nn + '.' + ss;
-    if (token == u"$time3")
-        return hh + '.' + nn;
-    return yy + mm + dd + '-' + hh + nn; // $datetime
+    return two(d.year());
 }
+QString mm(const QDate& d)
+{
+    return two(d.month());
+}
+QString dd(const QDate& d)
+{
+    return two(d.day());
+}
+QString hh(const QTime& t)
+{
+    return two(t.hour());
+}
+QString nn(const QTime& t)
+{
+    return two(t.minute());
+}
+QString ss(const QTime& t)
+{
+    return two(t.second());
+}
+
+// In the order they are compared.
+const DateTimeToken kDateTimeTokens[] = {
+    { u"$date", [](const QDate& d, const QTime&) { return yy(d) + mm(d) + dd(d); } },
+    { u"$date1", [](const QDate& d, const QTime&) { return yy(d) + '.' + mm(d) + '.' + dd(d); } },
+    { u"$date2", [](const QDate& d, const QTime&) { return yy(d) + '-' + mm(d) + '-' + dd(d); } },
+    { u"$date3", [](const QDate& d, const QTime&) { return four(d.year()) + mm(d) + dd(d); } },
+    { u"$date4", [](const QDate& d, const QTime&) { return four(d.year()) + '.' + mm(d) + '.' + dd(d); } },
+    { u"$date5", [](const QDate& d, const QTime&) { return four(d.year()) + '-' + mm(d) + '-' + dd(d); } },
+    { u"$time", [](const QDate&, const QTime& t) { return hh(t) + '-' + nn(t) + '-' + ss(t); } },
+    { u"$time1", [](const QDate&, const QTime& t) { return hh(t) + '-' + nn(t); } },
+    { u"$time2", [](const QDate&, const QTime& t) { return hh(t) + '.' + nn(t) + '.' + ss(t); } },
+    { u"$time3", [](const QDate&, const QTime& t) { return hh(t) + '.' + nn(t); } },
+    { u"$datetime",
+        [](const QDate& d, const QTime& t) { return yy(d) + mm(d) + dd(d) + '-' + hh(t) + nn(t); } },
+};
 
 } // namespace
 
 QString expandNamePart(const QString& part, const NameContext& context, bool& joined)
 {
-    static const std::array<QString, 11> clockTokens {
-        QStringLiteral("$date"),
-        QStringLiteral("$date1"),
-        QStringLiteral("$date2"),
-        QStringLiteral("$date3"),
-        QStringLiteral("$date4"),
-        QStringLiteral("$date5"),
-        QStringLiteral("$time"),
-        QStringLiteral("$time1"),
-        QStringLiteral("$time2"),
-        QStringLiteral("$time3"),
-        QStringLiteral("$datetime"),
-    };
     const QString lower = part.toLower();
-    joined = false;
-    for (const QString& token : clockTokens) {
-        if (lower == token) {
-            joined = true;
-            return dateTimeText(token, context.clock());
+    joined = true;
+    for (const DateTimeToken& token : kDateTimeTokens) {
+        if (lower == token.token) {
+            const QDateTime now = context.clock(); // read once, at this moment
+            return token.text(now.date(), now.time());
         }
     }
-    if (lower == u"$sizew") {
-        joined = true;
+    if (lower == u"$sizew")
         return QString::number(context.width);
-    }
-    if (lower == u"$sizeh") {
-        joined = true;
+    if (lower == u"$sizeh")
         return QString::number(context.height);
-    }
+    joined = false;
     return lower;
 }
 
