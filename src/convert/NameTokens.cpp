@@ -1,7 +1,5 @@
 #include "NameTokens.h"
 
-#include <array>
-
 namespace thumbrix {
 
 namespace {
