@@ -2,8 +2,7 @@
 
 #include "OutputName.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include "host/FileSystem.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -17,16 +16,19 @@ namespace thumbrix {
 
 namespace {
 
-// Two paths name the same file when their keys are equal.
-QString fileKey(const QString& path)
+// The names under which a path's file is known: its folder resolved with the name as it stands
+// (an output not yet written is known so), and with every link resolved when it exists. Two
+// paths name the same file when they share a key.
+std::vector<QString> fileKeys(const QString& path)
 {
-    const QFileInfo info(path);
-    const QString canonical = info.canonicalFilePath();
-    QString key = canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+    std::vector<QString> keys { host::resolvedFolderPath(path) };
+    if (const auto canonical = host::canonicalPath(path); canonical && *canonical != keys.front())
+        keys.push_back(*canonical);
 #ifdef Q_OS_WIN
-    key = key.toLower();
+    for (QString& key : keys)
+        key = key.toLower();
 #endif
-    return key;
+    return keys;
 }
 
 } // namespace
@@ -48,15 +50,24 @@ std::vector<std::vector<std::size_t>> batchOrder(const std::vector<BatchItem>& i
     for (std::size_t k = 0; k < items.size(); ++k) {
         if (items[k].output.isEmpty())
             continue; // ignored paths read and write nothing
-        const QString source = fileKey(items[k].source);
-        const QString output = fileKey(items[k].output);
+        const auto sources = fileKeys(items[k].source);
+        const auto outputs = fileKeys(items[k].output);
         auto& wait = before[k];
-        for (const auto* earlier : { &byOutput[source], &byOutput[output], &bySource[output] })
-            wait.insert(wait.end(), earlier->begin(), earlier->end());
+        const auto waitFor = [&wait](const std::vector<std::size_t>& earlier) {
+            wait.insert(wait.end(), earlier.begin(), earlier.end());
+        };
+        for (const QString& key : sources)
+            waitFor(byOutput[key]);
+        for (const QString& key : outputs) {
+            waitFor(byOutput[key]);
+            waitFor(bySource[key]);
+        }
         std::sort(wait.begin(), wait.end());
         wait.erase(std::unique(wait.begin(), wait.end()), wait.end());
-        bySource[source].push_back(k);
-        byOutput[output].push_back(k);
+        for (const QString& key : sources)
+            bySource[key].push_back(k);
+        for (const QString& key : outputs)
+            byOutput[key].push_back(k);
     }
     return before;
 }
