@@ -72,8 +72,8 @@ std::vector<std::vector<std::size_t>> batchOrder(const std::vector<BatchItem>& i
     return before;
 }
 
-void runBatch(const std::vector<BatchItem>& items, const Settings& settings, int jobs,
-    const std::function<void(std::size_t, const BatchResult&)>& onResult)
+BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& settings, int jobs,
+    const std::function<void(std::size_t, const BatchResult&)>& onResult, const BatchControl& control)
 {
     const std::size_t count = items.size();
     const auto before = batchOrder(items);
@@ -82,39 +82,59 @@ void runBatch(const std::vector<BatchItem>& items, const Settings& settings, int
     std::mutex mutex;
     std::condition_variable changed;
     std::size_t nextToReport = 0;
-    bool stop = false;
+    bool stopped = false; // no item starts any more
+    bool over = false; // everything reported
 
     const auto ready = [&](std::size_t k) {
         return std::all_of(before[k].begin(), before[k].end(), [&](std::size_t i) { return finished[i]; });
     };
-    // The first item, in order, that may start now.
+    // The item that starts next, if one may start now: the first in order, or the seam's choice.
     const auto take = [&]() -> std::optional<std::size_t> {
-        for (std::size_t k = nextToReport; k < count; ++k)
+        if (!stopped && control.stopRequested && control.stopRequested()) {
+            stopped = true;
+            changed.notify_all();
+        }
+        if (stopped)
+            return std::nullopt;
+        std::vector<std::size_t> candidates;
+        for (std::size_t k = nextToReport; k < count; ++k) {
             if (!started[k] && ready(k)) {
-                started[k] = true;
-                return k;
+                if (!control.chooseNext) {
+                    started[k] = true;
+                    return k;
+                }
+                candidates.push_back(k);
             }
-        return std::nullopt;
+        }
+        if (candidates.empty())
+            return std::nullopt;
+        const std::size_t k = control.chooseNext(candidates);
+        started[k] = true;
+        return k;
     };
 
     const auto work = [&] {
         host::PictureSurface loadPic, view;
         std::unique_lock lock(mutex);
-        while (!stop) {
+        while (!over) {
             const auto k = take();
             if (!k) {
-                if (std::all_of(started.begin(), started.end(), [](bool s) { return s; }))
+                if (stopped || std::all_of(started.begin(), started.end(), [](bool s) { return s; }))
                     return;
                 changed.wait(lock);
                 continue;
             }
             lock.unlock();
+            if (control.aroundItem)
+                control.aroundItem(*k, ItemPhase::Starting);
             BatchResult done;
             done.result = items[*k].output.isEmpty()
                 ? ConversionResult { ConversionResult::Outcome::Ignored, items[*k].source, {}, {} }
                 : convertFile(items[*k].source, items[*k].output, settings, loadPic, view);
             if (done.result.outcome == ConversionResult::Outcome::Converted)
                 done.view = view.image().copy();
+            if (control.aroundItem)
+                control.aroundItem(*k, ItemPhase::Finished);
             lock.lock();
             results[*k] = std::move(done);
             finished[*k] = true;
@@ -127,19 +147,28 @@ void runBatch(const std::vector<BatchItem>& items, const Settings& settings, int
     for (int t = 0; t < threads; ++t)
         pool.emplace_back(work);
 
+    BatchSummary summary;
     std::unique_lock lock(mutex);
     while (nextToReport < count) {
-        changed.wait(lock, [&] { return results[nextToReport].has_value(); });
-        const BatchResult result = std::move(*results[nextToReport]);
-        results[nextToReport].reset();
+        // After a stop, an item that never started is passed over; one that did is awaited.
+        changed.wait(
+            lock, [&] { return results[nextToReport].has_value() || (stopped && !started[nextToReport]); });
         const std::size_t index = nextToReport++;
+        if (!results[index]) {
+            ++summary.notStarted;
+            continue;
+        }
+        const BatchResult result = std::move(*results[index]);
+        results[index].reset();
         changed.notify_all();
         lock.unlock();
         onResult(index, result);
         lock.lock();
     }
-    stop = true;
+    summary.stopped = stopped;
+    over = true;
     changed.notify_all();
+    return summary;
 }
 
 } // namespace thumbrix
