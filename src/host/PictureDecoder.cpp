@@ -1,6 +1,7 @@
 #include "PictureDecoder.h"
 
 #include "FileSystem.h"
+#include "JpegEnd.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -54,6 +55,9 @@ int bestIconIndex(const QByteArray& bytes)
     }
     return best;
 }
+
+// Enough for every header that is checked before decoding.
+constexpr qint64 kHeadBytes = 64;
 
 QImage opaque(QImage image, QRgb background)
 {
@@ -113,28 +117,6 @@ std::optional<std::int64_t> declaredBmpBytes(const QByteArray& b)
     return offset + stride * h;
 }
 
-// Whether a JPEG's main picture ends with its end marker. The segments before the first scan
-// are stepped over, so that the end marker of a thumbnail inside them does not count; stray
-// bytes between segments are passed over as the decoder passes over them. None when no scan
-// starts in the file.
-std::optional<bool> jpegHasEnd(const QByteArray& b)
-{
-    qsizetype at = 2;
-    while (at + 4 <= b.size()) {
-        if (std::uint8_t(b[at]) != 0xFF || std::uint8_t(b[at + 1]) == 0xFF
-            || std::uint8_t(b[at + 1]) == 0x00) {
-            ++at;
-            continue;
-        }
-        const std::uint8_t marker = std::uint8_t(b[at + 1]);
-        if (marker == 0xDA)
-            return b.lastIndexOf("\xFF\xD9") > at;
-        const qsizetype length = (qsizetype(std::uint8_t(b[at + 2])) << 8) | std::uint8_t(b[at + 3]);
-        at += 2 + std::max<qsizetype>(length, 2);
-    }
-    return std::nullopt;
-}
-
 QString tooLarge(QSize size)
 {
     return QStringLiteral("the picture is %1 × %2 pixels, more than the %3 megapixels it may have")
@@ -155,34 +137,37 @@ bool swapsSides(QImageIOHandler::Transformations t)
 
 } // namespace
 
-LoadedPicture decodePicture(const QByteArray& bytes, QRgb background, const ReducedSize& reducedSize)
+LoadedPicture decodePicture(QIODevice& file, QRgb background, const ReducedSize& reducedSize)
 {
     (void)allocationLimitSet;
-    if (bytes.isEmpty())
+    const qint64 size = file.size();
+    if (size == 0)
         return { {}, {}, QStringLiteral("the file is empty") };
 
-    if (const auto declared = declaredBmpSize(bytes); declared && exceedsLimit(*declared))
+    // The headers' checks read the file's first bytes only; the icon directory may be longer.
+    QByteArray head = file.peek(kHeadBytes);
+    if (const auto declared = declaredBmpSize(head); declared && exceedsLimit(*declared))
         return { {}, {}, tooLarge(*declared) };
-    if (const auto needed = declaredBmpBytes(bytes); needed && *needed > bytes.size())
-        return { {}, {},
-            QStringLiteral("the file is shorter than its header says (%1 of %2 bytes)")
-                .arg(bytes.size())
-                .arg(*needed) };
+    if (const auto needed = declaredBmpBytes(head); needed && *needed > size)
+        return {
+            {}, {},
+            QStringLiteral("the file is shorter than its header says (%1 of %2 bytes)").arg(size).arg(*needed)
+        };
 
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
+    QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
     const QByteArray format = reader.format();
     if (format.isEmpty())
         return { {}, {}, QStringLiteral("it is not a readable BMP, JPEG or icon picture") };
-    if (format == "ico")
-        reader.jumpToImage(bestIconIndex(bytes));
+    if (format == "ico") {
+        if (head.size() >= 6)
+            head = file.peek(6 + 16 * qint64(le16(head, 4)));
+        reader.jumpToImage(bestIconIndex(head));
+    }
     // A cut-off JPEG would decode with its missing part grey: refused, so that no half picture
     // passes for a thumbnail.
-    if (format == "jpeg" && jpegHasEnd(bytes) == false)
+    if (format == "jpeg" && jpegHasEnd(file) == false)
         return { {}, {}, QStringLiteral("the JPEG file is cut short (its end is missing)") };
 
     const QSize stored = reader.size();
@@ -228,10 +213,15 @@ LoadedPicture LoadPicture(const QString& path, QRgb background, const ReducedSiz
     QFile file;
     if (const auto reason = openForReading(file, path))
         return { {}, {}, QStringLiteral("the file cannot be opened (%1)").arg(*reason) };
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return { {}, {}, QStringLiteral("the file cannot be read (%1)").arg(file.errorString()) };
-    return decodePicture(bytes, background, reducedSize);
+    return decodePicture(file, background, reducedSize);
+}
+
+LoadedPicture decodePicture(const QByteArray& bytes, QRgb background, const ReducedSize& reducedSize)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return decodePicture(buffer, background, reducedSize);
 }
 
 } // namespace thumbrix::host
