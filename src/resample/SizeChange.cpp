@@ -26,4 +26,18 @@ void SizeChange(const Settings& settings, const host::PictureSurface& loadPic, h
     GridToPicture(view, target);
 }
 
+bool SizeChangeRows(
+    const Settings& settings, host::RowSource& rows, const RowLayout& layout, host::PictureSurface& view)
+{
+    const QSize upright = uprightSize(rows.storedSize(), layout);
+    const FittedSize fit = FitSize(settings, float(upright.width()), float(upright.height()));
+    view.resize(fit.tw, fit.th);
+    view.blank();
+    PixelGrid target(fit.tw, fit.th);
+    if (!ResampleRows(rows, layout, target, settings.Rate))
+        return false;
+    GridToPicture(view, target);
+    return true;
+}
+
 } // namespace thumbrix

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "ResampleRows.h"
 #include "host/PictureSurface.h"
+#include "host/RowSource.h"
 #include "settings/Settings.h"
 
 namespace thumbrix {
@@ -9,5 +11,11 @@ namespace thumbrix {
 /// with Commit nonzero, by the averaging filter. The view is sized to the fitted size and blanked
 /// first, so nothing of an earlier picture can reach this one.
 void SizeChange(const Settings& settings, const host::PictureSurface& loadPic, host::PictureSurface& view);
+
+/// The averaging method (Commit nonzero) for a picture read row by row and turned upright by
+/// `layout`: draws into `view` exactly what SizeChange draws from the whole picture. False when
+/// the rows could not all be read (the source says why); the view is then blank.
+bool SizeChangeRows(
+    const Settings& settings, host::RowSource& rows, const RowLayout& layout, host::PictureSurface& view);
 
 } // namespace thumbrix

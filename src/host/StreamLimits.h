@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+
+// How large a picture may be when it is read row by row (the averaging method on a JPEG or an
+// uncompressed BMP): memory then follows the width alone, and time the pixel count.
+
+namespace thumbrix::host {
+
+/// The most pixels a side may have: the JPEG format's own limit.
+inline constexpr std::int64_t kMaxStreamedSide = 65535;
+
+/// The most pixels in all: 2^30, about 1.1 gigapixels, some 3 seconds of decoding alone.
+inline constexpr std::int64_t kMaxStreamedPixels = std::int64_t(1) << 30;
+
+constexpr bool fitsStreamLimits(std::int64_t width, std::int64_t height)
+{
+    return width >= 1 && height >= 1 && width <= kMaxStreamedSide && height <= kMaxStreamedSide
+        && width * height <= kMaxStreamedPixels;
+}
+
+} // namespace thumbrix::host
