@@ -35,9 +35,10 @@ public:
     /// Whether every target row has been handed to the sink.
     bool finished() const;
 
+    struct Stepper;
+
 private:
-    struct State;
-    std::unique_ptr<State> state_;
+    std::unique_ptr<Stepper> stepper_;
 };
 
 /// Windows seen from the far end of an axis of indexes 1..upper: index k becomes upper + 1 − k.

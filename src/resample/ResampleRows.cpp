@@ -86,13 +86,16 @@ bool ResampleRows(host::RowSource& rows, const RowLayout& layout, PixelGrid& tar
             }
         });
 
-    std::vector<PixelCell> row(static_cast<std::size_t>(alongUpper));
+    // The row is read straight after it is written. libjpeg-turbo writes rows that start on a
+    // 16- or 32-byte boundary past the caches (non-temporal stores), so this one starts off it.
+    std::vector<PixelCell> buffer(static_cast<std::size_t>(alongUpper) + 1);
+    PixelCell* const row = buffer.data() + 1;
     for (std::int64_t t = 0; t < acrossUpper; ++t) {
         // Every row is read, needed or not: a file damaged further on fails here as it does whole.
         if (filter.wantsRow()) {
-            if (!rows.readRow(reinterpret_cast<unsigned char*>(row.data())))
+            if (!rows.readRow(reinterpret_cast<unsigned char*>(row)))
                 return false;
-            filter.takeRow(row.data());
+            filter.takeRow(row);
         } else {
             if (!rows.skipRow())
                 return false;

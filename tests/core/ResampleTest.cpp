@@ -167,6 +167,22 @@ TEST(ResampleGrid, MatchesTheReferenceByteForByte)
     }
 }
 
+TEST(ResampleGrid, MatchesTheReferenceWithWindowsTooLargeToShareAWord)
+{
+    // Windows of more than about 8000 weights keep a sum per channel; smaller ones share one.
+    std::mt19937 rng(17);
+    std::uniform_int_distribution<int> side(60, 150), targetSide(1, 3), rate(50, 100);
+    for (int run = 0; run < 12; ++run) {
+        const int w = side(rng), h = side(rng), tw = targetSide(rng), th = targetSide(rng), r = rate(rng);
+        SCOPED_TRACE(testing::Message() << w << "x" << h << " -> " << tw << "x" << th << " rate " << r);
+        const PixelGrid source = randomGrid(w, h, rng);
+        PixelGrid fast(tw, th), reference(tw, th);
+        ResampleGrid(source, fast, r);
+        ResampleGridReference(source, reference, r);
+        ASSERT_TRUE(sameCells(fast, reference));
+    }
+}
+
 TEST(ResampleGrid, MatchesTheReferenceWithWideSums)
 {
     // Large enough that the column sums need 64 bits.
