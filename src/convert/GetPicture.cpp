@@ -33,6 +33,10 @@ bool drawStreamed(const QString& source, const Settings& settings, host::Picture
     if (settings.Commit == 0)
         return false;
     host::PictureRows opened = host::openPictureRows(source);
+    if (!opened.refusal.isEmpty()) {
+        failure = opened.refusal;
+        return true;
+    }
     if (!opened.rows)
         return false;
     const RowLayout layout = rowLayoutFor(opened.transformation, opened.rows->bottomUp());

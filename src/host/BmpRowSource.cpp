@@ -19,11 +19,11 @@ std::uint32_t le(const QByteArray& b, int at, int bytes)
 
 } // namespace
 
-std::unique_ptr<BmpRowSource> BmpRowSource::open(std::unique_ptr<QFile> file)
+BmpRowSource::Opened BmpRowSource::open(std::unique_ptr<QFile> file)
 {
     const QByteArray head = file->peek(54);
     if (head.size() < 54 || !head.startsWith("BM"))
-        return nullptr;
+        return {};
     const std::uint32_t offset = le(head, 10, 4);
     const std::uint32_t headerSize = le(head, 14, 4);
     const auto width = std::int32_t(le(head, 18, 4));
@@ -35,13 +35,13 @@ std::unique_ptr<BmpRowSource> BmpRowSource::open(std::unique_ptr<QFile> file)
         && ((bits == 24 && (headerSize == 40 || headerSize == 108 || headerSize == 124))
             || (bits == 32 && headerSize == 40));
     if (!plain || width <= 0 || height == 0 || height == INT32_MIN || offset < 14 + headerSize)
-        return nullptr;
+        return {};
     const std::int64_t rows = height < 0 ? -std::int64_t(height) : height;
     if (!fitsStreamLimits(width, rows))
-        return nullptr;
+        return { nullptr, QSize(width, int(rows)) };
     const qint64 stride = ((qint64(width) * bits + 31) / 32) * 4;
     if (offset + stride * rows > file->size() || !file->seek(offset))
-        return nullptr;
+        return {};
 
     std::unique_ptr<BmpRowSource> source(new BmpRowSource());
     source->file_ = std::move(file);
@@ -50,7 +50,7 @@ std::unique_ptr<BmpRowSource> BmpRowSource::open(std::unique_ptr<QFile> file)
     source->bytesPerPixel_ = int(bits / 8);
     source->stride_ = stride;
     source->row_.resize(std::size_t(stride));
-    return source;
+    return { std::move(source), std::nullopt };
 }
 
 bool BmpRowSource::readRow(unsigned char* pixels)

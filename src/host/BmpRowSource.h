@@ -13,9 +13,13 @@ namespace thumbrix::host {
 /// An uncompressed 24- or 32-bit BMP file read row by row, in the order its rows lie in the file.
 class BmpRowSource final : public RowSource {
 public:
-    /// The source, when the file is of that kind and holds every row its header promises; none
-    /// otherwise (the whole-picture reader then judges it).
-    static std::unique_ptr<BmpRowSource> open(std::unique_ptr<QFile> file);
+    struct Opened {
+        std::unique_ptr<BmpRowSource> rows;
+        std::optional<QSize> tooLarge; ///< of that kind, but beyond the stream limits
+    };
+    /// The source, when the file is of that kind, within the stream limits and holds every row its
+    /// header promises; none otherwise (the whole-picture reader then judges it).
+    static Opened open(std::unique_ptr<QFile> file);
 
     QSize storedSize() const override { return size_; }
     bool bottomUp() const override { return bottomUp_; }

@@ -10,6 +10,20 @@
 
 namespace thumbrix::host {
 
+namespace {
+
+QString tooLarge(QSize size)
+{
+    return QStringLiteral(
+        "the picture is %1 × %2 pixels, more than the %3 a side and %4 megapixels it may have")
+        .arg(size.width())
+        .arg(size.height())
+        .arg(kMaxStreamedSide)
+        .arg(kMaxStreamedPixels / 1000000);
+}
+
+} // namespace
+
 PictureRows openPictureRows(const QString& path)
 {
     PictureRows opened;
@@ -35,12 +49,19 @@ PictureRows openPictureRows(const QString& path)
             return opened;
         auto jpeg = std::make_unique<JpegRowSource>(std::move(file));
         const QSize stored = jpeg->storedSize();
-        if (!jpeg->ok() || !fitsStreamLimits(stored.width(), stored.height()))
+        if (!jpeg->ok())
             return opened;
+        if (!fitsStreamLimits(stored.width(), stored.height())) {
+            opened.refusal = tooLarge(stored);
+            return opened;
+        }
         opened.decoderMemory = jpeg->workingMemory();
         opened.rows = std::move(jpeg);
     } else if (format == "bmp") {
-        opened.rows = BmpRowSource::open(std::move(file));
+        BmpRowSource::Opened bmp = BmpRowSource::open(std::move(file));
+        if (bmp.tooLarge)
+            opened.refusal = tooLarge(*bmp.tooLarge);
+        opened.rows = std::move(bmp.rows);
     }
     return opened;
 }

@@ -7,8 +7,8 @@
 
 namespace thumbrix::host {
 
-/// The most pixels a side may have: the JPEG format's own limit.
-inline constexpr std::int64_t kMaxStreamedSide = 65535;
+/// The most pixels a side may have: what the JPEG decoder takes (the format allows 65535).
+inline constexpr std::int64_t kMaxStreamedSide = 65500;
 
 /// The most pixels in all: 2^30, about 1.1 gigapixels, some 3 seconds of decoding alone.
 inline constexpr std::int64_t kMaxStreamedPixels = std::int64_t(1) << 30;

@@ -319,3 +319,38 @@ TEST(StreamedJpeg, ConvertsThroughGetPictureWithTheSameOutputFile)
 }
 
 } // namespace
+
+namespace {
+
+TEST(StreamedJpeg, LimitsOfPicturesReadRowByRow)
+{
+    QTemporaryDir dir;
+    std::mt19937 rng(43);
+    // Far wider than a picture read whole may be: read row by row, it converts.
+    const QString wide = dir.filePath("wide.jpg");
+    ASSERT_TRUE(writeFile(wide, encodeJpeg(photoLike(40000, 8, rng), { JpegKind::Colour::Grey })));
+    host::PictureSurface loadPic, view;
+    ConversionResult r = convertFile(wide, dir.filePath("wide.bmp"), averaging(64, 64, 1, 40), loadPic, view);
+    ASSERT_EQ(r.outcome, ConversionResult::Outcome::Converted) << r.error.toStdString();
+    EXPECT_EQ(view.image().size(), QSize(64, 1));
+
+    // Headers that claim more than the limits: refused before anything is decoded, with the size.
+    QByteArray huge = encodeJpeg(photoLike(16, 16, rng), {});
+    const qsizetype frame = huge.indexOf("\xFF\xC0");
+    ASSERT_GT(frame, 0);
+    huge.replace(frame + 5, 4, QByteArray("\xEA\x60\xEA\x60", 4)); // 60000 × 60000
+    QByteArray tooWide = bmpFile(infoHeader(40, 70000, 1, 24, 0), QByteArray(210000, '\0'));
+    for (const auto& [name, bytes, size] : { std::tuple { "huge.jpg", huge, "60000 × 60000" },
+             std::tuple { "wide.bmp", tooWide, "70000 × 1" } }) {
+        SCOPED_TRACE(name);
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        ASSERT_TRUE(writeFile(path, bytes));
+        r = convertFile(path, dir.filePath("out.bmp"), averaging(64, 64, 1, 40), loadPic, view);
+        EXPECT_EQ(r.outcome, ConversionResult::Outcome::Failed);
+        EXPECT_TRUE(r.error.contains(QString::fromUtf8(size))) << r.error.toStdString();
+        EXPECT_TRUE(r.error.contains("65500 a side")) << r.error.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath("out.bmp")));
+    }
+}
+
+} // namespace
