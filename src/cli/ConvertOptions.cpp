@@ -1,12 +1,12 @@
 #include "ConvertOptions.h"
 
-#include "PathInfo.h"
 #include "host/AppFolder.h"
+#include "host/FileName.h"
+#include "host/FileSystem.h"
 #include "host/PathSeparator.h"
 #include "settings/IniNumber.h"
 
 #include <QCommandLineParser>
-#include <QDir>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -81,10 +81,11 @@ ParsedOptions parseConvertOptions(const QStringList& arguments)
 
     const QString appFolder = host::applicationFolder();
     const QString iniPath = parser.isSet(ini)
-        ? cli::absolutePath(parser.value(ini))
+        ? host::absolutePath(parser.value(ini))
         : host::settingsFilePath(appFolder, QString::fromLatin1(kIniFileName));
-    if (parser.isSet(ini) && cli::pathKind(iniPath) != cli::PathKind::File)
-        return usage(QStringLiteral("the settings file %1 does not exist").arg(iniPath));
+    if (parser.isSet(ini) && host::pathKind(iniPath) != host::PathKind::File)
+        return usage(
+            QStringLiteral("the settings file %1 does not exist").arg(host::displayFileName(iniPath)));
     LoadSettingsFrom(parsed.settings, iniPath, appFolder);
     Settings& s = parsed.settings;
 
@@ -122,7 +123,7 @@ ParsedOptions parseConvertOptions(const QStringList& arguments)
     if (parser.isSet(suffix))
         s.Suffix = parser.value(suffix);
     if (parser.isSet(out)) {
-        QString folder = cli::absolutePath(parser.value(out));
+        QString folder = host::absolutePath(parser.value(out));
         // The output name adds one separator behind the folder.
         while (folder.endsWith(host::kPathSeparator))
             folder.chop(1);

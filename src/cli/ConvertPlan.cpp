@@ -1,8 +1,9 @@
 #include "ConvertPlan.h"
 
 #include "FolderWalk.h"
-#include "PathInfo.h"
 #include "convert/OutputName.h"
+#include "host/FileName.h"
+#include "host/FileSystem.h"
 
 #include <QDir>
 
@@ -25,8 +26,8 @@ const QString kAFolder = QStringLiteral("passed over: a folder (--recursive conv
 
 bool isUpToDate(const BatchItem& item)
 {
-    const auto output = modificationTime(item.output);
-    const auto source = modificationTime(item.source);
+    const auto output = host::modificationTime(item.output);
+    const auto source = host::modificationTime(item.source);
     // Equal times convert again: the source may have changed within the clock's tick.
     return output && source && *output > *source;
 }
@@ -41,12 +42,12 @@ Plan planConversion(const PlanRequest& request, const host::Clock& clock)
     if (request.mirror)
         outFolder = request.settings.FolderName;
     for (const QString& path : request.paths) {
-        if (pathKind(path) != PathKind::Folder) {
+        if (host::pathKind(path) != host::PathKind::Folder) {
             candidates.push_back({ path, false, outFolder });
             continue;
         }
         if (!request.recursive) {
-            plan.passedOver << path + QStringLiteral(": ") + kAFolder;
+            plan.passedOver << host::displayFileName(path) + QStringLiteral(": ") + kAFolder;
             continue;
         }
         walkFolder(
@@ -58,7 +59,7 @@ Plan planConversion(const PlanRequest& request, const host::Clock& clock)
                 candidates.push_back({ file.path, true, folder });
             },
             [&](const QString& folder, const QString& reason) {
-                plan.failures << folder + QStringLiteral(": ") + reason;
+                plan.failures << host::displayFileName(folder) + QStringLiteral(": ") + reason;
             });
     }
 
@@ -68,11 +69,12 @@ Plan planConversion(const PlanRequest& request, const host::Clock& clock)
         Settings settings = request.settings;
         if (candidate.outputFolder)
             settings.FolderName = *candidate.outputFolder;
-        const auto output = outputPathFor(candidate.source, settings, clock, u'/');
+        const auto output = outputPathFor(candidate.source, settings, clock, host::kPathSeparator);
         if (!output) {
             // Inside a walk, other files are passed over as a drop passes them over.
             if (!candidate.walked)
-                plan.passedOver << candidate.source + QStringLiteral(": ") + kNotAPicture;
+                plan.passedOver << host::displayFileName(candidate.source) + QStringLiteral(": ")
+                        + kNotAPicture;
             continue;
         }
         outputs.insert(QDir::cleanPath(*output));
@@ -90,9 +92,9 @@ Plan planConversion(const PlanRequest& request, const host::Clock& clock)
         if (candidate->outputFolder) {
             auto [made, isNew] = madeFolders.try_emplace(*candidate->outputFolder);
             if (isNew) {
-                made->second = makeFolders(*candidate->outputFolder);
+                made->second = host::makeFolders(*candidate->outputFolder);
                 if (made->second)
-                    plan.failures << *candidate->outputFolder
+                    plan.failures << host::displayFileName(*candidate->outputFolder)
                             + QStringLiteral(": the folder cannot be made (%1)").arg(*made->second);
             }
             if (made->second)

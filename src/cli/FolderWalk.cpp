@@ -1,6 +1,6 @@
 #include "FolderWalk.h"
 
-#include "PathInfo.h"
+#include "host/FileSystem.h"
 
 #include <algorithm>
 #include <vector>
@@ -12,32 +12,33 @@ namespace {
 struct Walk {
     const std::function<void(const WalkedFile&)>& onFile;
     const std::function<void(const QString&, const QString&)>& onError;
-    std::vector<FolderId> open; // the folders from the root down to the current one
+    std::vector<QString> open; // the resolved folders from the root down to the current one
 
     void visit(const QString& folder, const QString& relative)
     {
-        const auto id = folderId(folder);
-        if (!id)
-            return onError(folder, QStringLiteral("it is no longer a folder"));
-        if (std::find(open.begin(), open.end(), *id) != open.end())
+        const auto resolved = host::canonicalPath(folder);
+        if (!resolved)
+            return onError(folder, QStringLiteral("the folder cannot be found"));
+        if (std::find(open.begin(), open.end(), *resolved) != open.end())
             return; // a link back to a folder above: following it would never end
-        const FolderEntries entries = listFolder(folder);
+        const host::FolderEntries entries = host::listFolder(folder);
         if (!entries.error.isEmpty())
             return onError(folder, QStringLiteral("the folder cannot be read (%1)").arg(entries.error));
 
-        open.push_back(*id);
+        open.push_back(*resolved);
         const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
         for (const QString& name : entries.names) {
             const QString path = prefix + name;
-            switch (pathKind(path)) {
-            case PathKind::Folder:
+            switch (host::pathKind(path)) {
+            case host::PathKind::Folder:
                 visit(path, relative.isEmpty() ? name : relative + u'/' + name);
                 break;
-            case PathKind::File:
-            case PathKind::Missing:
+            case host::PathKind::File:
+            case host::PathKind::Missing:
+            case host::PathKind::Unknown:
                 onFile({ path, relative });
                 break;
-            case PathKind::Other:
+            case host::PathKind::Other:
                 break;
             }
         }

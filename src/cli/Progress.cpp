@@ -1,6 +1,6 @@
 #include "Progress.h"
 
-#include "NameBytes.h"
+#include "host/FileName.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,19 +48,20 @@ Report::~Report()
 
 void Report::written(const QString& path)
 {
+    // The name's own bytes, so that the list can feed other programs.
     if (!quiet_)
-        write(stdout, path);
+        write(stdout, host::fileNameToBytes(path));
 }
 
 void Report::failed(const QString& line)
 {
-    write(stderr, QStringLiteral("thumbrix-convert: ") + line);
+    write(stderr, (QStringLiteral("thumbrix-convert: ") + line).toUtf8());
 }
 
 void Report::note(const QString& line)
 {
     if (!quiet_)
-        write(stderr, QStringLiteral("thumbrix-convert: ") + line);
+        write(stderr, (QStringLiteral("thumbrix-convert: ") + line).toUtf8());
 }
 
 void Report::startProgress(std::size_t total)
@@ -91,10 +92,10 @@ void Report::endProgress()
     active_ = false;
 }
 
-void Report::write(std::FILE* stream, const QString& line)
+void Report::write(std::FILE* stream, const QByteArray& line)
 {
     clearProgress();
-    const QByteArray bytes = nameToBytes(line + u'\n');
+    const QByteArray bytes = line + '\n';
     std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
     if (active_) {
         // The line goes to the terminal before the progress line comes back below it.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <chrono>
@@ -22,7 +23,7 @@ public:
     Report& operator=(const Report&) = delete;
 
     void written(const QString& path);
-    void failed(const QString& line);
+    void failed(const QString& line); ///< a text for people: names as host::displayFileName shows them
     void note(const QString& line);
 
     void startProgress(std::size_t total);
@@ -30,7 +31,7 @@ public:
     void endProgress();
 
 private:
-    void write(std::FILE* stream, const QString& line);
+    void write(std::FILE* stream, const QByteArray& line);
     void clearProgress();
     void drawProgress();
 

@@ -4,10 +4,10 @@
 #include "ConvertOptions.h"
 #include "ConvertPlan.h"
 #include "FileList.h"
-#include "NameBytes.h"
-#include "PathInfo.h"
 #include "Progress.h"
 #include "convert/Batch.h"
+#include "host/FileName.h"
+#include "host/FileSystem.h"
 #include "host/MemoryPolicy.h"
 
 #include <QCoreApplication>
@@ -24,35 +24,32 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("thumbrix"));
 
-    // From the bytes, not QCoreApplication::arguments(), so that any file name comes through.
+    // Not QCoreApplication::arguments(), which decodes every argument as UTF-8 and loses the
+    // bytes of a file name that is not.
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
-        arguments << cli::nameFromBytes(QByteArray(argv[i]));
+        arguments << host::fileNameFromBytes(QByteArray(argv[i]));
     const ParsedOptions parsed = parseConvertOptions(arguments);
-    if (!parsed.message.isEmpty()) {
-        const QByteArray message = cli::nameToBytes(parsed.message + u'\n');
-        std::fwrite(
-            message.constData(), 1, std::size_t(message.size()), parsed.exitCode == 0 ? stdout : stderr);
-    }
+    if (!parsed.message.isEmpty())
+        std::fputs(qUtf8Printable(parsed.message + u'\n'), parsed.exitCode == 0 ? stdout : stderr);
     if (parsed.exitCode >= 0)
         return parsed.exitCode;
 
     cli::PlanRequest request { {}, parsed.settings, parsed.recursive, parsed.mirror, parsed.update };
     QStringList given = parsed.files;
     for (const QString& list : parsed.fileLists) {
-        const cli::FileContents contents = cli::readWholeFile(list);
-        if (!contents.error.isEmpty()) {
-            const QByteArray message
-                = cli::nameToBytes(QStringLiteral("thumbrix-convert: the list %1 cannot be read (%2)\n")
-                                       .arg(list, contents.error));
-            std::fwrite(message.constData(), 1, std::size_t(message.size()), stderr);
+        const cli::FileList read = cli::readFileList(list, parsed.listSeparator);
+        if (!read.error.isEmpty()) {
+            std::fputs(qUtf8Printable(QStringLiteral("thumbrix-convert: the list %1 cannot be read (%2)\n")
+                                          .arg(host::displayFileName(list), read.error)),
+                stderr);
             return 2;
         }
-        given << cli::parseFileList(contents.bytes, parsed.listSeparator);
+        given << read.paths;
     }
     // A drop always hands full paths.
     for (const QString& path : given)
-        request.paths << cli::absolutePath(path);
+        request.paths << host::absolutePath(path);
 
     cli::Report report(parsed.quiet, ::isatty(STDERR_FILENO) == 1);
     const cli::Plan plan = cli::planConversion(request);

@@ -2,6 +2,7 @@
 #include "QtPrinters.h"
 
 #include "cli/Progress.h"
+#include "host/FileName.h"
 #include "host/PictureDecoder.h"
 
 #include <QDateTime>
@@ -11,6 +12,11 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#ifndef Q_OS_WIN
+#include <ftw.h>
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -216,6 +222,48 @@ TEST(ThumbrixConvert, ReadsFileLists)
         EXPECT_EQ(r.out, "");
     }
 }
+
+#ifndef Q_OS_WIN
+// A fresh folder that may hold files and folders of names of any bytes, which Qt could not remove.
+struct ByteNamedTree {
+    QTemporaryDir dir;
+    ~ByteNamedTree()
+    {
+        ::nftw(
+            QFile::encodeName(dir.path()).constData(),
+            [](const char* path, const struct stat*, int, FTW*) { return ::remove(path); }, 16,
+            FTW_DEPTH | FTW_PHYS);
+    }
+};
+
+TEST(ThumbrixConvert, NamesOfAnyBytesFromWalksAndLists)
+{
+    ByteNamedTree tree;
+    QTemporaryDir& dir = tree.dir;
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath("empty.ini"), ""));
+    const QByteArray root = QFile::encodeName(dir.path());
+    const QByteArray folder = "f\xff", name = "caf\xe9.bmp"; // Latin-1 bytes, not UTF-8
+    ASSERT_EQ(::mkdir((root + '/' + folder).constData(), 0777), 0);
+    ASSERT_TRUE(fixtures::writeSolid(dir.filePath("plain.bmp"), 20, 20, qRgb(0, 90, 0), "BMP"));
+    ASSERT_EQ(::rename((root + "/plain.bmp").constData(), (root + '/' + folder + '/' + name).constData()), 0);
+
+    QProcess process;
+    process.setWorkingDirectory(dir.path());
+    process.start(QStringLiteral(THUMBRIX_CONVERT), { "--ini", "empty.ini", "-r", "--out", "out", "." });
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    EXPECT_EQ(process.readAllStandardOutput(), root + "/out/" + folder + "/tx_" + name + "\n");
+    EXPECT_EQ(
+        sizeOf(thumbrix::host::fileNameFromBytes(root + "/out/" + folder + "/tx_" + name)), QSize(64, 64));
+
+    process.start(QStringLiteral(THUMBRIX_CONVERT), { "--ini", "empty.ini", "-0", "--files-from", "-" });
+    process.write(folder + '/' + name + '\0');
+    process.closeWriteChannel();
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    EXPECT_EQ(process.readAllStandardOutput(), root + '/' + folder + "/tx_" + name + "\n");
+}
+#endif
 
 TEST(ThumbrixConvert, UpdatePassesOverFilesWithNewerOutputs)
 {
