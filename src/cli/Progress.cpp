@@ -66,7 +66,7 @@ void Report::note(const QString& line)
 
 void Report::startProgress(std::size_t total)
 {
-    if (!showProgress_)
+    if (!showProgress_ || total == 0)
         return;
     active_ = true;
     done_ = 0;
