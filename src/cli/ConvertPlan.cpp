@@ -5,8 +5,6 @@
 #include "host/FileName.h"
 #include "host/FileSystem.h"
 
-#include <QDir>
-
 #include <map>
 #include <optional>
 #include <set>
@@ -64,7 +62,7 @@ Plan planConversion(const PlanRequest& request, const host::Clock& clock)
     }
 
     std::vector<std::pair<const Candidate*, BatchItem>> named;
-    std::set<QString> outputs;
+    std::set<QString> outputs; // resolved, so that spellings through links meet
     for (const Candidate& candidate : candidates) {
         Settings settings = request.settings;
         if (candidate.outputFolder)
@@ -77,13 +75,14 @@ Plan planConversion(const PlanRequest& request, const host::Clock& clock)
                         + kNotAPicture;
             continue;
         }
-        outputs.insert(QDir::cleanPath(*output));
+        outputs.insert(host::resolvedFolderPath(*output));
         named.push_back({ &candidate, { candidate.source, *output } });
     }
 
     std::map<QString, std::optional<QString>> madeFolders; // folder -> the reason it could not be made
     for (auto& [candidate, item] : named) {
-        if (candidate->walked && item.output != item.source && outputs.count(QDir::cleanPath(item.source)))
+        if (candidate->walked && item.output != item.source
+            && outputs.count(host::resolvedFolderPath(item.source)))
             continue;
         if (request.update && isUpToDate(item)) {
             ++plan.upToDate;

@@ -169,9 +169,12 @@ TEST(ThumbrixConvert, OutLaysTheWalkedTreeOutAgain)
     EXPECT_EQ(sizeOf(t + "/sub/deeper/tx_d.bmp"), QSize(64, 64));
     EXPECT_FALSE(QFile::exists(t + "/empty")); // no folder without an output
 
-    // Outputs inside the walked tree are no sources on the next run.
+    // Outputs inside the walked tree are no sources on the next run, even when --out names
+    // their folder through a link.
+    ASSERT_TRUE(QDir().mkpath(tree.dir.filePath("photos/thumbs")));
+    ASSERT_TRUE(QFile::link("photos/thumbs", tree.dir.filePath("link")));
     for (int run = 0; run < 2; ++run)
-        r = convert({ "--ini", "empty.ini", "-r", "--out", "photos/thumbs", "photos" }, tree.dir.path());
+        r = convert({ "--ini", "empty.ini", "-r", "--out", "link", "photos" }, tree.dir.path());
     EXPECT_EQ(lines(r.out).size(), 6) << r.out.toStdString();
     EXPECT_FALSE(QFile::exists(tree.dir.filePath("photos/thumbs/thumbs")));
 }
