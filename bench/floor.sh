@@ -4,14 +4,13 @@
 # The floor is libjpeg-turbo's djpeg decoding each file to /dev/null (PPM: rows written as they
 # come, with nothing buffered). Each round times Thumbrix and djpeg once each, one after the
 # other, on one worker and then on all cores; it prints the medians and their ratios.
-# Uses the corpus that bench/peers.sh builds.
+# Uses the corpus of bench/corpus.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-5}
 cores=$(nproc)
+bash bench/corpus.sh
 corpus=$PWD/build-rel/bench-corpus
-[ -f "$corpus/done" ] || bash bench/peers.sh 0
-cmake --build build-rel --target thumbrix-convert >/dev/null
 convert_bin=$PWD/build-rel/src/cli/thumbrix-convert
 files=$(ls "$corpus"/jpeg/*.jpg | tr '\n' ' ')
 out=$(mktemp -d); trap 'rm -rf "$out"' EXIT

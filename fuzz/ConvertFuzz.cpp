@@ -1,9 +1,12 @@
 // Any bytes as a picture file, through both methods at a few target sizes: either a BMP comes
-// out or a clear error, never a crash, a hang or an allocation beyond the picture limit.
+// out or a clear error, never a crash, a hang or an allocation beyond the picture limit. The
+// averaging method reads a JPEG or a plain BMP row by row as well: that must give the same pixels,
+// and fail exactly where the whole picture fails.
 // The first byte picks the method, the fit and the size; the rest is the file.
 
 #include "host/BmpWriter.h"
 #include "host/PictureDecoder.h"
+#include "host/PictureRows.h"
 #include "resample/FitSize.h"
 #include "resample/SizeChange.h"
 
@@ -11,6 +14,8 @@
 #include <QImageReader>
 
 #include <cstdlib>
+#include <memory>
+#include <optional>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -46,6 +51,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return QSize(2 * fit.tw, 2 * fit.th);
         };
     host::LoadedPicture picture = host::decodePicture(bytes, qRgb(255, 255, 255), reduced);
+
+    host::PictureSurface streamed;
+    std::optional<bool> streamedOk;
+    if (s.Commit != 0) {
+        auto device = std::make_unique<QBuffer>();
+        device->setData(bytes);
+        device->open(QIODevice::ReadOnly);
+        host::PictureRows opened = host::openPictureRows(std::move(device));
+        if (!opened.refusal.isEmpty())
+            std::abort(); // nothing this small is beyond the limits
+        if (opened.rows)
+            streamedOk = SizeChangeRows(
+                s, *opened.rows, rowLayoutFor(opened.transformation, opened.rows->bottomUp()), streamed);
+    }
+    if (streamedOk && *streamedOk != picture.ok())
+        std::abort();
+
     if (!picture.ok()) {
         if (picture.error.isEmpty())
             std::abort();
@@ -58,6 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     host::PictureSurface loadPic, view;
     loadPic.setPicture(std::move(picture.image), picture.fullSize);
     SizeChange(s, loadPic, view);
+    if (streamedOk && streamed.image() != view.image())
+        std::abort();
     const FittedSize fit = FitSize(s, float(loadPic.scaleWidth()), float(loadPic.scaleHeight()));
     if (view.image().size() != QSize(fit.tw, fit.th))
         std::abort();

@@ -19,7 +19,7 @@ std::uint32_t le(const QByteArray& b, int at, int bytes)
 
 } // namespace
 
-BmpRowSource::Opened BmpRowSource::open(std::unique_ptr<QFile> file)
+BmpRowSource::Opened BmpRowSource::open(std::unique_ptr<QIODevice> file)
 {
     const QByteArray head = file->peek(54);
     if (head.size() < 54 || !head.startsWith("BM"))

@@ -2,7 +2,7 @@
 
 #include "RowSource.h"
 
-#include <QFile>
+#include <QIODevice>
 
 #include <memory>
 #include <optional>
@@ -19,7 +19,7 @@ public:
     };
     /// The source, when the file is of that kind, within the stream limits and holds every row its
     /// header promises; none otherwise (the whole-picture reader then judges it).
-    static Opened open(std::unique_ptr<QFile> file);
+    static Opened open(std::unique_ptr<QIODevice> file);
 
     QSize storedSize() const override { return size_; }
     bool bottomUp() const override { return bottomUp_; }
@@ -30,7 +30,7 @@ public:
 private:
     BmpRowSource() = default;
 
-    std::unique_ptr<QFile> file_;
+    std::unique_ptr<QIODevice> file_;
     QSize size_;
     bool bottomUp_ = true;
     int bytesPerPixel_ = 3;

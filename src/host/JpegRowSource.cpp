@@ -40,7 +40,7 @@ constexpr std::size_t kChunk = 64 * 1024;
 // The file, read in pieces as the decoder asks for them.
 struct FileSource {
     jpeg_source_mgr pub;
-    QFile* file;
+    QIODevice* file;
     std::vector<JOCTET> buffer;
 };
 
@@ -84,7 +84,7 @@ void termSource(j_decompress_ptr) { }
 } // namespace
 
 struct JpegRowSource::Decoder {
-    explicit Decoder(std::unique_ptr<QFile> f)
+    explicit Decoder(std::unique_ptr<QIODevice> f)
         : file(std::move(f))
     {
         cinfo.err = jpeg_std_error(&errors.pub);
@@ -140,10 +140,14 @@ struct JpegRowSource::Decoder {
             return false;
         JSAMPROW row = into;
         jpeg_read_scanlines(&cinfo, &row, 1);
+        // After the last row the decoder reads on to the end marker, as the whole-picture reader
+        // does: a file that goes wrong there is refused by both.
+        if (cinfo.output_scanline == cinfo.output_height)
+            jpeg_finish_decompress(&cinfo);
         return true;
     }
 
-    std::unique_ptr<QFile> file;
+    std::unique_ptr<QIODevice> file;
     jpeg_decompress_struct cinfo {};
     ErrorManager errors {};
     FileSource source {};
@@ -153,7 +157,7 @@ struct JpegRowSource::Decoder {
     std::vector<unsigned char> cmykRow;
 };
 
-JpegRowSource::JpegRowSource(std::unique_ptr<QFile> file)
+JpegRowSource::JpegRowSource(std::unique_ptr<QIODevice> file)
     : decoder_(std::make_unique<Decoder>(std::move(file)))
 {
     if (!decoder_->readHeader()) {

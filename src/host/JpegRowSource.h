@@ -2,7 +2,7 @@
 
 #include "RowSource.h"
 
-#include <QFile>
+#include <QIODevice>
 
 #include <memory>
 #include <vector>
@@ -17,7 +17,7 @@ class JpegRowSource final : public RowSource {
 public:
     /// Reads the file's header only; the source is not ok() when it cannot (error() says why).
     /// Throws std::bad_alloc when the decoder runs out of memory, here or while reading rows.
-    explicit JpegRowSource(std::unique_ptr<QFile> file);
+    explicit JpegRowSource(std::unique_ptr<QIODevice> file);
     ~JpegRowSource() override;
 
     bool ok() const { return error_.isEmpty(); }

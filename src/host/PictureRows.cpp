@@ -26,13 +26,17 @@ QString tooLarge(QSize size)
 
 PictureRows openPictureRows(const QString& path)
 {
-    PictureRows opened;
     if (pathKind(path) != PathKind::File)
-        return opened;
+        return {};
     auto file = std::make_unique<QFile>();
     if (openForReading(*file, path))
-        return opened;
+        return {};
+    return openPictureRows(std::move(file));
+}
 
+PictureRows openPictureRows(std::unique_ptr<QIODevice> file)
+{
+    PictureRows opened;
     QByteArray format;
     {
         // The whole-picture reader's own judgement of the kind and of the turn upright.

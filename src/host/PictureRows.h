@@ -2,6 +2,7 @@
 
 #include "RowSource.h"
 
+#include <QIODevice>
 #include <QImageIOHandler>
 #include <QString>
 
@@ -23,5 +24,8 @@ struct PictureRows {
 /// not there) goes to the whole-picture reader, which refuses it with its reason; one too large
 /// is refused here, before any memory is taken for it.
 PictureRows openPictureRows(const QString& path);
+
+/// The same for an open device (a file, or bytes in memory).
+PictureRows openPictureRows(std::unique_ptr<QIODevice> file);
 
 } // namespace thumbrix::host
