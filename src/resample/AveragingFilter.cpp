@@ -1,9 +1,12 @@
 #include "AveragingFilter.h"
 
+#include "host/StreamLimits.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <limits>
 
 // Adding rows into the column sums and a target row's pass along them are most of the filter's
 // work; where the processor has wider vectors they use them, chosen when the program starts (the
@@ -36,6 +39,15 @@ namespace thumbrix {
 // band sums.
 
 namespace {
+
+// The sums are wide enough for the largest picture the limits let through (those of a picture
+// read row by row, the larger ones). A window's column sum holds every row of the window and the
+// centre row once more; a window sum every column sum of it and the centre column's once more.
+constexpr std::uint64_t kSide = host::kMaxStreamedSide;
+constexpr std::uint64_t kMostInAColumn = (kSide + 1) * 255;
+static_assert(kMostInAColumn <= std::numeric_limits<std::uint32_t>::max(), "column sums are 32 bits");
+static_assert(
+    (kSide + 1) * kMostInAColumn < (std::uint64_t(1) << 52), "window sums divide exactly in double");
 
 inline std::uint8_t roundedMean(double sum, double n)
 {

@@ -183,6 +183,21 @@ TEST(ResampleGrid, MatchesTheReferenceWithWindowsTooLargeToShareAWord)
     }
 }
 
+TEST(ResampleGrid, WhiteAtTheLongestSideStaysWhite)
+{
+    // One window over a whole column or row of the longest side a picture may have.
+    for (const auto& [w, h] : { std::pair { 1, 65500 }, std::pair { 65500, 1 } }) {
+        SCOPED_TRACE(testing::Message() << w << "x" << h);
+        PixelGrid source(w, h);
+        for (std::int64_t y = 1; y <= h; ++y)
+            for (std::int64_t x = 1; x <= w; ++x)
+                source(x, y) = { 255, 255, 255, 0 };
+        PixelGrid target(1, 1);
+        ResampleGrid(source, target, 100);
+        EXPECT_EQ(target(1, 1), (PixelCell { 255, 255, 255, 0 }));
+    }
+}
+
 TEST(ResampleGrid, MatchesTheReferenceWithWideSums)
 {
     // Large enough that the column sums need 64 bits.
