@@ -59,9 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         device->setData(bytes);
         device->open(QIODevice::ReadOnly);
         host::PictureRows opened = host::openPictureRows(std::move(device));
-        if (!opened.refusal.isEmpty())
-            std::abort(); // nothing this small is beyond the limits
-        if (opened.rows)
+        if (!opened.refusal.isEmpty()) // a header that claims too much: the whole picture is refused too
+            streamedOk = false;
+        else if (opened.rows)
             streamedOk = SizeChangeRows(
                 s, *opened.rows, rowLayoutFor(opened.transformation, opened.rows->bottomUp()), streamed);
     }
