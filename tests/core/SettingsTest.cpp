@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "EncodedText.h"
 #include "QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -179,6 +180,66 @@ TEST(Settings, LongAndJapaneseTextsSurviveARoundTrip)
     Settings again;
     LoadSettingsFrom(again, s.IniPath, dir.path());
     EXPECT_EQ(again, s);
+}
+
+struct WindowsFile {
+    const char* name;
+    QByteArray before;
+    QString prefix; // typed in the options dialog
+    QByteArray after;
+};
+
+TEST(Settings, FilesFromWindowsAreReadInTheirEncodingAndKeepIt)
+{
+    // Every key in its written form, as the profile functions leave it, so that a start-up
+    // without changes has nothing to write.
+    const QString text
+        = QStringLiteral("; 写真の設定\r\n[PictureSetting]\r\nStretch=1\r\nWidth=100\r\nHeight=80\r\n"
+                         "[SaveFileSetting]\r\nPrefix=写真_\r\nSuffix=_縮小①\r\nSameFolder=1\r\n"
+                         "FolderName=C:\\ソース\\表示\\\r\n[SupplementSetting]\r\nCommit=1\r\nRate=40\r\n");
+    const auto withPrefix
+        = [&](const QString& prefix) { return QString(text).replace("Prefix=写真_", "Prefix=" + prefix); };
+    const QByteArray shiftJis
+        = "; \x8E\xCA\x90\x5E\x82\xCC\x90\xDD\x92\xE8\r\n"
+          "[PictureSetting]\r\nStretch=1\r\nWidth=100\r\nHeight=80\r\n"
+          "[SaveFileSetting]\r\nPrefix=\x8E\xCA\x90\x5E_\r\nSuffix=_\x8F\x6B\x8F\xAC\x87\x40\r\n"
+          "SameFolder=1\r\nFolderName=C:\\\x83\x5C\x81\x5B\x83\x58\\\x95\x5C\x8E\xA6\\\r\n"
+          "[SupplementSetting]\r\nCommit=1\r\nRate=40\r\n";
+    const QString renamed = QStringLiteral("新_");
+    const WindowsFile cases[] = {
+        { "Shift-JIS", shiftJis, renamed,
+            QByteArray(shiftJis).replace("Prefix=\x8E\xCA\x90\x5E_", "Prefix=\x90\x56_") },
+        { "UTF-16LE with its mark", encoded::utf16(text), renamed, encoded::utf16(withPrefix(renamed)) },
+        { "UTF-16BE with its mark", encoded::utf16(text, false), renamed,
+            encoded::utf16(withPrefix(renamed), false) },
+        { "UTF-8", text.toUtf8(), renamed, withPrefix(renamed).toUtf8() },
+        { "UTF-8 with its mark", "\xEF\xBB\xBF" + text.toUtf8(), renamed,
+            "\xEF\xBB\xBF" + withPrefix(renamed).toUtf8() },
+        { "Shift-JIS given a prefix it cannot hold", shiftJis, QStringLiteral("Café_"),
+            encoded::utf16(withPrefix(QStringLiteral("Café_"))) },
+    };
+    for (const WindowsFile& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString ini = dir.filePath("Thumbrix.ini");
+        writeFile(ini, c.before);
+        Settings s;
+        LoadSettingsFrom(s, ini, QStringLiteral("/app"));
+        EXPECT_EQ(s.Prefix, QStringLiteral("写真_"));
+        EXPECT_EQ(s.Suffix, QStringLiteral("_縮小①"));
+        EXPECT_EQ(s.FolderName, QStringLiteral("C:\\ソース\\表示\\"));
+        EXPECT_EQ(s.Width, 100);
+
+        EXPECT_TRUE(SaveSettings(s));
+        EXPECT_EQ(encoded::hex(readFile(ini)), encoded::hex(c.before));
+
+        s.Prefix = c.prefix;
+        EXPECT_TRUE(SaveSettings(s));
+        EXPECT_EQ(encoded::hex(readFile(ini)), encoded::hex(c.after));
+        Settings again;
+        LoadSettingsFrom(again, ini, QStringLiteral("/app"));
+        EXPECT_EQ(again, s);
+    }
 }
 
 TEST(Settings, FailedSaveKeepsTheValuesAndTheOldFile)
