@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return 0;
     }
     thumbrix::Settings first = loaded(path);
-    if (!thumbrix::SaveSettings(first))
+    if (thumbrix::SaveSettings(first))
         return 0;
     const QByteArray saved = fileBytes(path);
     const thumbrix::Settings second = loaded(path);
@@ -62,13 +62,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
 
     // Saving what was loaded changes nothing: every value keeps its bytes.
-    if (!thumbrix::SaveSettings(second) || fileBytes(path) != saved)
+    if (thumbrix::SaveSettings(second) || fileBytes(path) != saved)
         std::abort();
 
     // Characters that Shift-JIS has and lacks, beside whatever else the file holds.
     thumbrix::Settings third = second;
     third.Prefix = QStringLiteral("写真_Café_");
-    if (!thumbrix::SaveSettings(third) || !(loaded(path) == third))
+    if (thumbrix::SaveSettings(third) || !(loaded(path) == third))
         std::abort();
     return 0;
 }

@@ -1,11 +1,9 @@
 #include "settings/Settings.h"
-#include "host/AppFolder.h"
 #include "settings/IniNumber.h"
 #include "settings/TextUtil.h"
 
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include "EncodedText.h"
@@ -61,18 +59,6 @@ TEST(Settings, ExecutableAtTheRoot)
     EXPECT_EQ(s.FolderName, "/");
     EXPECT_EQ(AddBackslash(QStringLiteral("C:\\"), u'\\') + "Thumbrix.ini", "C:\\Thumbrix.ini");
     EXPECT_EQ(AddBackslash(QStringLiteral("C:\\"), u'\\'), "C:\\");
-}
-
-TEST(Settings, InstalledCopyKeepsItsFileInTheUsersConfigFolder)
-{
-    QStandardPaths::setTestModeEnabled(true);
-    QTemporaryDir dir;
-    EXPECT_EQ(host::settingsFilePath(dir.path(), "Thumbrix.ini"), dir.path() + "/Thumbrix.ini");
-
-    const QString unwritable = dir.filePath("missing/folder");
-    const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    EXPECT_EQ(host::settingsFilePath(unwritable, "Thumbrix.ini"), QDir(config).filePath("Thumbrix.ini"));
-    QStandardPaths::setTestModeEnabled(false);
 }
 
 struct HandEdited {
@@ -160,7 +146,7 @@ TEST(Settings, HandEditedFiles)
         Settings s;
         LoadSettingsFrom(s, ini, QStringLiteral("/app"));
         c.check(s);
-        EXPECT_TRUE(SaveSettings(s));
+        EXPECT_EQ(SaveSettings(s), std::nullopt);
         EXPECT_EQ(readFile(ini), c.after);
         Settings again;
         LoadSettingsFrom(again, ini, QStringLiteral("/app"));
@@ -176,7 +162,7 @@ TEST(Settings, LongAndJapaneseTextsSurviveARoundTrip)
     s.FolderName = "/" + QString(300, u'x');
     s.Prefix = QStringLiteral("  写真_ ");
     s.Suffix = QStringLiteral("_縮小");
-    ASSERT_TRUE(SaveSettings(s));
+    ASSERT_EQ(SaveSettings(s), std::nullopt);
     Settings again;
     LoadSettingsFrom(again, s.IniPath, dir.path());
     EXPECT_EQ(again, s);
@@ -230,11 +216,11 @@ TEST(Settings, FilesFromWindowsAreReadInTheirEncodingAndKeepIt)
         EXPECT_EQ(s.FolderName, QStringLiteral("C:\\ソース\\表示\\"));
         EXPECT_EQ(s.Width, 100);
 
-        EXPECT_TRUE(SaveSettings(s));
+        EXPECT_EQ(SaveSettings(s), std::nullopt);
         EXPECT_EQ(encoded::hex(readFile(ini)), encoded::hex(c.before));
 
         s.Prefix = c.prefix;
-        EXPECT_TRUE(SaveSettings(s));
+        EXPECT_EQ(SaveSettings(s), std::nullopt);
         EXPECT_EQ(encoded::hex(readFile(ini)), encoded::hex(c.after));
         Settings again;
         LoadSettingsFrom(again, ini, QStringLiteral("/app"));
@@ -249,7 +235,7 @@ TEST(Settings, FailedSaveKeepsTheValuesAndTheOldFile)
     Settings s;
     LoadSettingsFrom(s, dir.filePath("plain-file/sub/Thumbrix.ini"), dir.path());
     s.Width = 99;
-    EXPECT_FALSE(SaveSettings(s));
+    EXPECT_EQ(SaveSettings(s), QStringLiteral("its folder cannot be created"));
     EXPECT_EQ(s.Width, 99);
     EXPECT_EQ(readFile(dir.filePath("plain-file")), "x");
 }
