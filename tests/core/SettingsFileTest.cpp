@@ -55,7 +55,7 @@ private:
     QString name_;
 };
 
-const QByteArray kHandMade = "; my own\n[PictureSetting]\nWidth=100\n";
+constexpr char kHandMade[] = "; my own\n[PictureSetting]\nWidth=100\n";
 
 // The file beside the program holds kHandMade and cannot be replaced.
 void expectTheUsersCopy(const QString& appFolder, const UserConfigFolder& config)
@@ -69,7 +69,7 @@ void expectTheUsersCopy(const QString& appFolder, const UserConfigFolder& config
     LoadSettings(s, appFolder);
     EXPECT_EQ(s.IniPath, config.file());
     EXPECT_EQ(s.Width, 100);
-    EXPECT_EQ(readFile(config.file()), kHandMade);
+    EXPECT_EQ(readFile(config.file()), QByteArray(kHandMade));
     EXPECT_EQ(SaveSettings(s), std::nullopt);
     EXPECT_TRUE(readFile(config.file()).startsWith(kHandMade));
 
@@ -81,7 +81,7 @@ void expectTheUsersCopy(const QString& appFolder, const UserConfigFolder& config
     EXPECT_EQ(later.IniPath, config.file());
     EXPECT_EQ(later.Width, 300);
     EXPECT_EQ(host::settingsFilePath(appFolder, "Thumbrix.ini"), config.file());
-    EXPECT_EQ(readFile(beside), kHandMade);
+    EXPECT_EQ(readFile(beside), QByteArray(kHandMade));
 }
 
 TEST(SettingsFile, BesideTheProgramWhenItCanBeReplacedThere)
