@@ -20,7 +20,7 @@ QString settingsFilePath(const QString& appFolder, const QString& fileName);
 
 /// The kept settings file, made first as a copy of the one beside the executable when it is to
 /// be kept in the configuration folder and is not there yet, so that hand-made settings carry
-/// over. A copy that fails leaves nothing behind; the settings are then read from beside the
+/// over. A copy that fails leaves no partial file; the settings are then read from beside the
 /// executable, and the first save tells why the file cannot be written.
 QString prepareSettingsFile(const QString& appFolder, const QString& fileName);
 
