@@ -28,6 +28,18 @@ bool canBeReplaced(const QString& folder, const QString& file)
     return QFileInfo(folder).isWritable() && (!info.exists() || info.isWritable());
 }
 
+// A program installed among the system's own (by the package, under /usr) keeps its settings with
+// the user even where it could write beside itself, as root can: /usr/bin is no place for them.
+bool isSystemFolder(const QString& folder)
+{
+#ifdef Q_OS_WIN
+    (void)folder;
+    return false;
+#else
+    return folder == u"/usr" || folder.startsWith(QStringLiteral("/usr/"));
+#endif
+}
+
 } // namespace
 
 QString applicationFolder()
@@ -48,7 +60,7 @@ QString applicationFolder()
 QString keptSettingsFile(const QString& appFolder, const QString& fileName)
 {
     const QString beside = besideExecutable(appFolder, fileName);
-    if (canBeReplaced(appFolder, beside))
+    if (!isSystemFolder(appFolder) && canBeReplaced(appFolder, beside))
         return beside;
     const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
     return QDir::toNativeSeparators(QDir(config).filePath(fileName));

@@ -9,8 +9,9 @@ namespace thumbrix::host {
 QString applicationFolder();
 
 /// Where the settings file named `fileName` is kept and saved: beside the executable when it can
-/// be replaced there (the folder writable, and the file writable or absent), else in the user's
-/// configuration folder (an installed copy, or a file the user may not change).
+/// be replaced there (the folder writable, and the file writable or absent) and is not one of the
+/// system's own folders (under /usr), else in the user's configuration folder (an installed
+/// copy, or a file the user may not change).
 QString keptSettingsFile(const QString& appFolder, const QString& fileName);
 
 /// The settings file to read: the kept one, or while a file to be kept in the configuration

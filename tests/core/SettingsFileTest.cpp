@@ -97,6 +97,16 @@ TEST(SettingsFile, BesideTheProgramWhenItCanBeReplacedThere)
     EXPECT_FALSE(QFileInfo::exists(config.file()));
 }
 
+TEST(SettingsFile, AnInstalledProgramKeepsItInTheUsersFolderEvenWhereItCouldWrite)
+{
+    // As root /usr/bin is writable; the settings still go to the user's folder.
+    const UserConfigFolder config;
+    for (const char* folder : { "/usr/bin", "/usr/local/bin", "/usr" }) {
+        SCOPED_TRACE(folder);
+        EXPECT_EQ(host::keptSettingsFile(QString::fromLatin1(folder), "Thumbrix.ini"), config.file());
+    }
+}
+
 TEST(SettingsFile, AFileInAReadOnlyFolderMovesToTheUsersCopy)
 {
     const UserConfigFolder config;
