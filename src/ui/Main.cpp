@@ -1,5 +1,6 @@
 #include "Main.h"
 
+#include "SettingsSaveReport.h"
 #include "frmMain.h"
 #include "host/AppFolder.h"
 #include "host/MemoryPolicy.h"
@@ -17,10 +18,11 @@ int Main(int argc, char* argv[])
 
     Settings settings;
     LoadSettings(settings, host::applicationFolder());
-    SaveSettings(settings);
+    const auto saveFailure = SaveSettings(settings);
 
     frmMain window(settings);
     window.show();
+    tellSettingsSaveFailure(&window, settings.IniPath, saveFailure);
     return QApplication::exec();
 }
 

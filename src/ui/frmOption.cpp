@@ -1,5 +1,6 @@
 #include "frmOption.h"
 
+#include "SettingsSaveReport.h"
 #include "host/pickers/BrowseForFolder.h"
 
 #include <QButtonGroup>
@@ -225,7 +226,7 @@ void frmOption::Form_QueryUnload()
     settings_.Width = scr_[1]->value();
     settings_.Height = scr_[2]->value();
     settings_.FolderName = folder_->text();
-    SaveSettings(settings_);
+    tellSettingsSaveFailure(this, settings_.IniPath, SaveSettings(settings_));
 }
 
 void frmOption::done(int result)
