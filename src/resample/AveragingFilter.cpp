@@ -507,11 +507,6 @@ AveragingFilter::AveragingFilter(std::int64_t alongUpper, std::int64_t acrossUpp
 
 AveragingFilter::~AveragingFilter() = default;
 
-std::int64_t AveragingFilter::nextRow() const
-{
-    return stepper_->next;
-}
-
 bool AveragingFilter::wantsRow() const
 {
     return stepper_->next <= stepper_->height && stepper_->rowHeld[std::size_t(stepper_->next)];

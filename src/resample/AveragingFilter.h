@@ -25,8 +25,6 @@ public:
     AveragingFilter(const AveragingFilter&) = delete;
     AveragingFilter& operator=(const AveragingFilter&) = delete;
 
-    /// The index the next row will have (1 for the first).
-    std::int64_t nextRow() const;
     /// Whether any window still needs the next row; the rest may be passed over by skipRow.
     bool wantsRow() const;
     /// Takes the next row: alongUpper cells.
@@ -35,6 +33,7 @@ public:
     /// Whether every target row has been handed to the sink.
     bool finished() const;
 
+    /// The machinery behind it, of one kind for each width of its sums.
     struct Stepper;
 
 private:
