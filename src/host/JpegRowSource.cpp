@@ -35,7 +35,8 @@ struct ErrorManager {
 // converts such a file as well, and so must this one.
 void emitMessage(j_common_ptr, int) { }
 
-constexpr std::size_t kChunk = 64 * 1024;
+// Large enough that the decoder stays on its fast path, which wants a few kilobytes at hand.
+constexpr std::size_t kChunk = 128 * 1024;
 
 // The file, read in pieces as the decoder asks for them.
 struct FileSource {
@@ -84,15 +85,14 @@ void termSource(j_decompress_ptr) { }
 } // namespace
 
 struct JpegRowSource::Decoder {
-    explicit Decoder(std::unique_ptr<QIODevice> f)
-        : file(std::move(f))
+    explicit Decoder(QIODevice& file)
     {
         cinfo.err = jpeg_std_error(&errors.pub);
         errors.pub.error_exit = errorExit;
         errors.pub.emit_message = emitMessage;
         errors.message[0] = '\0';
         errors.outOfMemory = false;
-        source.file = file.get();
+        source.file = &file;
         source.buffer.resize(kChunk);
         source.pub.init_source = initSource;
         source.pub.fill_input_buffer = fillInputBuffer;
@@ -121,14 +121,19 @@ struct JpegRowSource::Decoder {
         return true;
     }
 
-    bool start()
+    // Rows of 32-bit pixels, or with `greyAsIs` a greyscale file's rows of 8-bit grey; the picture
+    // at 1/denominator of its size, by the decoder's own scaled transform.
+    bool start(bool greyAsIs = false, int denominator = 1)
     {
         if (setjmp(errors.jump))
             return false;
         cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
-        cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
+        grey = greyAsIs && cinfo.jpeg_color_space == JCS_GRAYSCALE;
+        cinfo.out_color_space = cmyk ? JCS_CMYK : grey ? JCS_GRAYSCALE : JCS_EXT_BGRX;
         cinfo.dct_method = JDCT_ISLOW;
         cinfo.do_fancy_upsampling = TRUE;
+        cinfo.scale_num = 1;
+        cinfo.scale_denom = unsigned(denominator);
         jpeg_start_decompress(&cinfo);
         started = true;
         return true;
@@ -147,18 +152,19 @@ struct JpegRowSource::Decoder {
         return true;
     }
 
-    std::unique_ptr<QIODevice> file;
     jpeg_decompress_struct cinfo {};
     ErrorManager errors {};
     FileSource source {};
     bool created = false;
     bool started = false;
     bool cmyk = false;
+    bool grey = false;
     std::vector<unsigned char> cmykRow;
 };
 
 JpegRowSource::JpegRowSource(std::unique_ptr<QIODevice> file)
-    : decoder_(std::make_unique<Decoder>(std::move(file)))
+    : file_(std::move(file))
+    , decoder_(std::make_unique<Decoder>(*file_))
 {
     if (!decoder_->readHeader()) {
         if (decoder_->errors.outOfMemory)
@@ -197,36 +203,63 @@ std::int64_t JpegRowSource::workingMemory() const
     return bytes;
 }
 
+namespace {
+
+// One row in the decoder's output format, CMYK turned into 32-bit pixels.
+bool readPixels(JpegRowSource::Decoder& d, unsigned char* pixels)
+{
+    if (!d.cmyk)
+        return d.readScanline(pixels);
+    d.cmykRow.resize(std::size_t(d.cinfo.output_width) * 4);
+    if (!d.readScanline(d.cmykRow.data()))
+        return false;
+    // Stored inverted, as Adobe's files keep it: each colour is scaled by its black.
+    const unsigned char* in = d.cmykRow.data();
+    for (JDIMENSION x = 0; x < d.cinfo.output_width; ++x, in += 4, pixels += 4) {
+        const int k = in[3];
+        pixels[0] = static_cast<unsigned char>(k * in[2] / 255);
+        pixels[1] = static_cast<unsigned char>(k * in[1] / 255);
+        pixels[2] = static_cast<unsigned char>(k * in[0] / 255);
+        pixels[3] = 0xFF;
+    }
+    return true;
+}
+
+QString readFailure(const JpegRowSource::Decoder& d)
+{
+    if (d.errors.outOfMemory)
+        throw std::bad_alloc();
+    return QStringLiteral("it cannot be read as a picture (%1)")
+        .arg(QString::fromLocal8Bit(d.errors.message));
+}
+
+} // namespace
+
 bool JpegRowSource::readRow(unsigned char* pixels)
 {
     if (!ok())
         return false;
     Decoder& d = *decoder_;
-    bool read = d.started || d.start();
-    if (read && d.cmyk) {
-        d.cmykRow.resize(std::size_t(d.cinfo.output_width) * 4);
-        read = d.readScanline(d.cmykRow.data());
-        if (read) {
-            // Stored inverted, as Adobe's files keep it: each colour is scaled by its black.
-            const unsigned char* in = d.cmykRow.data();
-            for (JDIMENSION x = 0; x < d.cinfo.output_width; ++x, in += 4, pixels += 4) {
-                const int k = in[3];
-                pixels[0] = static_cast<unsigned char>(k * in[2] / 255);
-                pixels[1] = static_cast<unsigned char>(k * in[1] / 255);
-                pixels[2] = static_cast<unsigned char>(k * in[0] / 255);
-                pixels[3] = 0xFF;
-            }
-        }
-    } else if (read) {
-        read = d.readScanline(pixels);
-    }
-    if (!read) {
-        if (d.errors.outOfMemory)
-            throw std::bad_alloc();
-        error_ = QStringLiteral("it cannot be read as a picture (%1)")
-                     .arg(QString::fromLocal8Bit(d.errors.message));
-    }
+    const bool read = (d.started || d.start()) && readPixels(d, pixels);
+    if (!read)
+        error_ = readFailure(d);
     return read;
+}
+
+DecodedJpeg decodeJpeg(QIODevice& file, int denominator)
+{
+    JpegRowSource::Decoder d(file);
+    if (!d.readHeader() || !d.start(true, denominator))
+        return { {}, readFailure(d) };
+    QImage image(int(d.cinfo.output_width), int(d.cinfo.output_height),
+        d.grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+    if (image.isNull())
+        throw std::bad_alloc();
+    for (int y = 0; y < image.height(); ++y) {
+        if (!readPixels(d, image.scanLine(y)))
+            return { {}, readFailure(d) };
+    }
+    return { std::move(image), {} };
 }
 
 bool JpegRowSource::skipRow()

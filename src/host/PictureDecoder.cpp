@@ -2,11 +2,13 @@
 
 #include "FileSystem.h"
 #include "JpegEnd.h"
+#include "JpegRowSource.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 #include <QPainter>
+#include <QTransform>
 
 #include <algorithm>
 #include <array>
@@ -135,6 +137,35 @@ bool swapsSides(QImageIOHandler::Transformations t)
     return t & QImageIOHandler::TransformationRotate90;
 }
 
+// Mirrored or flipped first, then turned a quarter clockwise, as the orientation tag asks.
+QImage turnedUpright(QImage image, QImageIOHandler::Transformations t)
+{
+    if (t & (QImageIOHandler::TransformationMirror | QImageIOHandler::TransformationFlip))
+        image = image.mirrored(
+            t & QImageIOHandler::TransformationMirror, t & QImageIOHandler::TransformationFlip);
+    if (t & QImageIOHandler::TransformationRotate90)
+        image = image.transformed(QTransform().rotate(90));
+    return image;
+}
+
+// JPEGs are decoded here rather than by Qt's reader, with its settings and so its pixels (the
+// decoder's 1/2, 1/4 or 1/8 scale, then a smooth scaling to the reduced size, then the turn
+// upright): fed from a file, that reader hands the decoder 4 KB at a time, which keeps it off its
+// fast path.
+LoadedPicture decodedJpeg(QIODevice& file, int denominator, QSize reduced,
+    QImageIOHandler::Transformations turn, QSize fullSize, QRgb background)
+{
+    if (!file.seek(0))
+        return { {}, {}, QStringLiteral("the file cannot be read (%1)").arg(file.errorString()) };
+    DecodedJpeg decoded = decodeJpeg(file, denominator);
+    if (decoded.image.isNull())
+        return { {}, {}, decoded.error };
+    QImage image = std::move(decoded.image);
+    if (reduced.isValid() && image.size() != reduced)
+        image = image.scaled(reduced, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return { opaque(turnedUpright(std::move(image), turn), background), fullSize, {} };
+}
+
 } // namespace
 
 LoadedPicture decodePicture(QIODevice& file, QRgb background, const ReducedSize& reducedSize)
@@ -177,19 +208,24 @@ LoadedPicture decodePicture(QIODevice& file, QRgb background, const ReducedSize&
     const bool sidesSwap = swapsSides(reader.transformation());
     const QSize upright = sidesSwap ? stored.transposed() : stored;
 
+    int denominator = 1;
+    QSize reduced;
     if (format == "jpeg" && reducedSize && stored.isValid()) {
         // The decoder scales by 1/2, 1/4 or 1/8 at almost no cost; take the smallest that
         // still gives what was asked for.
         const QSize wanted = reducedSize(upright);
         const QSize need = sidesSwap ? wanted.transposed() : wanted;
         for (int d : { 8, 4, 2 }) {
-            const QSize reduced(stored.width() / d, stored.height() / d);
+            reduced = QSize(stored.width() / d, stored.height() / d);
             if (reduced.width() >= need.width() && reduced.height() >= need.height() && !reduced.isEmpty()) {
-                reader.setScaledSize(reduced);
+                denominator = d;
                 break;
             }
         }
     }
+    if (format == "jpeg" && stored.isValid())
+        return decodedJpeg(file, denominator, denominator == 1 ? QSize() : reduced, reader.transformation(),
+            upright, background);
 
     QImage image = reader.read();
     if (image.isNull()) {

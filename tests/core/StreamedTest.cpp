@@ -12,6 +12,7 @@
 #include "QtPrinters.h"
 #include "TestSettings.h"
 
+#include <QImageReader>
 #include <QTemporaryDir>
 #include <QTransform>
 
@@ -143,7 +144,18 @@ TEST(ResampleRows, RowsNoWindowHoldsAreSkipped)
     EXPECT_GT(rows.skipped(), 50);
 }
 
-// What the whole-picture path draws for the file, and what the row-by-row path draws.
+// The picture as Qt's own reader gives it, turned upright, at the size that it may be reduced to:
+// the truth that the decoders are held to.
+QImage qtReaderPicture(const QString& path, QSize reduced = {})
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    if (reduced.isValid())
+        reader.setScaledSize(reduced);
+    return reader.read().convertToFormat(QImage::Format_RGB32);
+}
+
+// What the whole picture from Qt's reader draws for the file, and what the row-by-row path draws.
 struct BothPaths {
     QImage whole;
     QImage streamed;
@@ -153,10 +165,10 @@ struct BothPaths {
 BothPaths drawBoth(const QString& path, const Settings& s)
 {
     BothPaths both;
-    const host::LoadedPicture picture = host::LoadPicture(path, qRgb(255, 255, 255));
-    EXPECT_TRUE(picture.ok()) << picture.error.toStdString();
+    const QImage picture = qtReaderPicture(path);
+    EXPECT_FALSE(picture.isNull());
     host::PictureSurface loadPic, view;
-    loadPic.setPicture(picture.image, picture.fullSize);
+    loadPic.setPicture(picture);
     SizeChange(s, loadPic, view);
     both.whole = view.image();
 
@@ -221,6 +233,41 @@ TEST(StreamedJpeg, SameBytesAsTheWholePicture)
                     const BothPaths both = drawBoth(path, averaging(t.w, t.h, t.stretch, t.rate));
                     ASSERT_TRUE(both.didStream);
                     ASSERT_EQ(both.streamed, both.whole);
+                }
+            }
+        }
+    }
+}
+
+TEST(JpegDecoder, SamePixelsAsQtsReaderAtEveryScale)
+{
+    // The whole-picture decoder reads JPEGs itself (for the plain method, reduced): it must give
+    // exactly what Qt's reader gives, turned upright.
+    using Colour = JpegKind::Colour;
+    const JpegKind kinds[] = { {}, { Colour::Rgb, 1, 1, true }, { Colour::Grey }, { Colour::Cmyk, 1, 1 },
+        { Colour::Rgb, 2, 1, false, 2 } };
+    QTemporaryDir dir;
+    std::mt19937 rng(47);
+    int n = 0;
+    for (const JpegKind& kind : kinds) {
+        for (const QSize size : { QSize(203, 157), QSize(64, 48), QSize(9, 17) }) {
+            const QByteArray jpeg = encodeJpeg(photoLike(size.width(), size.height(), rng), kind);
+            for (int o = 0; o < 8; ++o) {
+                const QString path = dir.filePath(QStringLiteral("d%1.jpg").arg(n++));
+                ASSERT_TRUE(writeFile(path, o == 0 ? jpeg : withOrientation(jpeg, kOrientations[o])));
+                const bool turned = kTransformations[o] & T::TransformationRotate90;
+                for (const int d : { 1, 2, 4, 8 }) {
+                    SCOPED_TRACE(testing::Message()
+                        << int(kind.colour) << " " << size.width() << "x" << size.height() << " orientation "
+                        << kOrientations[o] << " 1/" << d);
+                    const QSize reduced(size.width() / d, size.height() / d);
+                    if (reduced.isEmpty())
+                        continue;
+                    // Asking for exactly the reduced size (upright) makes the decoder take 1/d.
+                    const host::LoadedPicture p = host::LoadPicture(path, qRgb(255, 255, 255),
+                        [&](QSize) { return turned ? reduced.transposed() : reduced; });
+                    ASSERT_TRUE(p.ok()) << p.error.toStdString();
+                    ASSERT_EQ(p.image, qtReaderPicture(path, d == 1 ? QSize() : reduced));
                 }
             }
         }
