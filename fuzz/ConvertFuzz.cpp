@@ -52,6 +52,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         };
     host::LoadedPicture picture = host::decodePicture(bytes, qRgb(255, 255, 255), reduced);
 
+    // JPEGs are decoded by the project's own reader, held to Qt's: at full size (the averaging
+    // method) a picture it gives must be Qt's to the pixel, and one it cannot read Qt cannot either.
+    if (s.Commit != 0 && bytes.startsWith("\xFF\xD8")
+        && (picture.ok() || picture.error.contains(QStringLiteral("cannot be read as a picture")))) {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        reader.setAutoTransform(true);
+        const QImage qt = reader.read();
+        if (qt.isNull() == picture.ok())
+            std::abort();
+        if (!qt.isNull() && qt.convertToFormat(QImage::Format_RGB32) != picture.image)
+            std::abort();
+    }
+
     host::PictureSurface streamed;
     std::optional<bool> streamedOk;
     if (s.Commit != 0) {
