@@ -4,6 +4,7 @@
 
 #include "host/BmpWriter.h"
 #include "host/PictureDecoder.h"
+#include "host/PictureLimits.h"
 #include "resample/FitSize.h"
 #include "resample/SizeChange.h"
 
@@ -52,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     if (picture.image.isNull()
-        || std::int64_t(picture.fullSize.width()) * picture.fullSize.height() > host::kMaxPicturePixels)
+        || !host::fitsPictureLimits(picture.fullSize.width(), picture.fullSize.height()))
         std::abort();
 
     host::PictureSurface loadPic, view;

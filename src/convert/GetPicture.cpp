@@ -3,6 +3,7 @@
 #include "OutputName.h"
 #include "host/BmpWriter.h"
 #include "host/PictureDecoder.h"
+#include "host/PictureLimits.h"
 #include "resample/FitSize.h"
 #include "resample/SizeChange.h"
 
@@ -27,7 +28,7 @@ ConversionResult convertOrThrow(const QString& source, const QString& output, co
 {
     using Outcome = ConversionResult::Outcome;
     // Only a hand-edited settings file can ask for more; refused before any memory is taken.
-    if (std::int64_t(std::max(settings.Width, 1)) * std::max(settings.Height, 1) > host::kMaxPicturePixels)
+    if (!host::fitsPictureLimits(std::max(settings.Width, 1), std::max(settings.Height, 1)))
         return { Outcome::Failed, source, output,
             QStringLiteral("the target size of %1 × %2 pixels is larger than a picture may be")
                 .arg(settings.Width)

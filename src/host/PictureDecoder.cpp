@@ -1,5 +1,7 @@
 #include "PictureDecoder.h"
 
+#include "PictureLimits.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
@@ -17,7 +19,7 @@ namespace {
 
 // Qt refuses images above its allocation limit; ours is the pixel limit, with room for it.
 const bool allocationLimitSet = [] {
-    QImageReader::setAllocationLimit(int(kMaxPicturePixels * 4 / (1024 * 1024)) + 64);
+    QImageReader::setAllocationLimit(kReaderAllocationLimitMiB);
     return true;
 }();
 
@@ -136,15 +138,15 @@ std::optional<bool> jpegHasEnd(const QByteArray& b)
 
 QString tooLarge(QSize size)
 {
-    return QStringLiteral("the picture is %1 × %2 pixels, more than the %3 megapixels it may have")
-        .arg(size.width())
-        .arg(size.height())
-        .arg(kMaxPicturePixels / 1000000);
+    return QStringLiteral("the picture is %1 × %2 pixels; a picture may have at most %3 pixels a side")
+        .arg(std::abs(std::int64_t(size.width())))
+        .arg(std::abs(std::int64_t(size.height())))
+        .arg(kMaxPictureSide);
 }
 
 bool exceedsLimit(QSize size)
 {
-    return std::int64_t(std::abs(size.width())) * std::abs(size.height()) > kMaxPicturePixels;
+    return !fitsPictureLimits(std::abs(std::int64_t(size.width())), std::abs(std::int64_t(size.height())));
 }
 
 bool swapsSides(QImageIOHandler::Transformations t)

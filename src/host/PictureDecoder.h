@@ -4,13 +4,9 @@
 #include <QSize>
 #include <QString>
 
-#include <cstdint>
 #include <functional>
 
 namespace thumbrix::host {
-
-/// The most pixels a picture may have: 16384 × 16384.
-inline constexpr std::int64_t kMaxPicturePixels = std::int64_t(16384) * 16384;
 
 /// A picture read from a file, opaque (transparent parts lie over the background colour).
 struct LoadedPicture {

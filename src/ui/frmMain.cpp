@@ -3,6 +3,7 @@
 #include "PictureView.h"
 #include "frmOption.h"
 #include "host/MemoryPolicy.h"
+#include "host/PictureLimits.h"
 #include "host/pickers/clsDialog.h"
 
 #include <QCoreApplication>
@@ -26,7 +27,6 @@ namespace {
 
 constexpr QPoint kViewAt(8, 24);
 constexpr int kSmallestSide = 64;
-constexpr int kLargestSide = 16384;
 const QColor kBorderColour(128, 0, 0);
 
 QFont smallFont()
@@ -91,8 +91,8 @@ void frmMain::WinSize()
 {
     // A hand-edited settings file may hold any size; the view never asks for more than a side a
     // picture may have.
-    const int width = std::clamp(settings_.Width, 1, kLargestSide);
-    const int height = std::clamp(settings_.Height, 1, kLargestSide);
+    const int width = std::clamp(settings_.Width, 1, host::kMaxPictureSide);
+    const int height = std::clamp(settings_.Height, 1, host::kMaxPictureSide);
     // Client area: the view at (8, 24) with 8 pixels to its right and below, never smaller than
     // for a 64 × 64 view: max(Width, 64) + 16 by max(Height, 64) + 32. With a thin frame this is
     // the outer size of max(Width, 64) + 22 by max(Height, 64) + 52 pixels the layout was drawn for.

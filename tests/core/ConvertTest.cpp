@@ -181,15 +181,23 @@ TEST(GetPicture, OutputTooLargeToMakeIsAFailure)
     QTemporaryDir dir;
     ASSERT_TRUE(fixtures::writeSolid(dir.filePath("x.bmp"), 10, 10, qRgb(1, 2, 3), "BMP"));
     Settings s = defaultSettings();
-    s.Width = 60000; // 3.6 gigapixels: memory the system might promise and never give
-    s.Height = 60000;
-    for (const int commit : { 0, 1 }) {
-        s.Commit = std::int16_t(commit);
-        host::PictureSurface loadPic, view;
-        const ConversionResult r = GetPicture(dir.filePath("x.bmp"), s, loadPic, view);
-        EXPECT_EQ(r.outcome, Outcome::Failed);
-        EXPECT_TRUE(r.error.contains("larger than a picture may be")) << r.error.toStdString();
-        EXPECT_EQ(filesIn(dir.path()), QStringList { "x.bmp" });
+    // 3.6 gigapixels (memory the system might promise and never give), and one side too long.
+    for (const QSize size : { QSize(60000, 60000), QSize(16385, 1), QSize(1, 16385) }) {
+        for (const int commit : { 0, 1 }) {
+            SCOPED_TRACE(QStringLiteral("%1 × %2, Commit %3")
+                             .arg(size.width())
+                             .arg(size.height())
+                             .arg(commit)
+                             .toStdString());
+            s.Width = size.width();
+            s.Height = size.height();
+            s.Commit = std::int16_t(commit);
+            host::PictureSurface loadPic, view;
+            const ConversionResult r = GetPicture(dir.filePath("x.bmp"), s, loadPic, view);
+            EXPECT_EQ(r.outcome, Outcome::Failed);
+            EXPECT_TRUE(r.error.contains("larger than a picture may be")) << r.error.toStdString();
+            EXPECT_EQ(filesIn(dir.path()), QStringList { "x.bmp" });
+        }
     }
 }
 
