@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 
 namespace thumbrix::host {
@@ -72,46 +74,52 @@ std::int32_t le32(const QByteArray& b, qsizetype at)
     return std::int32_t(std::uint32_t(le16(b, at)) | (std::uint32_t(le16(b, at + 2)) << 16));
 }
 
-// The size a BMP header declares, read here because Qt's reader says nothing of a size it
-// refuses to handle.
-std::optional<QSize> declaredBmpSize(const QByteArray& b)
+// What a BMP header declares, read once. Qt's reader says nothing of a size it refuses to
+// handle, nor of pixel data that ends early.
+struct BmpHeader {
+    std::int64_t width = 0; // magnitudes: a negative height only means the rows run top-down
+    std::int64_t height = 0;
+    std::int64_t bits = 0; // 0 when the file is too short to tell
+    std::int64_t compression = 0;
+    std::int64_t dataOffset = 0;
+};
+
+std::optional<BmpHeader> bmpHeader(const QByteArray& b)
 {
     if (b.size() < 26 || !b.startsWith("BM"))
         return std::nullopt;
+    BmpHeader h;
+    h.dataOffset = std::uint32_t(le32(b, 10));
     // Qt reads any header shorter than 40 bytes as the 12-byte OS/2 one.
-    const std::int32_t headerSize = le32(b, 14);
-    if (headerSize < 40)
-        return QSize(le16(b, 18), le16(b, 20));
-    const std::int64_t h = le32(b, 22);
-    return QSize(le32(b, 18), int(std::min<std::int64_t>(h < 0 ? -h : h, INT32_MAX)));
+    if (le32(b, 14) < 40) {
+        h.width = le16(b, 18);
+        h.height = le16(b, 20);
+        h.bits = le16(b, 24);
+        return h;
+    }
+    // In 64 bits: a side may be -2147483648.
+    h.width = std::abs(std::int64_t(le32(b, 18)));
+    h.height = std::abs(std::int64_t(le32(b, 22)));
+    if (b.size() >= 34) {
+        h.bits = le16(b, 28);
+        h.compression = le32(b, 30);
+    }
+    return h;
 }
 
 // For an uncompressed BMP, how many bytes its header says the file holds; none for the
 // compressed kinds, whose data may be far smaller than the picture.
-std::optional<std::int64_t> declaredBmpBytes(const QByteArray& b)
+std::optional<std::int64_t> declaredBytes(const BmpHeader& h)
 {
-    if (b.size() < 26 || !b.startsWith("BM"))
+    const bool uncompressed = h.compression == 0 || h.compression == 3 || h.compression == 6;
+    if (!uncompressed || h.bits == 0)
         return std::nullopt;
-    const std::int64_t offset = std::uint32_t(le32(b, 10));
-    const std::int32_t headerSize = le32(b, 14);
-    std::int64_t w = 0, h = 0, bits = 0, compression = 0;
-    if (headerSize < 40) {
-        w = le16(b, 18);
-        h = le16(b, 20);
-        bits = le16(b, 24);
-    } else if (b.size() >= 34) {
-        w = std::abs(std::int64_t(le32(b, 18)));
-        h = std::abs(std::int64_t(le32(b, 22)));
-        bits = le16(b, 28);
-        compression = le32(b, 30);
-    } else {
-        return std::nullopt;
-    }
-    const bool uncompressed = compression == 0 || compression == 3 || compression == 6;
-    if (!uncompressed || bits == 0)
-        return std::nullopt;
-    const std::int64_t stride = ((w * bits + 31) / 32) * 4;
-    return offset + stride * h;
+    // The stride stays below 2^48; its product with a height of up to 2^31 may not fit.
+    const std::int64_t stride = ((h.width * h.bits + 31) / 32) * 4;
+    constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
+    if (h.height > 0 && stride > (kMost - h.dataOffset) / h.height)
+        return kMost;
+    return h.dataOffset + stride * h.height;
 }
 
 // Whether a JPEG's main picture ends with its end marker. The segments before the first scan
@@ -136,17 +144,12 @@ std::optional<bool> jpegHasEnd(const QByteArray& b)
     return std::nullopt;
 }
 
-QString tooLarge(QSize size)
+QString tooLarge(std::int64_t width, std::int64_t height)
 {
     return QStringLiteral("the picture is %1 × %2 pixels; a picture may have at most %3 pixels a side")
-        .arg(std::abs(std::int64_t(size.width())))
-        .arg(std::abs(std::int64_t(size.height())))
+        .arg(width)
+        .arg(height)
         .arg(kMaxPictureSide);
-}
-
-bool exceedsLimit(QSize size)
-{
-    return !fitsPictureLimits(std::abs(std::int64_t(size.width())), std::abs(std::int64_t(size.height())));
 }
 
 bool swapsSides(QImageIOHandler::Transformations t)
@@ -162,13 +165,15 @@ LoadedPicture decodePicture(const QByteArray& bytes, QRgb background, const Redu
     if (bytes.isEmpty())
         return { {}, {}, QStringLiteral("the file is empty") };
 
-    if (const auto declared = declaredBmpSize(bytes); declared && exceedsLimit(*declared))
-        return { {}, {}, tooLarge(*declared) };
-    if (const auto needed = declaredBmpBytes(bytes); needed && *needed > bytes.size())
-        return { {}, {},
-            QStringLiteral("the file is shorter than its header says (%1 of %2 bytes)")
-                .arg(bytes.size())
-                .arg(*needed) };
+    if (const auto bmp = bmpHeader(bytes)) {
+        if (!fitsPictureLimits(bmp->width, bmp->height))
+            return { {}, {}, tooLarge(bmp->width, bmp->height) };
+        if (const auto needed = declaredBytes(*bmp); needed && *needed > bytes.size())
+            return { {}, {},
+                QStringLiteral("the file is shorter than its header says (%1 of %2 bytes)")
+                    .arg(bytes.size())
+                    .arg(*needed) };
+    }
 
     QBuffer buffer;
     buffer.setData(bytes);
@@ -187,8 +192,8 @@ LoadedPicture decodePicture(const QByteArray& bytes, QRgb background, const Redu
         return { {}, {}, QStringLiteral("the JPEG file is cut short (its end is missing)") };
 
     const QSize stored = reader.size();
-    if (stored.isValid() && exceedsLimit(stored))
-        return { {}, {}, tooLarge(stored) };
+    if (stored.isValid() && !fitsPictureLimits(stored.width(), stored.height()))
+        return { {}, {}, tooLarge(stored.width(), stored.height()) };
 
     const bool sidesSwap = swapsSides(reader.transformation());
     const QSize upright = sidesSwap ? stored.transposed() : stored;
