@@ -58,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     host::PictureSurface loadPic, view;
     loadPic.setPicture(std::move(picture.image), picture.fullSize);
-    SizeChange(s, loadPic, view);
+    if (!SizeChange(s, loadPic, view))
+        std::abort();
     const FittedSize fit = FitSize(s, float(loadPic.scaleWidth()), float(loadPic.scaleHeight()));
     if (view.image().size() != QSize(fit.tw, fit.th))
         std::abort();

@@ -23,6 +23,13 @@ ConversionResult GetPicture(const QString& lFileName, const Settings& settings, 
 
 namespace {
 
+ConversionResult outOfMemory(const QString& source, const QString& output)
+{
+    // A huge file or picture among many at once: this one fails, the rest go on.
+    return { ConversionResult::Outcome::Failed, source, output,
+        QStringLiteral("there is not enough memory to convert it") };
+}
+
 ConversionResult convertOrThrow(const QString& source, const QString& output, const Settings& settings,
     host::PictureSurface& loadPic, host::PictureSurface& view)
 {
@@ -47,12 +54,8 @@ ConversionResult convertOrThrow(const QString& source, const QString& output, co
         return { Outcome::Failed, source, output, picture.error };
     loadPic.setPicture(std::move(picture.image), picture.fullSize);
 
-    SizeChange(settings, loadPic, view);
-    if (view.image().isNull())
-        return { Outcome::Failed, source, output,
-            QStringLiteral("an output of %1 × %2 pixels is too large to make")
-                .arg(settings.Width)
-                .arg(settings.Height) };
+    if (!SizeChange(settings, loadPic, view))
+        return outOfMemory(source, output);
 
     if (const auto error = host::SavePicture(view.image(), output))
         return { Outcome::Failed, source, output, QStringLiteral("cannot write %1: %2").arg(output, *error) };
@@ -68,9 +71,7 @@ ConversionResult convertFile(const QString& source, const QString& output, const
     try {
         return convertOrThrow(source, output, settings, loadPic, view);
     } catch (const std::bad_alloc&) {
-        // A huge file or picture among many at once: this one fails, the rest go on.
-        return { ConversionResult::Outcome::Failed, source, output,
-            QStringLiteral("there is not enough memory to convert it") };
+        return outOfMemory(source, output);
     }
 }
 

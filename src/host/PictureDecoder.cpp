@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <new>
 #include <optional>
 
 namespace thumbrix::host {
@@ -58,11 +59,21 @@ int bestIconIndex(const QByteArray& bytes)
     return best;
 }
 
+// Qt gives a null image when it cannot have the memory for one: a shortage like any other.
+QImage madeOrThrow(QImage image)
+{
+    if (image.isNull())
+        throw std::bad_alloc();
+    return image;
+}
+
 QImage opaque(QImage image, QRgb background)
 {
     if (!image.hasAlphaChannel())
-        return image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
-    QImage flat(image.size(), QImage::Format_RGB32);
+        return image.format() == QImage::Format_RGB32
+            ? image
+            : madeOrThrow(image.convertToFormat(QImage::Format_RGB32));
+    QImage flat = madeOrThrow(QImage(image.size(), QImage::Format_RGB32));
     flat.fill(background);
     QPainter painter(&flat);
     painter.drawImage(0, 0, image);

@@ -22,7 +22,8 @@ struct LoadedPicture {
 using ReducedSize = std::function<QSize(QSize fullSize)>;
 
 /// Reads a BMP, JPEG or icon file (judged by its contents). A JPEG is turned upright by its
-/// orientation tag; an icon gives its largest, then deepest, image.
+/// orientation tag; an icon gives its largest, then deepest, image. Throws std::bad_alloc when
+/// memory runs short.
 LoadedPicture LoadPicture(const QString& path, QRgb background, const ReducedSize& reducedSize = {});
 
 /// The same, for a file's bytes already in memory; `path` only names it in errors.

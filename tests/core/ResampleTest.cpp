@@ -199,7 +199,7 @@ TEST(SizeChange, AveragingDrawsTheReferenceResultIntoTheView)
         s.Commit = std::int16_t(commit);
         s.Rate = 40;
         host::PictureSurface view;
-        SizeChange(s, loadPic, view);
+        ASSERT_TRUE(SizeChange(s, loadPic, view));
         ASSERT_EQ(view.image().size(), QSize(20, 11));
 
         PixelGrid source(57, 31), target(20, 11);
