@@ -6,6 +6,7 @@
 #include "resample/SizeChange.h"
 
 #include "Fixtures.h"
+#include "ProcessMemory.h"
 #include "TestSettings.h"
 
 #include <QBuffer>
@@ -74,14 +75,6 @@ struct Case {
     std::int64_t budget;
 };
 
-std::int64_t addressSpaceNow()
-{
-    const QByteArray status = fixtures::readFile(QStringLiteral("/proc/self/status"));
-    const qsizetype at = status.indexOf("VmSize:");
-    return status.mid(at + 7, status.indexOf('\n', at) - at - 7).trimmed().split(' ').first().toLongLong()
-        * 1024;
-}
-
 // Converts the case's file with the address space capped; exits 0 when the conversion failed
 // and wrote nothing, 1 otherwise. The reason goes to standard error. It runs on a thread of Qt's
 // pool, where Qt does its own image work in line: elsewhere it hands it to threads of that pool,
@@ -112,7 +105,7 @@ std::int64_t addressSpaceNow()
         }
 
         s.Width = s.Height = c.target;
-        const rlimit capped { rlim_t(addressSpaceNow() + c.budget), RLIM_INFINITY };
+        const rlimit capped { rlim_t(fixtures::processMemory("VmSize") + c.budget), RLIM_INFINITY };
         setrlimit(RLIMIT_AS, &capped);
         const ConversionResult r = convertFile(large, output, s, loadPic, view);
         const rlimit unlimited { RLIM_INFINITY, RLIM_INFINITY };
