@@ -1,6 +1,7 @@
 // No lost data under faults: a read-only or full file system under the output, the output being
 // the source itself, and a settings file that cannot be written. These need a file system of
-// their own: a small tmpfs mounted for the test (as root, as CI runs); elsewhere they are skipped.
+// their own: a small tmpfs mounted for the test. That takes root, as CI runs; elsewhere they are
+// skipped, but as root a mount that fails fails the test.
 
 #include "convert/Batch.h"
 #include "settings/Settings.h"
@@ -15,6 +16,7 @@
 
 #ifdef Q_OS_LINUX
 #include <sys/mount.h>
+#include <unistd.h>
 #endif
 
 using namespace thumbrix;
@@ -65,6 +67,17 @@ private:
     bool mounted_ = false;
 };
 
+void cannotMount()
+{
+#ifdef Q_OS_LINUX
+    if (::geteuid() == 0) {
+        ADD_FAILURE() << "cannot mount a file system, though running as root";
+        return;
+    }
+#endif
+    GTEST_SKIP() << "cannot mount a file system here";
+}
+
 QStringList entries(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
@@ -94,7 +107,7 @@ TEST(Faults, ReadOnlyOutputFolder)
 {
     SmallDisk disk("size=1m");
     if (!disk.mounted() || !disk.makeReadOnly())
-        GTEST_SKIP() << "cannot mount a file system here";
+        return cannotMount();
     QTemporaryDir sources;
     ASSERT_TRUE(fixtures::writeSolid(sources.filePath("a.bmp"), 40, 40, qRgb(1, 2, 3), "BMP"));
     ASSERT_TRUE(fixtures::writeSolid(sources.filePath("b.jpg"), 40, 40, qRgb(1, 2, 3), "JPEG"));
@@ -116,7 +129,7 @@ TEST(Faults, FullDiskLeavesNoPartialFileAndTheBatchGoesOn)
 {
     SmallDisk disk("size=64k");
     if (!disk.mounted())
-        GTEST_SKIP() << "cannot mount a file system here";
+        return cannotMount();
     QTemporaryDir sources;
     ASSERT_TRUE(fixtures::writeSolid(sources.filePath("big.bmp"), 300, 300, qRgb(9, 9, 9), "BMP"));
     ASSERT_TRUE(fixtures::writeSolid(sources.filePath("small.bmp"), 20, 20, qRgb(9, 9, 9), "BMP"));
@@ -139,7 +152,7 @@ TEST(Faults, OutputOverTheSourceOnAFullDiskKeepsTheSource)
 {
     SmallDisk disk("size=96k");
     if (!disk.mounted())
-        GTEST_SKIP() << "cannot mount a file system here";
+        return cannotMount();
     const QString source = disk.path() + "/photo.bmp";
     ASSERT_TRUE(fixtures::writeSolid(source, 100, 100, qRgb(200, 100, 50), "BMP")); // 30 KB
     const QByteArray before = fixtures::readFile(source);
@@ -160,7 +173,7 @@ TEST(Faults, SettingsFolderReadOnly)
 {
     SmallDisk disk("size=64k");
     if (!disk.mounted())
-        GTEST_SKIP() << "cannot mount a file system here";
+        return cannotMount();
     const QString ini = disk.path() + "/Thumbrix.ini";
     const QByteArray original = "[PictureSetting]\nWidth=100\n";
     ASSERT_TRUE(fixtures::writeFile(ini, original));
