@@ -31,6 +31,11 @@ std::uint16_t le16(const QByteArray& b, qsizetype at)
     return std::uint16_t(std::uint8_t(b[at]) | (std::uint8_t(b[at + 1]) << 8));
 }
 
+std::int32_t le32(const QByteArray& b, qsizetype at)
+{
+    return std::int32_t(std::uint32_t(le16(b, at)) | (std::uint32_t(le16(b, at + 2)) << 16));
+}
+
 // The icon directory entry to read: the largest image, then the deepest.
 int bestIconIndex(const QByteArray& bytes)
 {
@@ -59,6 +64,20 @@ int bestIconIndex(const QByteArray& bytes)
     return best;
 }
 
+// The PNG file that an icon entry may hold instead of a DIB; none for a DIB entry.
+std::optional<QByteArray> iconPng(const QByteArray& bytes, int index)
+{
+    const qsizetype entry = 6 + qsizetype(index) * 16;
+    if (entry + 16 > bytes.size())
+        return std::nullopt;
+    const qsizetype size = std::uint32_t(le32(bytes, entry + 8));
+    const qsizetype offset = std::uint32_t(le32(bytes, entry + 12));
+    const QByteArray data = bytes.mid(offset, size);
+    if (!data.startsWith("\x89PNG\r\n\x1a\n"))
+        return std::nullopt;
+    return data;
+}
+
 // Qt gives a null image when it cannot have the memory for one: a shortage like any other.
 QImage madeOrThrow(QImage image)
 {
@@ -78,11 +97,6 @@ QImage opaque(QImage image, QRgb background)
     QPainter painter(&flat);
     painter.drawImage(0, 0, image);
     return flat;
-}
-
-std::int32_t le32(const QByteArray& b, qsizetype at)
-{
-    return std::int32_t(std::uint32_t(le16(b, at)) | (std::uint32_t(le16(b, at + 2)) << 16));
 }
 
 // What a BMP header declares, read once. Qt's reader says nothing of a size it refuses to
@@ -195,8 +209,19 @@ LoadedPicture decodePicture(const QByteArray& bytes, QRgb background, const Redu
     const QByteArray format = reader.format();
     if (format.isEmpty())
         return { {}, {}, QStringLiteral("it is not a readable BMP, JPEG or icon picture") };
-    if (format == "ico")
-        reader.jumpToImage(bestIconIndex(bytes));
+    // A PNG entry is read as the PNG file it is, at its own size and within the limits, whatever
+    // size the icon's directory states for it.
+    QBuffer pngBuffer;
+    if (format == "ico") {
+        const int best = bestIconIndex(bytes);
+        if (const auto png = iconPng(bytes, best)) {
+            pngBuffer.setData(*png);
+            pngBuffer.open(QIODevice::ReadOnly);
+            reader.setDevice(&pngBuffer);
+        } else {
+            reader.jumpToImage(best);
+        }
+    }
     // A cut-off JPEG would decode with its missing part grey: refused, so that no half picture
     // passes for a thumbnail.
     if (format == "jpeg" && jpegHasEnd(bytes) == false)

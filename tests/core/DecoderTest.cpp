@@ -191,6 +191,47 @@ TEST(PictureDecoder, IconTakesTheLargestThenTheDeepestImage)
     EXPECT_EQ(p.image.pixel(3, 3), qRgb(255, 0, 0));
 }
 
+QByteArray pngOf(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, "PNG"));
+    return bytes;
+}
+
+TEST(PictureDecoder, IconPngEntryIsReadAtItsOwnSize)
+{
+    QImage blue(16, 16, QImage::Format_ARGB32);
+    blue.fill(qRgba(0, 0, 255, 255));
+    QImage wide(17000, 1, QImage::Format_RGB32);
+    wide.fill(Qt::white);
+    const struct {
+        const char* name;
+        QByteArray file;
+        QSize size; // invalid: refused
+    } cases[] = {
+        { "directory says 16 × 32", iconFile({ { 16, 32, 32, pngOf(blue) } }), { 16, 16 } },
+        { "directory says 256 × 256", iconFile({ { 0, 0, 32, pngOf(blue) } }), { 16, 16 } },
+        { "beside a smaller DIB",
+            iconFile({ { 8, 8, 32, iconDib32(8, 8, qRgba(255, 0, 0, 255)) }, { 16, 32, 32, pngOf(blue) } }),
+            { 16, 16 } },
+        { "a side beyond the limit", iconFile({ { 16, 16, 32, pngOf(wide) } }), {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const host::LoadedPicture p = host::decodePicture(c.file, qRgb(255, 255, 255));
+        if (!c.size.isValid()) {
+            EXPECT_TRUE(p.error.contains("17000 × 1 pixels")) << p.error.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(p.ok()) << p.error.toStdString();
+        EXPECT_EQ(p.image.size(), c.size);
+        EXPECT_EQ(p.fullSize, c.size);
+        EXPECT_EQ(p.image.pixel(3, 3), qRgb(0, 0, 255));
+    }
+}
+
 QByteArray jpegOf(const QImage& image, bool progressive = false)
 {
     QByteArray bytes;
