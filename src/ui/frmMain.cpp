@@ -1,9 +1,9 @@
 #include "frmMain.h"
 
 #include "PictureView.h"
+#include "clsDialog.h"
 #include "frmOption.h"
 #include "host/MemoryPolicy.h"
-#include "host/pickers/clsDialog.h"
 
 #include <QCoreApplication>
 #include <QDir>

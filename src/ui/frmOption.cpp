@@ -1,6 +1,6 @@
 #include "frmOption.h"
 
-#include "host/pickers/BrowseForFolder.h"
+#include "BrowseForFolder.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "host/PictureDecoder.h"
-#include "host/pickers/clsDialog.h"
 #include "ui/PictureView.h"
+#include "ui/clsDialog.h"
 #include "ui/frmMain.h"
 
 #include "Fixtures.h"

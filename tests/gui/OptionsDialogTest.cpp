@@ -1,4 +1,4 @@
-#include "host/pickers/BrowseForFolder.h"
+#include "ui/BrowseForFolder.h"
 #include "ui/frmOption.h"
 
 #include "Fixtures.h"

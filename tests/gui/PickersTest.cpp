@@ -1,5 +1,5 @@
-#include "host/pickers/clsDialog.h"
 #include "ui/PictureView.h"
+#include "ui/clsDialog.h"
 #include "ui/frmMain.h"
 #include "ui/frmOption.h"
 
