@@ -10,7 +10,7 @@
 
 #include <memory>
 
-namespace thumbrix::host {
+namespace thumbrix::ui {
 
 QString BrowseInitialFolder;
 QString BrowseCaption;
@@ -80,4 +80,4 @@ QString BrowseForFolder(
     return dialog->selectedFolder();
 }
 
-} // namespace thumbrix::host
+} // namespace thumbrix::ui

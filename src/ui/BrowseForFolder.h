@@ -9,7 +9,7 @@ class QFileSystemModel;
 class QLabel;
 class QTreeView;
 
-namespace thumbrix::host {
+namespace thumbrix::ui {
 
 /// Only file-system folders can be chosen (the only kind this chooser offers).
 inline constexpr std::int32_t BIF_RETURNONLYFSDIRS = 1;
@@ -49,4 +49,4 @@ QString BrowseForFolder(QWidget* owner, const QString& title, const QString& ini
 /// Called by the chooser as it starts: selects the initial folder and sets the caption.
 std::int32_t BrowseCallback(FolderBrowser* dialog, int message);
 
-} // namespace thumbrix::host
+} // namespace thumbrix::ui

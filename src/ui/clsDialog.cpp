@@ -5,7 +5,7 @@
 
 #include <memory>
 
-namespace thumbrix::host {
+namespace thumbrix::ui {
 
 QStringList qtNameFilters(const QString& filterPattern)
 {
@@ -40,4 +40,4 @@ QString clsDialog::FileName(QWidget* owner) const
     return QDir::toNativeSeparators(dialog->selectedFiles().constFirst());
 }
 
-} // namespace thumbrix::host
+} // namespace thumbrix::ui

@@ -6,7 +6,7 @@
 class QFileDialog;
 class QWidget;
 
-namespace thumbrix::host {
+namespace thumbrix::ui {
 
 /// The file-open dialog: only an existing file can be chosen.
 class clsDialog {
@@ -25,4 +25,4 @@ public:
 /// The NUL-separated filter list in Qt's form: "画像 (*.bmp *.jpg)"; "*.*" means every file.
 QStringList qtNameFilters(const QString& filterPattern);
 
-} // namespace thumbrix::host
+} // namespace thumbrix::ui

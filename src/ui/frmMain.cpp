@@ -211,7 +211,7 @@ void frmMain::BTN_Click(int Index)
         options.exec();
         WinSize();
     } else if (Index == 1) {
-        host::clsDialog dialog;
+        clsDialog dialog;
         dialog.SelectTitle = QStringLiteral("画像ファイルを選択");
         dialog.FilterPattern = QStringLiteral("画像") + QChar(u'\0')
             + QStringLiteral("*.bmp;*.jpg;*.jpeg;*.ico;") + QChar(u'\0') + QStringLiteral("全て")

@@ -14,13 +14,10 @@
 class QMimeData;
 class QPushButton;
 
-namespace thumbrix::host {
-class clsDialog;
-}
-
 namespace thumbrix::ui {
 
 class PictureView;
+class clsDialog;
 
 /// The main window: the view that takes dropped files, its border, and two small buttons.
 class frmMain : public QWidget {
@@ -42,7 +39,7 @@ public:
     void BTN_Click(int Index);
 
     /// Shows the file-open dialog; tests hand in their own.
-    using FilePicker = std::function<QString(QWidget* owner, const host::clsDialog& dialog)>;
+    using FilePicker = std::function<QString(QWidget* owner, const clsDialog& dialog)>;
     void setFilePicker(FilePicker picker) { filePicker_ = std::move(picker); }
 
     PictureView* View() const { return view_; }

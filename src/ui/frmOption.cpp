@@ -78,7 +78,7 @@ QScrollBar* scrollBar(QWidget* parent, const QRect& where, int minimum, int maxi
 frmOption::frmOption(Settings& settings, QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , settings_(settings)
-    , folderPicker_(host::BrowseForFolder)
+    , folderPicker_(BrowseForFolder)
 {
     setWindowTitle(QStringLiteral("Options"));
     // 4470 twips wide as drawn; tall enough for 閉じる, which the drawn outer height would cut off.
@@ -206,7 +206,7 @@ void frmOption::BTN_Click(int Index)
 {
     if (Index == 0) {
         const QString folder = folderPicker_(this, QStringLiteral("画像変換先フォルダ"), folder_->text(),
-            host::BIF_RETURNONLYFSDIRS, QStringLiteral("フォルダの選択"));
+            BIF_RETURNONLYFSDIRS, QStringLiteral("フォルダの選択"));
         if (!folder.isEmpty())
             folder_->setText(folder);
     } else if (Index == 9) {

@@ -199,7 +199,7 @@ TEST(frmMain, BatchShowsProgressAndTakesNoOtherInput)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     int picks = 0;
-    window.setFilePicker([&](QWidget*, const host::clsDialog&) {
+    window.setFilePicker([&](QWidget*, const ui::clsDialog&) {
         ++picks;
         return QString();
     });

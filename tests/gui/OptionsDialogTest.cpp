@@ -257,7 +257,7 @@ TEST(BrowseForFolder, CaptionInitialFolderAndCancel)
     QString title, selected, prompt;
     const auto inspectThen = [&](bool accept) {
         QTimer::singleShot(0, [&, accept] {
-            auto* browser = qobject_cast<host::FolderBrowser*>(QApplication::activeModalWidget());
+            auto* browser = qobject_cast<ui::FolderBrowser*>(QApplication::activeModalWidget());
             ASSERT_NE(browser, nullptr);
             title = browser->windowTitle();
             prompt = browser->prompt()->text();
@@ -267,19 +267,19 @@ TEST(BrowseForFolder, CaptionInitialFolderAndCancel)
     };
     inspectThen(false);
     EXPECT_EQ(
-        host::BrowseForFolder(nullptr, "画像変換先フォルダ", dir.filePath("out"), 1, "フォルダの選択"), "");
+        ui::BrowseForFolder(nullptr, "画像変換先フォルダ", dir.filePath("out"), 1, "フォルダの選択"), "");
     EXPECT_EQ(title, "フォルダの選択");
     EXPECT_EQ(prompt, "画像変換先フォルダ");
     EXPECT_EQ(selected, QDir::toNativeSeparators(dir.filePath("out")));
 
     inspectThen(true);
-    EXPECT_EQ(host::BrowseForFolder(nullptr, "p", dir.filePath("out"), 1, ""),
+    EXPECT_EQ(ui::BrowseForFolder(nullptr, "p", dir.filePath("out"), 1, ""),
         QDir::toNativeSeparators(dir.filePath("out")));
     EXPECT_EQ(title, "Browse for Folder");
 
     inspectThen(false);
-    host::BrowseForFolder(nullptr, "p", dir.filePath("not/there"), 1, "c");
-    EXPECT_EQ(host::BrowseInitialFolder, dir.filePath("not/there")); // handed over all the same
+    ui::BrowseForFolder(nullptr, "p", dir.filePath("not/there"), 1, "c");
+    EXPECT_EQ(ui::BrowseInitialFolder, dir.filePath("not/there")); // handed over all the same
     EXPECT_EQ(selected, "");
 }
 

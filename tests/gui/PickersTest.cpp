@@ -27,9 +27,9 @@ const QString kPictureFilter = QStringLiteral("画像") + QChar(u'\0')
 TEST(clsDialog, FilterListInQtsForm)
 {
     EXPECT_EQ(
-        host::qtNameFilters(kPictureFilter), (QStringList { "画像 (*.bmp *.jpg *.jpeg *.ico)", "全て (*)" }));
-    EXPECT_EQ(host::qtNameFilters(""), QStringList {});
-    EXPECT_EQ(host::qtNameFilters(QStringLiteral("Text") + QChar(u'\0') + QStringLiteral("*.txt")),
+        ui::qtNameFilters(kPictureFilter), (QStringList { "画像 (*.bmp *.jpg *.jpeg *.ico)", "全て (*)" }));
+    EXPECT_EQ(ui::qtNameFilters(""), QStringList {});
+    EXPECT_EQ(ui::qtNameFilters(QStringLiteral("Text") + QChar(u'\0') + QStringLiteral("*.txt")),
         QStringList { "Text (*.txt)" });
 }
 
@@ -51,7 +51,7 @@ TEST(clsDialog, PictureFilterIgnoresLetterCaseAndAllShowsEveryFile)
     QTemporaryDir dir;
     for (const char* name : { "BEACH.JPG", "pic.Jpeg", "notes.txt", "README" })
         ASSERT_TRUE(fixtures::writeFile(dir.filePath(name), "x"));
-    host::clsDialog picker;
+    ui::clsDialog picker;
     picker.SelectTitle = QStringLiteral("画像ファイルを選択");
     picker.FilterPattern = kPictureFilter;
     picker.DefaultFolder = dir.path();
@@ -83,8 +83,8 @@ TEST(frmMainButtons, FileButtonConvertsThePickedFile)
     Settings s = defaultsIn(dir);
     ui::frmMain window(s);
     QString answer;
-    host::clsDialog seen;
-    window.setFilePicker([&](QWidget*, const host::clsDialog& d) {
+    ui::clsDialog seen;
+    window.setFilePicker([&](QWidget*, const ui::clsDialog& d) {
         seen = d;
         EXPECT_EQ(window.cursor().shape(), Qt::ArrowCursor); // no busy pointer for a pick
         return answer;
