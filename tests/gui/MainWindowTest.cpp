@@ -4,7 +4,9 @@
 #include "ui/frmMain.h"
 
 #include "Fixtures.h"
+#include "QtPrinters.h"
 #include "TestSettings.h"
+#include "TextFits.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -101,6 +103,7 @@ TEST(frmMain, WindowLooksAsDesigned)
     EXPECT_TRUE(window.View()->acceptDrops());
     EXPECT_FALSE(window.acceptDrops());
     EXPECT_FALSE(window.BTN(0)->acceptDrops());
+    EXPECT_EQ(textsThatDoNotFit(&window), QStringList {});
 
     const QImage shot = window.grab().toImage();
     EXPECT_EQ(shot.pixelColor(7, 23), QColor(128, 0, 0)); // the border's corner
