@@ -25,15 +25,24 @@ using thumbrix::ui::frmMain;
 
 namespace {
 
-// What the platform sends a widget for a drop: enter, move, then the drop itself.
+// What the platform sends a widget for a drop: enter, move, then the drop itself. The source
+// offers a copy or a move and proposes the move (Shift held); every step must take a copy.
 void drop(frmMain& window, QMimeData* data)
 {
-    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(QPoint(5, 5), offered, data, Qt::LeftButton, Qt::ShiftModifier);
+    ASSERT_EQ(enter.proposedAction(), Qt::MoveAction);
     QApplication::sendEvent(window.View(), &enter);
-    QDragMoveEvent move(QPoint(5, 5), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QDragMoveEvent move(QPoint(5, 5), offered, data, Qt::LeftButton, Qt::ShiftModifier);
     QApplication::sendEvent(window.View(), &move);
-    QDropEvent event(QPointF(5, 5), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QDropEvent event(QPointF(5, 5), offered, data, Qt::LeftButton, Qt::ShiftModifier);
     QApplication::sendEvent(window.View(), &event);
+    if (data->hasUrls()) {
+        for (const QDropEvent* e : std::initializer_list<const QDropEvent*> { &enter, &move, &event }) {
+            EXPECT_TRUE(e->isAccepted()) << e->type();
+            EXPECT_EQ(e->dropAction(), Qt::CopyAction) << e->type();
+        }
+    }
     // The files are converted once the drop is over.
     QTRY_VERIFY_WITH_TIMEOUT(!window.batchRunning(), 30000);
 }
