@@ -1,12 +1,11 @@
 #include "ConvertOptions.h"
 
 #include "host/AppFolder.h"
+#include "host/FileSystem.h"
 #include "host/PathSeparator.h"
 #include "settings/IniNumber.h"
 
 #include <QCommandLineParser>
-#include <QDir>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -62,9 +61,9 @@ ParsedOptions parseConvertOptions(const QStringList& arguments)
 
     const QString appFolder = host::applicationFolder();
     const QString iniPath = parser.isSet(ini)
-        ? QDir::toNativeSeparators(QFileInfo(parser.value(ini)).absoluteFilePath())
+        ? host::absolutePath(parser.value(ini))
         : host::settingsFilePath(appFolder, QString::fromLatin1(kIniFileName));
-    if (parser.isSet(ini) && !QFileInfo(iniPath).isFile())
+    if (parser.isSet(ini) && host::pathKind(iniPath) != host::PathKind::File)
         return usage(QStringLiteral("the settings file %1 does not exist").arg(iniPath));
     LoadSettingsFrom(parsed.settings, iniPath, appFolder);
     Settings& s = parsed.settings;
@@ -103,7 +102,7 @@ ParsedOptions parseConvertOptions(const QStringList& arguments)
     if (parser.isSet(suffix))
         s.Suffix = parser.value(suffix);
     if (parser.isSet(out)) {
-        QString folder = QDir::toNativeSeparators(QFileInfo(parser.value(out)).absoluteFilePath());
+        QString folder = host::absolutePath(parser.value(out));
         // The output name adds one separator behind the folder.
         while (folder.endsWith(host::kPathSeparator))
             folder.chop(1);

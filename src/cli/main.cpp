@@ -3,11 +3,11 @@
 
 #include "ConvertOptions.h"
 #include "convert/Batch.h"
+#include "host/FileName.h"
+#include "host/FileSystem.h"
 #include "host/MemoryPolicy.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 
 #include <cstdio>
 
@@ -19,7 +19,12 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("thumbrix"));
 
-    const ParsedOptions parsed = parseConvertOptions(QCoreApplication::arguments());
+    // Not QCoreApplication::arguments(), which decodes every argument as UTF-8 and loses the
+    // bytes of a file name that is not.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << host::fileNameFromBytes(QByteArray(argv[i]));
+    const ParsedOptions parsed = parseConvertOptions(arguments);
     if (!parsed.message.isEmpty())
         std::fputs(qUtf8Printable(parsed.message + u'\n'), parsed.exitCode == 0 ? stdout : stderr);
     if (parsed.exitCode >= 0)
@@ -28,14 +33,15 @@ int main(int argc, char* argv[])
     // A drop always hands full paths.
     QStringList paths;
     for (const QString& argument : parsed.files)
-        paths << QDir::toNativeSeparators(QFileInfo(argument).absoluteFilePath());
+        paths << host::absolutePath(argument);
 
     bool anyFailed = false;
     runBatch(planBatch(paths, parsed.settings), parsed.settings, parsed.jobs,
         [&anyFailed](std::size_t, const BatchResult& done) {
             const ConversionResult& result = done.result;
             if (result.outcome == ConversionResult::Outcome::Converted) {
-                std::fputs(qUtf8Printable(result.output + u'\n'), stdout);
+                // The name's own bytes, so that the list can feed other programs.
+                std::fputs((host::fileNameToBytes(result.output) + '\n').constData(), stdout);
             } else if (result.outcome == ConversionResult::Outcome::Failed) {
                 anyFailed = true;
                 std::fputs(

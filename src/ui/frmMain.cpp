@@ -3,6 +3,7 @@
 #include "PictureView.h"
 #include "clsDialog.h"
 #include "frmOption.h"
+#include "host/FileName.h"
 #include "host/MemoryPolicy.h"
 
 #include <QCoreApplication>
@@ -125,8 +126,8 @@ void frmMain::View_OLEDragDrop(const QMimeData* data)
     QStringList paths;
     const QList<QUrl> urls = data->urls(); // read once
     for (const QUrl& url : urls) {
-        if (url.isLocalFile())
-            paths << QDir::toNativeSeparators(url.toLocalFile());
+        if (const QString path = host::fileNameFromUrl(url); !path.isEmpty())
+            paths << QDir::toNativeSeparators(path);
     }
     if (paths.isEmpty() || batchRunning_)
         return;

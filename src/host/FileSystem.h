@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QFile>
+#include <QString>
+
+#include <optional>
+
+namespace thumbrix::host {
+
+// File-system calls for names that may keep bytes that are not UTF-8 (FileName.h): each takes
+// the name's own bytes to the system, where Qt's file classes would encode the name as UTF-8.
+
+enum class PathKind {
+    Missing, ///< nothing of that name
+    File,
+    Folder,
+    Other, ///< a device, a socket, ...
+    Unknown, ///< the system would not tell (no access to the folder, ...); opening it says why
+};
+
+/// What the path names, following links.
+PathKind pathKind(const QString& path);
+
+/// Opens the file for reading; the reason when it cannot be opened.
+std::optional<QString> openForReading(QFile& file, const QString& path);
+
+/// The folder the program runs in.
+QString currentFolder();
+
+/// The path made absolute against the current folder, with "." and ".." and doubled
+/// separators taken out as text (as a drop hands paths).
+QString absolutePath(const QString& path);
+
+/// The path with every link resolved, when it exists.
+std::optional<QString> canonicalPath(const QString& path);
+
+/// The path with its folder resolved (links, "." and "..", doubled separators) and its last
+/// name appended as it stands, so that two spellings of a file meet even before it exists.
+/// A folder that does not exist is cleaned as text.
+QString resolvedFolderPath(const QString& path);
+
+} // namespace thumbrix::host
