@@ -20,12 +20,12 @@ QStringList qtNameFilters(const QString& filterPattern)
     return filters;
 }
 
-QFileDialog* clsDialog::makeDialog(QWidget* owner) const
+QFileDialog* clsDialog::makeDialog(QWidget* owner, QFileDialog::FileMode mode) const
 {
     auto* dialog = new QFileDialog(owner, SelectTitle, DefaultFolder);
     // Qt's own dialog: the same on every platform, and its filters ignore letter case.
     dialog->setOption(QFileDialog::DontUseNativeDialog);
-    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setFileMode(mode);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setNameFilters(qtNameFilters(FilterPattern));
     dialog->setWindowModality(Qt::ApplicationModal);
@@ -38,6 +38,17 @@ QString clsDialog::FileName(QWidget* owner) const
     if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return {};
     return QDir::toNativeSeparators(dialog->selectedFiles().constFirst());
+}
+
+QStringList clsDialog::FileNames(QWidget* owner) const
+{
+    const std::unique_ptr<QFileDialog> dialog(makeDialog(owner, QFileDialog::ExistingFiles));
+    if (dialog->exec() != QDialog::Accepted)
+        return {};
+    QStringList paths;
+    for (const QString& path : dialog->selectedFiles())
+        paths << QDir::toNativeSeparators(path);
+    return paths;
 }
 
 } // namespace thumbrix::ui
