@@ -30,7 +30,14 @@ public:
     QLabel* prompt() const { return prompt_; }
     QTreeView* tree() const { return tree_; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void keepSelectionInView();
+    bool following_ = true; // the selection is kept in view until the user moves in the tree
+
     QFileSystemModel* model_;
     QLabel* prompt_;
     QTreeView* tree_;

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -418,6 +420,37 @@ TEST(BrowseForFolder, CaptionInitialFolderAndCancel)
     ui::BrowseForFolder(nullptr, "p", dir.filePath("not/there"), 1, "c");
     EXPECT_EQ(ui::BrowseInitialFolder, dir.filePath("not/there")); // handed over all the same
     EXPECT_EQ(selected, "");
+}
+
+TEST(BrowseForFolder, OpensWithTheFolderInView)
+{
+    // Deep below the root, after many folders that sort before it.
+    QTemporaryDir dir;
+    const QString parent = dir.filePath("a/b/c");
+    for (int i = 0; i < 150; ++i)
+        ASSERT_TRUE(QDir().mkpath(parent + QStringLiteral("/f%1").arg(i, 3, 10, QChar(u'0'))));
+    const QString target = parent + "/zz-out";
+    ASSERT_TRUE(QDir().mkpath(target));
+    bool inView = false;
+    QTimer::singleShot(0, [&] {
+        auto* browser = qobject_cast<ui::FolderBrowser*>(QApplication::activeModalWidget());
+        ASSERT_NE(browser, nullptr);
+        const auto look = [&] {
+            QTreeView* tree = browser->tree();
+            auto* model = qobject_cast<QFileSystemModel*>(tree->model());
+            const QModelIndex current = tree->currentIndex();
+            ASSERT_TRUE(current.isValid());
+            // Once its folder is listed, with every sibling in place, the selection is in view.
+            QTRY_COMPARE(model->rowCount(current.parent()), 151);
+            QTRY_COMPARE(tree->currentIndex().row(), 150); // sorted, after f000 ... f149
+            QTRY_VERIFY(tree->viewport()->rect().contains(tree->visualRect(tree->currentIndex())));
+            inView = true;
+        };
+        look();
+        browser->reject();
+    });
+    ui::BrowseForFolder(nullptr, "p", QDir::toNativeSeparators(target), 1, "");
+    EXPECT_TRUE(inView);
 }
 
 } // namespace
