@@ -24,7 +24,7 @@ FolderBrowser::FolderBrowser(QWidget* owner, const QString& prompt)
     , prompt_(new QLabel(prompt, this))
     , tree_(new QTreeView(this))
 {
-    setWindowTitle(QStringLiteral("Browse for Folder"));
+    setWindowTitle(tr("Browse for Folder")); // the toolkit's own title, as the caption may leave it
     model_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
     model_->setRootPath(QDir::rootPath());
     tree_->setModel(model_);
