@@ -2,6 +2,9 @@
 // would, with the settings of Thumbrix.ini and overrides that last for one run.
 
 #include "ConvertOptions.h"
+#include "ConvertPlan.h"
+#include "FileList.h"
+#include "Progress.h"
 #include "convert/Batch.h"
 #include "host/FileName.h"
 #include "host/FileSystem.h"
@@ -10,6 +13,8 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+
+#include <unistd.h>
 
 using namespace thumbrix;
 
@@ -30,24 +35,45 @@ int main(int argc, char* argv[])
     if (parsed.exitCode >= 0)
         return parsed.exitCode;
 
+    cli::PlanRequest request { {}, parsed.settings, parsed.recursive, parsed.mirror, parsed.update };
+    QStringList given = parsed.files;
+    for (const QString& list : parsed.fileLists) {
+        const cli::FileList read = cli::readFileList(list, parsed.listSeparator);
+        if (!read.error.isEmpty()) {
+            std::fputs(qUtf8Printable(QStringLiteral("thumbrix-convert: the list %1 cannot be read (%2)\n")
+                                          .arg(host::displayFileName(list), read.error)),
+                stderr);
+            return 2;
+        }
+        given << read.paths;
+    }
     // A drop always hands full paths.
-    QStringList paths;
-    for (const QString& argument : parsed.files)
-        paths << host::absolutePath(argument);
+    for (const QString& path : given)
+        request.paths << host::absolutePath(path);
 
-    bool anyFailed = false;
-    runBatch(planBatch(paths, parsed.settings), parsed.settings, parsed.jobs,
-        [&anyFailed](std::size_t, const BatchResult& done) {
-            const ConversionResult& result = done.result;
-            if (result.outcome == ConversionResult::Outcome::Converted) {
-                // The name's own bytes, so that the list can feed other programs.
-                std::fputs((host::fileNameToBytes(result.output) + '\n').constData(), stdout);
-            } else if (result.outcome == ConversionResult::Outcome::Failed) {
-                anyFailed = true;
-                std::fputs(
-                    qUtf8Printable(QStringLiteral("thumbrix-convert: ") + describeFailure(result) + u'\n'),
-                    stderr);
-            }
-        });
+    cli::Report report(parsed.quiet, ::isatty(STDERR_FILENO) == 1);
+    const cli::Plan plan = cli::planConversion(request);
+    for (const QString& line : plan.passedOver)
+        report.note(line);
+    for (const QString& line : plan.failures)
+        report.failed(line);
+
+    bool anyFailed = !plan.failures.isEmpty();
+    report.startProgress(plan.items.size());
+    runBatch(plan.items, parsed.settings, parsed.jobs, [&](std::size_t, const BatchResult& done) {
+        const ConversionResult& result = done.result;
+        if (result.outcome == ConversionResult::Outcome::Converted) {
+            report.written(result.output);
+        } else if (result.outcome == ConversionResult::Outcome::Failed) {
+            anyFailed = true;
+            report.failed(describeFailure(result));
+        }
+        report.advance();
+    });
+    report.endProgress();
+    if (parsed.update)
+        report.note(plan.upToDate == 1
+                ? QStringLiteral("1 file was up to date and passed over")
+                : QStringLiteral("%1 files were up to date and passed over").arg(plan.upToDate));
     return anyFailed ? 1 : 0;
 }

@@ -3,7 +3,10 @@
 #include <QFile>
 #include <QString>
 
+#include <compare>
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace thumbrix::host {
 
@@ -38,5 +41,26 @@ std::optional<QString> canonicalPath(const QString& path);
 /// name appended as it stands, so that two spellings of a file meet even before it exists.
 /// A folder that does not exist is cleaned as text.
 QString resolvedFolderPath(const QString& path);
+
+/// A modification time, to the nanosecond where the file system keeps it.
+struct FileTime {
+    std::int64_t seconds = 0;
+    std::int64_t nanoseconds = 0;
+    auto operator<=>(const FileTime&) const = default;
+};
+
+/// When the file (links followed) was last changed, when it exists.
+std::optional<FileTime> modificationTime(const QString& path);
+
+/// The names in a folder, without "." and "..", sorted by their bytes so that every run meets
+/// them in the same order.
+struct FolderEntries {
+    std::vector<QString> names;
+    QString error; ///< why the folder cannot be read, else empty
+};
+FolderEntries listFolder(const QString& path);
+
+/// Makes the folder and the missing folders above it; the reason when that fails.
+std::optional<QString> makeFolders(const QString& path);
 
 } // namespace thumbrix::host
