@@ -76,6 +76,10 @@ BatchReport::BatchReport(const BatchOutcome& outcome, const QString& title, QWid
     const int lines = std::min<int>(details_->document()->blockCount(), kShownLines);
     const int frame = 2 * details_->frameWidth() + 2 * int(details_->document()->documentMargin());
     const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    int widestSummary = 0;
+    for (const QString& line : summary_->text().split(u'\n'))
+        widestSummary = std::max(widestSummary, summary_->fontMetrics().horizontalAdvance(line));
+    summary_->setMinimumWidth(std::min(widestSummary, available.width() * 2 / 3));
     details_->setMinimumSize(std::min(widest + frame + scrollBar, available.width() * 2 / 3),
         std::min(lines * metrics.lineSpacing() + frame + scrollBar, available.height() / 2));
     setMaximumSize(available);

@@ -363,6 +363,10 @@ TEST(frmMain, EscStopsADropAndTheReportCountsWhatWasConverted)
         QStringLiteral("Converted: %1 of 12 files.\nNot converted because you stopped the conversion: %2.")
             .arg(converted)
             .arg(12 - converted));
+    // Each summary line on a line of its own, even with no list below it.
+    QTRY_VERIFY(report->isVisible());
+    EXPECT_GE(report->summary()->width(),
+        report->summary()->fontMetrics().horizontalAdvance(report->summary()->text().split(u'\n').last()));
     EXPECT_EQ(window.windowTitle(), "Thumbrix");
     EXPECT_TRUE(window.isVisible());
 }
