@@ -297,7 +297,8 @@ TEST(frmOption, KeysAndWheelMoveEachBar)
         bar->setFocus();
         QTRY_VERIFY(bar->hasFocus());
         for (const auto& k : keys) {
-            SCOPED_TRACE(testing::Message() << "SCR(" << index << ") key " << QTest::toString(k.key));
+            SCOPED_TRACE(testing::Message()
+                << "SCR(" << index << ") key " << QKeySequence(k.key).toString().toStdString());
             bar->setValue(middle);
             QTest::keyClick(bar, k.key);
             const int expected = k.change == 1000 ? bar->maximum()
