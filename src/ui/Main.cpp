@@ -1,5 +1,6 @@
 #include "Main.h"
 
+#include "SettingsSaveReport.h"
 #include "Translations.h"
 #include "frmMain.h"
 #include "host/AppFolder.h"
@@ -24,9 +25,8 @@ QStringList startupFiles(int argc, char* argv[])
     return files;
 }
 
-void showWithFiles(frmMain& window, const QStringList& files)
+void convertOnceUp(frmMain& window, const QStringList& files)
 {
-    window.show();
     if (!files.isEmpty())
         QTimer::singleShot(0, &window, [&window, files] { window.convertBatch(files); });
 }
@@ -41,10 +41,12 @@ int Main(int argc, char* argv[])
 
     Settings settings;
     LoadSettings(settings, host::applicationFolder());
-    SaveSettings(settings);
+    const auto saveFailure = SaveSettings(settings);
 
     frmMain window(settings);
-    showWithFiles(window, files);
+    window.show();
+    tellSettingsSaveFailure(&window, settings.IniPath, saveFailure); // returns once it is read
+    convertOnceUp(window, files);
     return QApplication::exec();
 }
 

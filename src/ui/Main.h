@@ -10,8 +10,8 @@ int Main(int argc, char* argv[]);
 
 class frmMain;
 
-/// Shows the window; the files, if any, then convert as one drop of them once it is up.
-void showWithFiles(frmMain& window, const QStringList& files);
+/// The files, if any, convert as one drop of them once the event loop runs, with the window up.
+void convertOnceUp(frmMain& window, const QStringList& files);
 
 /// The files named by the arguments after the program's name (those the toolkit left), as full
 /// paths: a relative one is taken from the current folder. A name's bytes are kept as they are.

@@ -2,6 +2,7 @@
 
 #include "BrowseForFolder.h"
 #include "OptionBar.h"
+#include "SettingsSaveReport.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -239,7 +240,7 @@ void frmOption::Form_QueryUnload()
     settings_.Width = scr_[1]->value();
     settings_.Height = scr_[2]->value();
     settings_.FolderName = folder_->text();
-    SaveSettings(settings_);
+    tellSettingsSaveFailure(this, settings_.IniPath, SaveSettings(settings_));
 }
 
 void frmOption::done(int result)

@@ -6,6 +6,7 @@
 #include "settings/Settings.h"
 
 #include "Fixtures.h"
+#include "Mounts.h"
 #include "QtPrinters.h"
 
 #include <QDir>
@@ -13,57 +14,11 @@
 
 #include <gtest/gtest.h>
 
-#ifdef Q_OS_LINUX
-#include <sys/mount.h>
-#endif
-
 using namespace thumbrix;
+using mounts::SmallDisk;
 using Outcome = ConversionResult::Outcome;
 
 namespace {
-
-// A tmpfs of the given size at a fresh folder, unmounted again at the end.
-class SmallDisk {
-public:
-    explicit SmallDisk(const char* options)
-    {
-#ifdef Q_OS_LINUX
-        mounted_ = ::mount("tmpfs", qPrintable(dir_.path()), "tmpfs", 0, options) == 0;
-#else
-        (void)options;
-#endif
-    }
-    ~SmallDisk()
-    {
-#ifdef Q_OS_LINUX
-        if (mounted_)
-            ::umount(qPrintable(dir_.path()));
-#endif
-    }
-    SmallDisk(const SmallDisk&) = delete;
-    SmallDisk& operator=(const SmallDisk&) = delete;
-
-    bool mounted() const
-    {
-        return mounted_;
-    }
-    QString path() const
-    {
-        return dir_.path();
-    }
-    bool makeReadOnly()
-    {
-#ifdef Q_OS_LINUX
-        return ::mount("tmpfs", qPrintable(dir_.path()), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-#else
-        return false;
-#endif
-    }
-
-private:
-    QTemporaryDir dir_;
-    bool mounted_ = false;
-};
 
 QStringList entries(const QString& folder)
 {
@@ -170,7 +125,7 @@ TEST(Faults, SettingsFolderReadOnly)
     LoadSettingsFrom(s, ini, disk.path());
     EXPECT_EQ(s.Width, 100);
     s.Width = 200;
-    EXPECT_FALSE(SaveSettings(s));
+    EXPECT_TRUE(SaveSettings(s).has_value());
     EXPECT_EQ(s.Width, 200);
     EXPECT_EQ(fixtures::readFile(ini), original);
 }

@@ -60,6 +60,8 @@ TEST(Translations, JapaneseForOurMessagesAndQtsOwnTexts)
             "変換したファイル: 5 件中 1 件。\n変換を止めたため変換しなかったファイル: 3 件。\n"
             "変換できなかったファイル: 1 件（下の一覧）。");
         EXPECT_EQ(strip.text(), "12 件中 3 件完了");
+        EXPECT_EQ(QCoreApplication::translate("SettingsSaveReport", "Settings not saved"),
+            "設定を保存できませんでした");
         EXPECT_EQ(ui::FolderBrowser(nullptr, "p").windowTitle(), "フォルダーの参照");
         // Qt's own texts in the file-open dialog and the buttons of the pickers.
         EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), "アドレス:");

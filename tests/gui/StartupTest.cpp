@@ -64,8 +64,8 @@ TEST(Startup, TheFilesConvertAsOneDropOnceTheWindowIsUp)
     char* argv[] = { args[0].data(), args[1].data(), args[2].data(), args[3].data() };
     Settings s = defaultSettings();
     ui::frmMain window(s);
-    ui::showWithFiles(window, ui::startupFiles(4, argv));
-    EXPECT_TRUE(window.isVisible());
+    window.show();
+    ui::convertOnceUp(window, ui::startupFiles(4, argv));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("tx_a.bmp"))); // not before the window is up
     QTRY_VERIFY(QFileInfo::exists(dir.filePath("tx_b.bmp")));
     QTRY_VERIFY(!window.batchRunning());

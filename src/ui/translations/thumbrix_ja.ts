@@ -2,6 +2,21 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ja" sourcelanguage="en">
 <context>
+    <name>SettingsSaveReport</name>
+    <message>
+        <source>Settings not saved</source>
+        <translation>設定を保存できませんでした</translation>
+    </message>
+    <message>
+        <source>The settings could not be saved to %1: %2.</source>
+        <translation>設定を %1 に保存できませんでした: %2。</translation>
+    </message>
+    <message>
+        <source>They stay in use until Thumbrix closes, but the next start will not have them.</source>
+        <translation>Thumbrix を閉じるまではこの設定のまま動きますが、次に起動したときには使われません。</translation>
+    </message>
+</context>
+<context>
     <name>thumbrix::ui::BatchReport</name>
     <message>
         <source>Converted: %1 of %2 files.</source>
