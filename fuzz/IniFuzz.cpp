@@ -1,5 +1,6 @@
-// Any bytes as Thumbrix.ini: loading, saving and loading again give the same settings, lines
-// that no write touches keep their bytes, and nothing crashes.
+// Any bytes as Thumbrix.ini, in whatever encoding they are taken for: loading, saving and
+// loading again give the same settings, lines and values that no write changes keep their
+// bytes, a value the file's encoding cannot hold survives, and nothing crashes.
 
 #include "host/IniText.h"
 #include "settings/Settings.h"
@@ -8,6 +9,23 @@
 #include <QTemporaryDir>
 
 #include <cstdlib>
+
+namespace {
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+thumbrix::Settings loaded(const QString& path)
+{
+    thumbrix::Settings settings;
+    thumbrix::LoadSettingsFrom(settings, path, QStringLiteral("/app"));
+    return settings;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -30,17 +48,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
             return 0;
     }
-    thumbrix::Settings first, second;
-    thumbrix::LoadSettingsFrom(first, path, QStringLiteral("/app"));
-    if (!thumbrix::SaveSettings(first))
+    thumbrix::Settings first = loaded(path);
+    if (thumbrix::SaveSettings(first))
         return 0;
-    thumbrix::LoadSettingsFrom(second, path, QStringLiteral("/app"));
+    const QByteArray saved = fileBytes(path);
+    const thumbrix::Settings second = loaded(path);
     // Line breaks cannot be stored in a value; they are written as blanks.
     auto flat = [](QString s) { return s.replace(u'\r', u' ').replace(u'\n', u' '); };
     first.Prefix = flat(first.Prefix);
     first.Suffix = flat(first.Suffix);
     first.FolderName = flat(first.FolderName);
     if (!(first == second))
+        std::abort();
+
+    // Saving what was loaded changes nothing: every value keeps its bytes.
+    if (thumbrix::SaveSettings(second) || fileBytes(path) != saved)
+        std::abort();
+
+    // Characters that Shift-JIS has and lacks, beside whatever else the file holds.
+    thumbrix::Settings third = second;
+    third.Prefix = QStringLiteral("写真_Café_");
+    if (thumbrix::SaveSettings(third) || !(loaded(path) == third))
         std::abort();
     return 0;
 }

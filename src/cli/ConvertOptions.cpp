@@ -1,13 +1,13 @@
 #include "ConvertOptions.h"
 
 #include "host/AppFolder.h"
+#include "host/FileName.h"
+#include "host/FileSystem.h"
 #include "host/PathSeparator.h"
 #include "host/PictureLimits.h"
 #include "settings/IniNumber.h"
 
 #include <QCommandLineParser>
-#include <QDir>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -41,9 +41,23 @@ ParsedOptions parseConvertOptions(const QStringList& arguments)
         QStringLiteral("Write into DIR instead of beside each source."), QStringLiteral("DIR"));
     const QCommandLineOption jobs(QStringLiteral("jobs"),
         QStringLiteral("Conversions at once (default: one per core)."), QStringLiteral("N"));
-    parser.addOptions({ help, ini, size, keep, noKeep, method, rate, prefix, suffix, out, jobs });
-    parser.addPositionalArgument(
-        QStringLiteral("FILE"), QStringLiteral("Picture files to convert."), QStringLiteral("FILE..."));
+    const QCommandLineOption recursive({ QStringLiteral("r"), QStringLiteral("recursive") },
+        QStringLiteral("Convert the pictures in the folders given, and in their subfolders; with --out, "
+                       "the subfolders are laid out again below DIR."));
+    const QCommandLineOption filesFrom(QStringLiteral("files-from"),
+        QStringLiteral("Read paths from FILE, one per line ('-' for standard input)."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption null({ QStringLiteral("0"), QStringLiteral("null") },
+        QStringLiteral("The --files-from paths end with NUL bytes, as find -print0 writes them."));
+    const QCommandLineOption update(QStringLiteral("update"),
+        QStringLiteral("Pass over a file whose output exists and is newer than it."));
+    const QCommandLineOption quiet({ QStringLiteral("q"), QStringLiteral("quiet") },
+        QStringLiteral("Print failures only: no progress, no written files, no notes."));
+    const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Show the version."));
+    parser.addOptions({ help, version, ini, size, keep, noKeep, method, rate, prefix, suffix, out, jobs,
+        recursive, filesFrom, null, update, quiet });
+    parser.addPositionalArgument(QStringLiteral("FILE"),
+        QStringLiteral("Picture files (and folders, with -r)."), QStringLiteral("FILE..."));
 
     ParsedOptions parsed;
     const auto usage = [&parsed](const QString& message) {
@@ -60,13 +74,19 @@ ParsedOptions parseConvertOptions(const QStringList& arguments)
         parsed.message = parser.helpText();
         return parsed;
     }
+    if (parser.isSet(version)) {
+        parsed.exitCode = 0;
+        parsed.message = QStringLiteral("thumbrix-convert " THUMBRIX_VERSION);
+        return parsed;
+    }
 
     const QString appFolder = host::applicationFolder();
     const QString iniPath = parser.isSet(ini)
-        ? QDir::toNativeSeparators(QFileInfo(parser.value(ini)).absoluteFilePath())
+        ? host::absolutePath(parser.value(ini))
         : host::settingsFilePath(appFolder, QString::fromLatin1(kIniFileName));
-    if (parser.isSet(ini) && !QFileInfo(iniPath).isFile())
-        return usage(QStringLiteral("the settings file %1 does not exist").arg(iniPath));
+    if (parser.isSet(ini) && host::pathKind(iniPath) != host::PathKind::File)
+        return usage(
+            QStringLiteral("the settings file %1 does not exist").arg(host::displayFileName(iniPath)));
     LoadSettingsFrom(parsed.settings, iniPath, appFolder);
     Settings& s = parsed.settings;
 
@@ -112,12 +132,13 @@ ParsedOptions parseConvertOptions(const QStringList& arguments)
     if (parser.isSet(suffix))
         s.Suffix = parser.value(suffix);
     if (parser.isSet(out)) {
-        QString folder = QDir::toNativeSeparators(QFileInfo(parser.value(out)).absoluteFilePath());
+        QString folder = host::absolutePath(parser.value(out));
         // The output name adds one separator behind the folder.
         while (folder.endsWith(host::kPathSeparator))
             folder.chop(1);
         s.SameFolder = 1;
         s.FolderName = folder;
+        parsed.mirror = true;
     }
 
     parsed.jobs = QThread::idealThreadCount();
@@ -128,8 +149,19 @@ ParsedOptions parseConvertOptions(const QStringList& arguments)
             return usage(QStringLiteral("--jobs takes a whole number from 1 to 1024"));
     }
 
+    parsed.recursive = parser.isSet(recursive);
+    parsed.update = parser.isSet(update);
+    parsed.quiet = parser.isSet(quiet);
+    parsed.fileLists = parser.values(filesFrom);
+    if (parsed.fileLists.count(QStringLiteral("-")) > 1)
+        return usage(QStringLiteral("standard input can be read as one --files-from list only"));
+    if (parser.isSet(null) && parsed.fileLists.isEmpty())
+        return usage(QStringLiteral("--null is for the lists of --files-from"));
+    if (parser.isSet(null))
+        parsed.listSeparator = '\0';
+
     parsed.files = parser.positionalArguments();
-    if (parsed.files.isEmpty())
+    if (parsed.files.isEmpty() && parsed.fileLists.isEmpty())
         return usage(QStringLiteral("no files given"));
     return parsed;
 }

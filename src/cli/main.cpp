@@ -2,14 +2,25 @@
 // would, with the settings of Thumbrix.ini and overrides that last for one run.
 
 #include "ConvertOptions.h"
+#include "ConvertPlan.h"
+#include "FileList.h"
+#include "Progress.h"
 #include "convert/Batch.h"
+#include "host/FileName.h"
+#include "host/FileSystem.h"
 #include "host/MemoryPolicy.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 
 #include <cstdio>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#define isatty _isatty
+#define STDERR_FILENO 2
+#else
+#include <unistd.h>
+#endif
 
 using namespace thumbrix;
 
@@ -19,29 +30,56 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("thumbrix"));
 
-    const ParsedOptions parsed = parseConvertOptions(QCoreApplication::arguments());
+    // Not QCoreApplication::arguments(), which decodes every argument as UTF-8 and loses the
+    // bytes of a file name that is not.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << host::fileNameFromBytes(QByteArray(argv[i]));
+    const ParsedOptions parsed = parseConvertOptions(arguments);
     if (!parsed.message.isEmpty())
         std::fputs(qUtf8Printable(parsed.message + u'\n'), parsed.exitCode == 0 ? stdout : stderr);
     if (parsed.exitCode >= 0)
         return parsed.exitCode;
 
+    cli::PlanRequest request { {}, parsed.settings, parsed.recursive, parsed.mirror, parsed.update };
+    QStringList given = parsed.files;
+    for (const QString& list : parsed.fileLists) {
+        const cli::FileList read = cli::readFileList(list, parsed.listSeparator);
+        if (!read.error.isEmpty()) {
+            std::fputs(qUtf8Printable(QStringLiteral("thumbrix-convert: the list %1 cannot be read (%2)\n")
+                                          .arg(host::displayFileName(list), read.error)),
+                stderr);
+            return 2;
+        }
+        given << read.paths;
+    }
     // A drop always hands full paths.
-    QStringList paths;
-    for (const QString& argument : parsed.files)
-        paths << QDir::toNativeSeparators(QFileInfo(argument).absoluteFilePath());
+    for (const QString& path : given)
+        request.paths << host::absolutePath(path);
 
-    bool anyFailed = false;
-    runBatch(planBatch(paths, parsed.settings), parsed.settings, parsed.jobs,
-        [&anyFailed](std::size_t, const BatchResult& done) {
-            const ConversionResult& result = done.result;
-            if (result.outcome == ConversionResult::Outcome::Converted) {
-                std::fputs(qUtf8Printable(result.output + u'\n'), stdout);
-            } else if (result.outcome == ConversionResult::Outcome::Failed) {
-                anyFailed = true;
-                std::fputs(
-                    qUtf8Printable(QStringLiteral("thumbrix-convert: ") + describeFailure(result) + u'\n'),
-                    stderr);
-            }
-        });
+    cli::Report report(parsed.quiet, ::isatty(STDERR_FILENO) == 1);
+    const cli::Plan plan = cli::planConversion(request);
+    for (const QString& line : plan.passedOver)
+        report.note(line);
+    for (const QString& line : plan.failures)
+        report.failed(line);
+
+    bool anyFailed = !plan.failures.isEmpty();
+    report.startProgress(plan.items.size());
+    runBatch(plan.items, parsed.settings, parsed.jobs, [&](std::size_t, const BatchResult& done) {
+        const ConversionResult& result = done.result;
+        if (result.outcome == ConversionResult::Outcome::Converted) {
+            report.written(result.output);
+        } else if (result.outcome == ConversionResult::Outcome::Failed) {
+            anyFailed = true;
+            report.failed(describeFailure(result));
+        }
+        report.advance();
+    });
+    report.endProgress();
+    if (parsed.update)
+        report.note(plan.upToDate == 1
+                ? QStringLiteral("1 file was up to date and passed over")
+                : QStringLiteral("%1 files were up to date and passed over").arg(plan.upToDate));
     return anyFailed ? 1 : 0;
 }

@@ -2,8 +2,7 @@
 
 #include "OutputName.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include "host/FileSystem.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -17,16 +16,19 @@ namespace thumbrix {
 
 namespace {
 
-// Two paths name the same file when their keys are equal.
-QString fileKey(const QString& path)
+// The names under which a path's file is known: its folder resolved with the name as it stands
+// (an output not yet written is known so), and with every link resolved when it exists. Two
+// paths name the same file when they share a key.
+std::vector<QString> fileKeys(const QString& path)
 {
-    const QFileInfo info(path);
-    const QString canonical = info.canonicalFilePath();
-    QString key = canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+    std::vector<QString> keys { host::resolvedFolderPath(path) };
+    if (const auto canonical = host::canonicalPath(path); canonical && *canonical != keys.front())
+        keys.push_back(*canonical);
 #ifdef Q_OS_WIN
-    key = key.toLower();
+    for (QString& key : keys)
+        key = key.toLower();
 #endif
-    return key;
+    return keys;
 }
 
 } // namespace
@@ -48,21 +50,60 @@ std::vector<std::vector<std::size_t>> batchOrder(const std::vector<BatchItem>& i
     for (std::size_t k = 0; k < items.size(); ++k) {
         if (items[k].output.isEmpty())
             continue; // ignored paths read and write nothing
-        const QString source = fileKey(items[k].source);
-        const QString output = fileKey(items[k].output);
+        const auto sources = fileKeys(items[k].source);
+        const auto outputs = fileKeys(items[k].output);
         auto& wait = before[k];
-        for (const auto* earlier : { &byOutput[source], &byOutput[output], &bySource[output] })
-            wait.insert(wait.end(), earlier->begin(), earlier->end());
+        const auto waitFor = [&wait](const std::vector<std::size_t>& earlier) {
+            wait.insert(wait.end(), earlier.begin(), earlier.end());
+        };
+        for (const QString& key : sources)
+            waitFor(byOutput[key]);
+        for (const QString& key : outputs) {
+            waitFor(byOutput[key]);
+            waitFor(bySource[key]);
+        }
         std::sort(wait.begin(), wait.end());
         wait.erase(std::unique(wait.begin(), wait.end()), wait.end());
-        bySource[source].push_back(k);
-        byOutput[output].push_back(k);
+        for (const QString& key : sources)
+            bySource[key].push_back(k);
+        for (const QString& key : outputs)
+            byOutput[key].push_back(k);
     }
     return before;
 }
 
-void runBatch(const std::vector<BatchItem>& items, const Settings& settings, int jobs,
-    const std::function<void(std::size_t, const BatchResult&)>& onResult)
+std::vector<ReplacedOutput> replacedOutputs(
+    const std::vector<BatchItem>& items, const std::vector<bool>& converted)
+{
+    std::map<QString, std::size_t> lastWriter; // by output key: the latest converted item
+    std::vector<std::vector<QString>> outputKeys(items.size());
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        if (!converted[k])
+            continue;
+        outputKeys[k] = fileKeys(items[k].output);
+        for (const QString& key : outputKeys[k])
+            lastWriter[key] = k;
+    }
+    std::vector<ReplacedOutput> replaced;
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        std::size_t last = k;
+        for (const QString& key : outputKeys[k])
+            last = std::max(last, lastWriter[key]);
+        if (last == k)
+            continue;
+        // The same file dropped again writes the same picture: nothing is lost.
+        const auto mine = fileKeys(items[k].source);
+        const auto theirs = fileKeys(items[last].source);
+        const bool sameSource = std::any_of(mine.begin(), mine.end(),
+            [&](const QString& key) { return std::find(theirs.begin(), theirs.end(), key) != theirs.end(); });
+        if (!sameSource)
+            replaced.push_back({ k, last });
+    }
+    return replaced;
+}
+
+BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& settings, int jobs,
+    const std::function<void(std::size_t, const BatchResult&)>& onResult, const BatchControl& control)
 {
     const std::size_t count = items.size();
     const auto before = batchOrder(items);
@@ -71,39 +112,59 @@ void runBatch(const std::vector<BatchItem>& items, const Settings& settings, int
     std::mutex mutex;
     std::condition_variable changed;
     std::size_t nextToReport = 0;
-    bool stop = false;
+    bool stopped = false; // no item starts any more
+    bool over = false; // everything reported
 
     const auto ready = [&](std::size_t k) {
         return std::all_of(before[k].begin(), before[k].end(), [&](std::size_t i) { return finished[i]; });
     };
-    // The first item, in order, that may start now.
+    // The item that starts next, if one may start now: the first in order, or the seam's choice.
     const auto take = [&]() -> std::optional<std::size_t> {
-        for (std::size_t k = nextToReport; k < count; ++k)
+        if (!stopped && control.stopRequested && control.stopRequested()) {
+            stopped = true;
+            changed.notify_all();
+        }
+        if (stopped)
+            return std::nullopt;
+        std::vector<std::size_t> candidates;
+        for (std::size_t k = nextToReport; k < count; ++k) {
             if (!started[k] && ready(k)) {
-                started[k] = true;
-                return k;
+                if (!control.chooseNext) {
+                    started[k] = true;
+                    return k;
+                }
+                candidates.push_back(k);
             }
-        return std::nullopt;
+        }
+        if (candidates.empty())
+            return std::nullopt;
+        const std::size_t k = control.chooseNext(candidates);
+        started[k] = true;
+        return k;
     };
 
     const auto work = [&] {
         host::PictureSurface loadPic, view;
         std::unique_lock lock(mutex);
-        while (!stop) {
+        while (!over) {
             const auto k = take();
             if (!k) {
-                if (std::all_of(started.begin(), started.end(), [](bool s) { return s; }))
+                if (stopped || std::all_of(started.begin(), started.end(), [](bool s) { return s; }))
                     return;
                 changed.wait(lock);
                 continue;
             }
             lock.unlock();
+            if (control.aroundItem)
+                control.aroundItem(*k, ItemPhase::Starting);
             BatchResult done;
             done.result = items[*k].output.isEmpty()
                 ? ConversionResult { ConversionResult::Outcome::Ignored, items[*k].source, {}, {} }
                 : convertFile(items[*k].source, items[*k].output, settings, loadPic, view);
             if (done.result.outcome == ConversionResult::Outcome::Converted)
                 done.view = view.image().copy();
+            if (control.aroundItem)
+                control.aroundItem(*k, ItemPhase::Finished);
             lock.lock();
             results[*k] = std::move(done);
             finished[*k] = true;
@@ -116,19 +177,28 @@ void runBatch(const std::vector<BatchItem>& items, const Settings& settings, int
     for (int t = 0; t < threads; ++t)
         pool.emplace_back(work);
 
+    BatchSummary summary;
     std::unique_lock lock(mutex);
     while (nextToReport < count) {
-        changed.wait(lock, [&] { return results[nextToReport].has_value(); });
-        const BatchResult result = std::move(*results[nextToReport]);
-        results[nextToReport].reset();
+        // After a stop, an item that never started is passed over; one that did is awaited.
+        changed.wait(
+            lock, [&] { return results[nextToReport].has_value() || (stopped && !started[nextToReport]); });
         const std::size_t index = nextToReport++;
+        if (!results[index]) {
+            ++summary.notStarted;
+            continue;
+        }
+        const BatchResult result = std::move(*results[index]);
+        results[index].reset();
         changed.notify_all();
         lock.unlock();
         onResult(index, result);
         lock.lock();
     }
-    stop = true;
+    summary.stopped = stopped;
+    over = true;
     changed.notify_all();
+    return summary;
 }
 
 } // namespace thumbrix

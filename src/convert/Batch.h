@@ -25,16 +25,49 @@ std::vector<BatchItem> planBatch(const QStringList& paths, const Settings& setti
 /// is its source, whose output is its output (the later one wins), or whose source is its output.
 std::vector<std::vector<std::size_t>> batchOrder(const std::vector<BatchItem>& items);
 
+/// A batch output that a later item overwrote with another file's picture.
+struct ReplacedOutput {
+    std::size_t item; ///< whose output was replaced
+    std::size_t by; ///< the last item written to that output, from another source
+};
+
+/// Of the converted items (`converted[k]` for item k), those whose output ends up holding a later
+/// converted item's picture from another source file, in the items' order.
+std::vector<ReplacedOutput> replacedOutputs(
+    const std::vector<BatchItem>& items, const std::vector<bool>& converted);
+
 /// A finished item: what became of it, and the view's image for a converted one.
 struct BatchResult {
     ConversionResult result;
     QImage view;
 };
 
+/// Where a worker is with one item.
+enum class ItemPhase { Starting, Finished };
+
+/// How a caller steers a batch; every member may be left empty.
+struct BatchControl {
+    /// Asked before each item would start; once it gives true, no further item starts, while
+    /// those already running finish.
+    std::function<bool()> stopRequested;
+    /// Called on the worker's thread just before an item's work begins and just after it ends.
+    std::function<void(std::size_t index, ItemPhase phase)> aroundItem;
+    /// A test seam: of the items that may start now (in order, never empty), the one to start.
+    /// Left empty, the first starts.
+    std::function<std::size_t(const std::vector<std::size_t>& ready)> chooseNext;
+};
+
+/// What became of the batch as a whole.
+struct BatchSummary {
+    bool stopped = false; ///< a stop was asked for and taken
+    std::size_t notStarted = 0; ///< items left out because of it; they got no result
+};
+
 /// Converts the planned items on `jobs` threads, each with picture surfaces of its own, and
 /// hands every result to `onResult` in the items' order, on the calling thread, as soon as it
 /// and all before it are done. Outputs are exactly those of converting the items one by one.
-void runBatch(const std::vector<BatchItem>& items, const Settings& settings, int jobs,
-    const std::function<void(std::size_t index, const BatchResult&)>& onResult);
+BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& settings, int jobs,
+    const std::function<void(std::size_t index, const BatchResult&)>& onResult,
+    const BatchControl& control = {});
 
 } // namespace thumbrix

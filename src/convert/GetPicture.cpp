@@ -2,6 +2,7 @@
 
 #include "OutputName.h"
 #include "host/BmpWriter.h"
+#include "host/FileName.h"
 #include "host/PictureDecoder.h"
 #include "host/PictureLimits.h"
 #include "resample/FitSize.h"
@@ -58,7 +59,8 @@ ConversionResult convertOrThrow(const QString& source, const QString& output, co
         return outOfMemory(source, output);
 
     if (const auto error = host::SavePicture(view.image(), output))
-        return { Outcome::Failed, source, output, QStringLiteral("cannot write %1: %2").arg(output, *error) };
+        return { Outcome::Failed, source, output,
+            QStringLiteral("cannot write %1: %2").arg(host::displayFileName(output), *error) };
     view.refresh();
     return { Outcome::Converted, source, output, {} };
 }
@@ -77,7 +79,7 @@ ConversionResult convertFile(const QString& source, const QString& output, const
 
 QString describeFailure(const ConversionResult& result)
 {
-    return result.source + QStringLiteral(": ") + result.error;
+    return host::displayFileName(result.source) + QStringLiteral(": ") + result.error;
 }
 
 } // namespace thumbrix

@@ -8,8 +8,21 @@ namespace thumbrix::host {
 /// separator except at the root.
 QString applicationFolder();
 
-/// Where a settings file named `fileName` lives: beside the executable when it is there already
-/// or that folder can be written, else in the user's configuration folder (an installed copy).
+/// Where the settings file named `fileName` is kept and saved: beside the executable when it can
+/// be replaced there (the folder writable, and the file writable or absent) and is not one of the
+/// system's own folders (under /usr), else in the user's configuration folder (an installed
+/// copy, or a file the user may not change).
+QString keptSettingsFile(const QString& appFolder, const QString& fileName);
+
+/// The settings file to read: the kept one, or while a file to be kept in the configuration
+/// folder does not exist yet, the one beside the executable that it will start from. Writes
+/// nothing.
 QString settingsFilePath(const QString& appFolder, const QString& fileName);
+
+/// The kept settings file, made first as a copy of the one beside the executable when it is to
+/// be kept in the configuration folder and is not there yet, so that hand-made settings carry
+/// over. A copy that fails leaves no partial file; the settings are then read from beside the
+/// executable, and the first save tells why the file cannot be written.
+QString prepareSettingsFile(const QString& appFolder, const QString& fileName);
 
 } // namespace thumbrix::host

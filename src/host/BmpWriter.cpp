@@ -1,9 +1,11 @@
 #include "BmpWriter.h"
 
 #include "AtomicFile.h"
+#include "FileName.h"
+#include "FileSystem.h"
+#include "PathSeparator.h"
 
-#include <QFileInfo>
-
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -69,10 +71,11 @@ QByteArray encodeBmp24(const QImage& source)
 
 std::optional<QString> SavePicture(const QImage& image, const QString& path)
 {
-    const QFileInfo info(path);
-    if (!QFileInfo(info.absolutePath()).isDir())
-        return QStringLiteral("the folder %1 does not exist").arg(info.absolutePath());
-    if (info.isDir())
+    const QString whole = absolutePath(path);
+    const QString folder = whole.left(std::max<qsizetype>(whole.lastIndexOf(kPathSeparator), 1));
+    if (pathKind(folder) != PathKind::Folder)
+        return QStringLiteral("the folder %1 does not exist").arg(displayFileName(folder));
+    if (pathKind(path) == PathKind::Folder)
         return QStringLiteral("a folder of that name is in the way");
     return writeFileAtomically(path, encodeBmp24(image));
 }

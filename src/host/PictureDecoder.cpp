@@ -1,10 +1,10 @@
 #include "PictureDecoder.h"
 
+#include "FileSystem.h"
 #include "PictureLimits.h"
 
 #include <QBuffer>
 #include <QFile>
-#include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
 
@@ -259,14 +259,17 @@ LoadedPicture decodePicture(const QByteArray& bytes, QRgb background, const Redu
 
 LoadedPicture LoadPicture(const QString& path, QRgb background, const ReducedSize& reducedSize)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
+    switch (pathKind(path)) {
+    case PathKind::Missing:
         return { {}, {}, QStringLiteral("the file does not exist") };
-    if (info.isDir())
+    case PathKind::Folder:
         return { {}, {}, QStringLiteral("it is a folder") };
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return { {}, {}, QStringLiteral("the file cannot be opened (%1)").arg(file.errorString()) };
+    default:
+        break;
+    }
+    QFile file;
+    if (const auto reason = openForReading(file, path))
+        return { {}, {}, QStringLiteral("the file cannot be opened (%1)").arg(*reason) };
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return { {}, {}, QStringLiteral("the file cannot be read (%1)").arg(file.errorString()) };

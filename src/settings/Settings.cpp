@@ -6,7 +6,6 @@
 #include "host/AppFolder.h"
 #include "host/IniFile.h"
 
-#include <cstdio>
 #include <limits>
 
 namespace thumbrix {
@@ -38,8 +37,10 @@ std::int16_t readInt16(const QString& path, const QString& section, const QStrin
 
 void LoadSettings(Settings& settings, const QString& appFolder)
 {
-    LoadSettingsFrom(
-        settings, host::settingsFilePath(appFolder, QString::fromLatin1(kIniFileName)), appFolder);
+    const QString name = QString::fromLatin1(kIniFileName);
+    const QString kept = host::prepareSettingsFile(appFolder, name);
+    LoadSettingsFrom(settings, host::settingsFilePath(appFolder, name), appFolder);
+    settings.IniPath = kept;
 }
 
 void LoadSettingsFrom(Settings& settings, const QString& iniPath, const QString& appFolder)
@@ -58,7 +59,7 @@ void LoadSettingsFrom(Settings& settings, const QString& iniPath, const QString&
     settings.Rate = readInt32(path, kSupplement, QStringLiteral("Rate"), 40);
 }
 
-bool SaveSettings(const Settings& settings)
+std::optional<QString> SaveSettings(const Settings& settings)
 {
     const std::vector<host::IniEntry> entries {
         { kPicture, QStringLiteral("Stretch"), QString::number(settings.Stretch) },
@@ -71,12 +72,7 @@ bool SaveSettings(const Settings& settings)
         { kSupplement, QStringLiteral("Commit"), QString::number(settings.Commit) },
         { kSupplement, QStringLiteral("Rate"), QString::number(settings.Rate) },
     };
-    if (const auto error = host::writeIniValues(settings.IniPath, entries)) {
-        std::fprintf(stderr, "Thumbrix: the settings could not be saved to %s: %s\n",
-            qUtf8Printable(settings.IniPath), qUtf8Printable(*error));
-        return false;
-    }
-    return true;
+    return host::writeIniValues(settings.IniPath, entries);
 }
 
 } // namespace thumbrix

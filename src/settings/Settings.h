@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace thumbrix {
 
@@ -25,14 +26,16 @@ struct Settings {
 /// The settings file's name, beside the executable.
 inline constexpr auto kIniFileName = "Thumbrix.ini";
 
-/// Fills every field from the file that belongs to the executable in `appFolder`.
+/// Fills every field from the file that belongs to the executable in `appFolder`, and sets
+/// IniPath to where that file is kept: beside the executable when it can be replaced there, else
+/// in the user's configuration folder, where it starts as a copy of the one beside the executable.
 void LoadSettings(Settings& settings, const QString& appFolder);
 
 /// Fills every field from the file at `iniPath`; `appFolder` gives the default FolderName.
 void LoadSettingsFrom(Settings& settings, const QString& iniPath, const QString& appFolder);
 
-/// Writes the nine persisted fields to IniPath in one atomic replace. A failure leaves the file
-/// as it was, is told once on standard error, and returns false; the values stay in memory.
-bool SaveSettings(const Settings& settings);
+/// Writes the nine persisted fields to IniPath in one atomic replace. On failure the file stays as
+/// it was, the values stay in memory, and the reason is returned for the front end to tell.
+std::optional<QString> SaveSettings(const Settings& settings);
 
 } // namespace thumbrix

@@ -4,10 +4,12 @@
 #include "QtPrinters.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <numeric>
 #include <random>
 
@@ -60,32 +62,119 @@ QMap<QString, QByteArray> contents(const QString& folder)
     return files;
 }
 
+// Of the items that may start, the last: every item that the order does not hold back runs
+// before the earlier ones, the interleaving that breaks a batch without its order.
+std::size_t lastReady(const std::vector<std::size_t>& ready)
+{
+    return ready.back();
+}
+
 TEST(Batch, ParallelGivesExactlyTheOneByOneResult)
 {
-    QTemporaryDir one, many;
-    const QStringList sequential = makeTangle(one.path());
-    const QStringList parallel = makeTangle(many.path());
-    const Settings s = batchSettings();
+    const struct {
+        const char* name;
+        int jobs;
+        decltype(&lastReady) choose;
+    } runs[] = { { "all at once", 8, nullptr }, { "latest first, one worker", 1, lastReady },
+        { "latest first, three workers", 3, lastReady } };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.name);
+        QTemporaryDir one, many;
+        const QStringList sequential = makeTangle(one.path());
+        const QStringList parallel = makeTangle(many.path());
+        const Settings s = batchSettings();
 
-    std::vector<Outcome> expected;
-    host::PictureSurface loadPic, view;
-    for (const QString& path : sequential)
-        expected.push_back(GetPicture(path, s, loadPic, view).outcome);
+        std::vector<Outcome> expected;
+        host::PictureSurface loadPic, view;
+        for (const QString& path : sequential)
+            expected.push_back(GetPicture(path, s, loadPic, view).outcome);
 
-    std::vector<std::size_t> order;
-    std::vector<Outcome> got;
-    runBatch(planBatch(parallel, s), s, 8, [&](std::size_t index, const BatchResult& done) {
-        order.push_back(index);
-        got.push_back(done.result.outcome);
-        if (done.result.outcome == Outcome::Converted) {
-            EXPECT_FALSE(done.view.isNull());
-        }
-    });
-    std::vector<std::size_t> ascending(std::size_t(parallel.size()));
-    std::iota(ascending.begin(), ascending.end(), 0);
-    EXPECT_EQ(order, ascending);
-    EXPECT_EQ(got, expected);
-    EXPECT_EQ(contents(many.path()), contents(one.path()));
+        std::vector<std::size_t> order;
+        std::vector<Outcome> got;
+        BatchControl control;
+        if (run.choose)
+            control.chooseNext = run.choose;
+        runBatch(
+            planBatch(parallel, s), s, run.jobs,
+            [&](std::size_t index, const BatchResult& done) {
+                order.push_back(index);
+                got.push_back(done.result.outcome);
+                if (done.result.outcome == Outcome::Converted) {
+                    EXPECT_FALSE(done.view.isNull());
+                }
+            },
+            control);
+        std::vector<std::size_t> ascending(std::size_t(parallel.size()));
+        std::iota(ascending.begin(), ascending.end(), 0);
+        EXPECT_EQ(order, ascending);
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(contents(many.path()), contents(one.path()));
+    }
+}
+
+TEST(Batch, AnOutputMeetsItsOtherSpellings)
+{
+    // The first item writes real/tx_a.bmp through the folder's other spelling; the second reads
+    // it by the plain one, so it must wait, although the file does not exist when the batch is
+    // planned.
+    const struct {
+        const char* name;
+        const char* folder; // FolderName, below the test folder
+    } spellings[] = { { "through a link", "link" }, { "through ..", "real/sub/.." },
+        { "through .", "./real/." }, { "doubled separators", "real//" }, { "a link inside", "link/sub/.." } };
+    for (const auto& spelling : spellings) {
+        SCOPED_TRACE(spelling.name);
+        QTemporaryDir dir;
+        QDir(dir.path()).mkpath("src");
+        QDir(dir.path()).mkpath("real/sub");
+        ASSERT_TRUE(QFile::link(dir.filePath("real"), dir.filePath("link")));
+        ASSERT_TRUE(fixtures::writeSolid(dir.filePath("src/a.jpg"), 30, 20, qRgb(90, 10, 10), "JPEG"));
+        Settings s = batchSettings();
+        s.Prefix = QStringLiteral("tx_");
+        s.SameFolder = 1;
+        s.FolderName = dir.path() + "/" + spelling.folder;
+
+        std::vector<Outcome> got;
+        BatchControl control;
+        control.chooseNext = lastReady;
+        runBatch(
+            planBatch({ dir.filePath("src/a.jpg"), dir.filePath("real/tx_a.bmp") }, s), s, 2,
+            [&](std::size_t, const BatchResult& done) {
+                got.push_back(done.result.outcome);
+                EXPECT_EQ(done.result.error, QString());
+            },
+            control);
+        EXPECT_EQ(got, (std::vector<Outcome> { Outcome::Converted, Outcome::Converted }));
+        EXPECT_TRUE(QFileInfo::exists(dir.filePath("real/tx_tx_a.bmp")));
+    }
+}
+
+TEST(Batch, AStopLetsRunningItemsFinishAndStartsNoMore)
+{
+    QTemporaryDir dir;
+    QStringList paths;
+    for (int i = 0; i < 6; ++i) {
+        paths << dir.filePath(QStringLiteral("p%1.bmp").arg(i));
+        ASSERT_TRUE(fixtures::writeSolid(paths.back(), 20, 20, qRgb(i, i, i), "BMP"));
+    }
+    Settings s = batchSettings();
+    s.Prefix = QStringLiteral("tx_");
+    std::atomic<bool> stop = false;
+    BatchControl control;
+    control.stopRequested = [&] { return stop.load(); };
+    control.aroundItem = [&](std::size_t index, ItemPhase phase) {
+        if (index == 1 && phase == ItemPhase::Finished)
+            stop = true;
+    };
+    std::vector<std::size_t> reported;
+    const BatchSummary summary = runBatch(
+        planBatch(paths, s), s, 1, [&](std::size_t index, const BatchResult&) { reported.push_back(index); },
+        control);
+    EXPECT_EQ(reported, (std::vector<std::size_t> { 0, 1 }));
+    EXPECT_TRUE(summary.stopped);
+    EXPECT_EQ(summary.notStarted, 4u);
+    QStringList written = QDir(dir.path()).entryList({ "tx_*" }, QDir::Files | QDir::Hidden);
+    EXPECT_EQ(written, (QStringList { "tx_p0.bmp", "tx_p1.bmp" })); // no temporary file left either
 }
 
 TEST(Batch, OrderWaitsOnlyWhereFilesMeet)
@@ -107,6 +196,28 @@ TEST(Batch, OrderWaitsOnlyWhereFilesMeet)
     EXPECT_EQ(before[4], std::vector<std::size_t> {});
     EXPECT_EQ(before[5], (std::vector<std::size_t> { 2 })); // the same output: the later wins
     EXPECT_EQ(before[6], std::vector<std::size_t> {});
+}
+
+TEST(Batch, ReplacedOutputsNameTheItemWhosePictureTheFileHolds)
+{
+    const std::vector<BatchItem> items {
+        { "/d/photo.bmp", "/d/tx_photo.bmp" }, // 0: replaced by 2 (1 failed)
+        { "/d/photo.jpeg", "/d/tx_photo.bmp" },
+        { "/d/photo.jpg", "/d/tx_photo.bmp" },
+        { "/d/a.jpg", "/d/tx_a.bmp" }, // 3: dropped again as 5, the same picture
+        { "/d/x.gif", "" },
+        { "/d/a.jpg", "/d/tx_a.bmp" },
+        { "/d/b.jpg", "/d/sub/../tx_b.bmp" }, // 6: replaced by 7 under another spelling
+        { "/d/b.bmp", "/d/tx_b.bmp" },
+        { "/d/c.jpg", "/d/tx_c.bmp" }, // 8: its rival 9 was not converted
+        { "/d/c.bmp", "/d/tx_c.bmp" },
+    };
+    const std::vector<bool> converted { true, false, true, true, false, true, true, true, true, false };
+    const auto replaced = replacedOutputs(items, converted);
+    std::vector<std::pair<std::size_t, std::size_t>> got;
+    for (const ReplacedOutput& r : replaced)
+        got.emplace_back(r.item, r.by);
+    EXPECT_EQ(got, (std::vector<std::pair<std::size_t, std::size_t>> { { 0, 2 }, { 6, 7 } }));
 }
 
 TEST(Batch, NamesAreBuiltInOrderWithOneSnapshot)

@@ -1,12 +1,22 @@
 #include "Fixtures.h"
 #include "QtPrinters.h"
 
+#include "cli/Progress.h"
+#include "host/FileName.h"
 #include "host/PictureDecoder.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#ifndef Q_OS_WIN
+#include <ftw.h>
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -16,11 +26,13 @@ struct ProcessRun {
     QString err;
 };
 
-ProcessRun convert(const QStringList& arguments, const QString& workingFolder)
+ProcessRun convert(const QStringList& arguments, const QString& workingFolder, const QByteArray& input = {})
 {
     QProcess process;
     process.setWorkingDirectory(workingFolder);
     process.start(QStringLiteral(THUMBRIX_CONVERT), arguments);
+    process.write(input);
+    process.closeWriteChannel();
     EXPECT_TRUE(process.waitForFinished(60000));
     return { process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
         QString::fromUtf8(process.readAllStandardError()) };
@@ -81,6 +93,279 @@ TEST(ThumbrixConvert, ExitStatus)
     r = convert({ "--help" }, dir.path());
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(r.out.contains("--keep-aspect"));
+}
+
+} // namespace
+
+namespace {
+
+QStringList lines(const QString& text)
+{
+    return text.split(u'\n', Qt::SkipEmptyParts);
+}
+
+void setModified(const QString& path, const QDateTime& when)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(when, QFileDevice::FileModificationTime));
+}
+
+// photos/ with pictures at two depths, a file that is no picture, and links: one to a folder
+// beside the tree, one back up to photos/ itself.
+struct PhotoTree {
+    QTemporaryDir dir;
+    QString photos = dir.filePath("photos");
+
+    PhotoTree()
+    {
+        for (const char* folder : { "photos/sub/deeper", "photos/empty", "elsewhere" })
+            EXPECT_TRUE(QDir().mkpath(dir.filePath(folder)));
+        for (const char* name : { "photos/b.jpg", "photos/B.jpg", "photos/a.jpg", "photos/sub/c.jpg",
+                 "photos/sub/deeper/d.jpg", "elsewhere/e.jpg" })
+            EXPECT_TRUE(fixtures::writeSolid(dir.filePath(name), 30, 20, qRgb(200, 0, 0), "JPEG"));
+        EXPECT_TRUE(fixtures::writeFile(dir.filePath("photos/sub/notes.txt"), "not a picture"));
+        EXPECT_TRUE(fixtures::writeFile(dir.filePath("empty.ini"), ""));
+        EXPECT_TRUE(QFile::link("../elsewhere", dir.filePath("photos/linked")));
+        EXPECT_TRUE(QFile::link("..", dir.filePath("photos/sub/up")));
+    }
+};
+
+TEST(ThumbrixConvert, WalksFoldersInSortedOrder)
+{
+    PhotoTree tree;
+    const QString p = tree.photos;
+
+    // Without --recursive a folder is passed over with a word, and the status stays 0.
+    ProcessRun r = convert({ "--ini", "empty.ini", "photos" }, tree.dir.path());
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(r.err.contains(p + ": passed over: a folder")) << r.err.toStdString();
+
+    // Byte order of the names, a folder's files where its name comes; the loop through up/ ends.
+    const QStringList beside { p + "/tx_B.bmp", p + "/tx_a.bmp", p + "/tx_b.bmp", p + "/linked/tx_e.bmp",
+        p + "/sub/tx_c.bmp", p + "/sub/deeper/tx_d.bmp" };
+    r = convert({ "--ini", "empty.ini", "-r", "photos" }, tree.dir.path());
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(lines(r.out), beside);
+    EXPECT_EQ(r.err, ""); // notes.txt, inside a walk, is passed over without a word
+    EXPECT_TRUE(QFile::exists(tree.dir.filePath("elsewhere/tx_e.bmp")));
+
+    // A second run converts the sources again, not the first run's outputs.
+    r = convert({ "--ini", "empty.ini", "--recursive", "photos" }, tree.dir.path());
+    EXPECT_EQ(lines(r.out), beside);
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(ThumbrixConvert, OutLaysTheWalkedTreeOutAgain)
+{
+    PhotoTree tree;
+    const QString t = tree.dir.filePath("thumbs");
+    // Subfolders made as needed; a file given beside the folder goes straight into --out.
+    ProcessRun r = convert(
+        { "--ini", "empty.ini", "-r", "--out", "thumbs", "photos", "elsewhere/e.jpg" }, tree.dir.path());
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList mirrored { t + "/tx_B.bmp", t + "/tx_a.bmp", t + "/tx_b.bmp", t + "/linked/tx_e.bmp",
+        t + "/sub/tx_c.bmp", t + "/sub/deeper/tx_d.bmp", t + "/tx_e.bmp" };
+    EXPECT_EQ(lines(r.out), mirrored);
+    EXPECT_EQ(sizeOf(t + "/sub/deeper/tx_d.bmp"), QSize(64, 64));
+    EXPECT_FALSE(QFile::exists(t + "/empty")); // no folder without an output
+
+    // Outputs inside the walked tree are no sources on the next run, even when --out names
+    // their folder through a link.
+    ASSERT_TRUE(QDir().mkpath(tree.dir.filePath("photos/thumbs")));
+    ASSERT_TRUE(QFile::link("photos/thumbs", tree.dir.filePath("link")));
+    for (int run = 0; run < 2; ++run)
+        r = convert({ "--ini", "empty.ini", "-r", "--out", "link", "photos" }, tree.dir.path());
+    EXPECT_EQ(lines(r.out).size(), 6) << r.out.toStdString();
+    EXPECT_FALSE(QFile::exists(tree.dir.filePath("photos/thumbs/thumbs")));
+}
+
+TEST(ThumbrixConvert, MirroredFolderThatCannotBeMadeFailsItsFilesOnly)
+{
+    PhotoTree tree;
+    ASSERT_TRUE(QDir().mkpath(tree.dir.filePath("thumbs")));
+    ASSERT_TRUE(fixtures::writeFile(tree.dir.filePath("thumbs/sub"), "a file where a folder should go"));
+    const ProcessRun r
+        = convert({ "--ini", "empty.ini", "-r", "--out", "thumbs", "photos" }, tree.dir.path());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(lines(r.out).size(), 4); // B, a, b and linked/e
+    EXPECT_TRUE(r.err.contains(tree.dir.filePath("thumbs/sub") + ": the folder cannot be made"))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(tree.dir.filePath("thumbs/sub/deeper") + ": the folder cannot be made"))
+        << r.err.toStdString();
+}
+
+TEST(ThumbrixConvert, ReadsFileLists)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath("empty.ini"), ""));
+    const QString odd = "two\nlines.jpg";
+    for (const QString& name : { odd, QString("plain.bmp") })
+        ASSERT_TRUE(fixtures::writeSolid(dir.filePath(name), 20, 20, qRgb(0, 90, 0), "JPEG"));
+
+    // A NUL list on standard input, without a NUL at its end; the line break is part of a name.
+    ProcessRun r = convert({ "--ini", "empty.ini", "--null", "--files-from", "-" }, dir.path(),
+        QByteArray("two\nlines.jpg\0notes.txt\0plain.bmp", 34));
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, dir.filePath("tx_two\nlines.bmp") + "\n" + dir.filePath("tx_plain.bmp") + "\n");
+    EXPECT_TRUE(r.err.contains(dir.filePath("notes.txt") + ": passed over: not a")) << r.err.toStdString();
+
+    // A list of lines in a file, after the arguments; empty lines are nothing.
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath("list"), "\nplain.bmp\n\n"));
+    r = convert({ "--ini", "empty.ini", "-q", "--files-from", "list", "two\nlines.jpg" }, dir.path());
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(QFile::exists(dir.filePath("tx_two\nlines.bmp")));
+
+    for (const QStringList& bad : { QStringList { "--files-from", "missing" },
+             QStringList { "-0", "plain.bmp" }, QStringList { "--files-from", "-", "--files-from", "-" } }) {
+        SCOPED_TRACE(bad.join(' ').toStdString());
+        r = convert(QStringList { "--ini", "empty.ini" } + bad, dir.path());
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+#ifndef Q_OS_WIN
+// A fresh folder that may hold files and folders of names of any bytes, which Qt could not remove.
+struct ByteNamedTree {
+    QTemporaryDir dir;
+    ~ByteNamedTree()
+    {
+        ::nftw(
+            QFile::encodeName(dir.path()).constData(),
+            [](const char* path, const struct stat*, int, FTW*) { return ::remove(path); }, 16,
+            FTW_DEPTH | FTW_PHYS);
+    }
+};
+
+TEST(ThumbrixConvert, NamesOfAnyBytesFromWalksAndLists)
+{
+    ByteNamedTree tree;
+    QTemporaryDir& dir = tree.dir;
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath("empty.ini"), ""));
+    const QByteArray root = QFile::encodeName(dir.path());
+    const QByteArray folder = "f\xff", name = "caf\xe9.bmp"; // Latin-1 bytes, not UTF-8
+    ASSERT_EQ(::mkdir((root + '/' + folder).constData(), 0777), 0);
+    ASSERT_TRUE(fixtures::writeSolid(dir.filePath("plain.bmp"), 20, 20, qRgb(0, 90, 0), "BMP"));
+    ASSERT_EQ(::rename((root + "/plain.bmp").constData(), (root + '/' + folder + '/' + name).constData()), 0);
+
+    QProcess process;
+    process.setWorkingDirectory(dir.path());
+    process.start(QStringLiteral(THUMBRIX_CONVERT), { "--ini", "empty.ini", "-r", "--out", "out", "." });
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    EXPECT_EQ(process.readAllStandardOutput(), root + "/out/" + folder + "/tx_" + name + "\n");
+    EXPECT_EQ(
+        sizeOf(thumbrix::host::fileNameFromBytes(root + "/out/" + folder + "/tx_" + name)), QSize(64, 64));
+
+    process.start(QStringLiteral(THUMBRIX_CONVERT), { "--ini", "empty.ini", "-0", "--files-from", "-" });
+    process.write(folder + '/' + name + '\0');
+    process.closeWriteChannel();
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    EXPECT_EQ(process.readAllStandardOutput(), root + '/' + folder + "/tx_" + name + "\n");
+}
+#endif
+
+TEST(ThumbrixConvert, UpdatePassesOverFilesWithNewerOutputs)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath("empty.ini"), ""));
+    const QString source = dir.filePath("pic.bmp"), output = dir.filePath("tx_pic.bmp");
+    ASSERT_TRUE(fixtures::writeSolid(source, 16, 16, qRgb(0, 0, 255), "BMP"));
+    const QDateTime then(QDate(2020, 1, 1), QTime(12, 0));
+    setModified(source, then);
+    ProcessRun r = convert({ "--ini", "empty.ini", "--update", "pic.bmp" }, dir.path());
+    EXPECT_EQ(r.out, output + "\n"); // no output yet
+    EXPECT_TRUE(r.err.contains("0 files were up to date")) << r.err.toStdString();
+
+    struct Case {
+        const char* name;
+        qint64 sourceAfterOutput; // seconds
+        bool converted;
+    };
+    for (const Case& c : { Case { "output newer", -60, false }, Case { "same time", 0, true },
+             Case { "source changed since", 60, true } }) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(fixtures::writeSolid(source, 16, 16, qRgb(0, 255, 0), "BMP"));
+        setModified(output, then.addDays(1));
+        setModified(source, then.addDays(1).addSecs(c.sourceAfterOutput));
+        const QByteArray before = fixtures::readFile(output);
+        r = convert({ "--ini", "empty.ini", "--update", "pic.bmp" }, dir.path());
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.out, c.converted ? output + "\n" : QString());
+        EXPECT_TRUE(r.err.contains(c.converted ? "0 files were up to date" : "1 file was up to date"))
+            << r.err.toStdString();
+        EXPECT_EQ(fixtures::readFile(output) == before, !c.converted);
+        ASSERT_TRUE(fixtures::writeSolid(source, 16, 16, qRgb(0, 0, 255), "BMP"));
+        ASSERT_EQ(convert({ "--ini", "empty.ini", "pic.bmp" }, dir.path()).exitCode, 0); // blue again
+    }
+}
+
+// The program under a pseudo-terminal: `script` gives it one as standard error, while standard
+// output goes to a file.
+QByteArray underTerminal(const QStringList& arguments, const QString& workingFolder)
+{
+    QString command = QStringLiteral("'%1'").arg(THUMBRIX_CONVERT);
+    for (const QString& argument : arguments)
+        command += QStringLiteral(" '%1'").arg(argument);
+    QProcess script;
+    script.setWorkingDirectory(workingFolder);
+    script.start("script", { "-qfec", command + " > stdout.txt", "/dev/null" });
+    script.closeWriteChannel();
+    EXPECT_TRUE(script.waitForFinished(60000));
+    EXPECT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
+    return script.readAllStandardOutput();
+}
+
+TEST(ThumbrixConvert, ProgressOnATerminalOnly)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath("empty.ini"), ""));
+    for (const char* name : { "a.jpg", "b.jpg", "c.jpg" })
+        ASSERT_TRUE(fixtures::writeSolid(dir.filePath(name), 20, 20, qRgb(9, 9, 9), "JPEG"));
+    const QStringList arguments { "--ini", "empty.ini", "a.jpg", "b.jpg", "c.jpg" };
+
+    const QByteArray terminal = underTerminal(arguments, dir.path());
+    EXPECT_TRUE(terminal.startsWith("\r0/3 files")) << terminal.toStdString();
+    EXPECT_TRUE(terminal.contains("\r3/3 files, ")) << terminal.toStdString();
+    EXPECT_TRUE(terminal.endsWith('\r')) << terminal.toStdString(); // blanked at the end
+    EXPECT_EQ(lines(QString::fromUtf8(fixtures::readFile(dir.filePath("stdout.txt")))).size(), 3);
+
+    EXPECT_EQ(underTerminal(QStringList { "-q" } + arguments, dir.path()), "");
+    EXPECT_EQ(fixtures::readFile(dir.filePath("stdout.txt")), "");
+
+    const ProcessRun piped = convert(arguments, dir.path());
+    EXPECT_EQ(piped.err, "");
+    EXPECT_EQ(lines(piped.out).size(), 3);
+}
+
+TEST(ThumbrixConvert, ProgressLineText)
+{
+    struct Case {
+        std::size_t done, total;
+        double seconds;
+        const char* line;
+    };
+    for (const Case& c : { Case { 0, 4200, 0.0, "0/4200 files" }, Case { 0, 10, 3.0, "0/10 files" },
+             Case { 1, 10, 0.5, "1/10 files, 2.0 files/s, 0:04 left" }, // 4.5 s: halves to even
+             Case { 37, 4200, 3.0, "37/4200 files, 12.3 files/s, 5:38 left" },
+             Case { 1, 7202, 1.0, "1/7202 files, 1.0 files/s, 2:00:01 left" },
+             Case { 5, 5, 2.0, "5/5 files, 2.5 files/s, 0:00 left" } }) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(thumbrix::cli::progressLine(c.done, c.total, c.seconds), QString(c.line));
+    }
+}
+
+TEST(ThumbrixConvert, Version)
+{
+    QTemporaryDir dir;
+    const ProcessRun r = convert({ "--version" }, dir.path());
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "thumbrix-convert " THUMBRIX_VERSION "\n");
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "settings/Settings.h"
 
 #include "Fixtures.h"
+#include "Mounts.h"
 #include "QtPrinters.h"
 
 #include <QDir>
@@ -14,69 +15,11 @@
 
 #include <gtest/gtest.h>
 
-#ifdef Q_OS_LINUX
-#include <sys/mount.h>
-#include <unistd.h>
-#endif
-
 using namespace thumbrix;
+using mounts::SmallDisk;
 using Outcome = ConversionResult::Outcome;
 
 namespace {
-
-// A tmpfs of the given size at a fresh folder, unmounted again at the end.
-class SmallDisk {
-public:
-    explicit SmallDisk(const char* options)
-    {
-#ifdef Q_OS_LINUX
-        mounted_ = ::mount("tmpfs", qPrintable(dir_.path()), "tmpfs", 0, options) == 0;
-#else
-        (void)options;
-#endif
-    }
-    ~SmallDisk()
-    {
-#ifdef Q_OS_LINUX
-        if (mounted_)
-            ::umount(qPrintable(dir_.path()));
-#endif
-    }
-    SmallDisk(const SmallDisk&) = delete;
-    SmallDisk& operator=(const SmallDisk&) = delete;
-
-    bool mounted() const
-    {
-        return mounted_;
-    }
-    QString path() const
-    {
-        return dir_.path();
-    }
-    bool makeReadOnly()
-    {
-#ifdef Q_OS_LINUX
-        return ::mount("tmpfs", qPrintable(dir_.path()), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-#else
-        return false;
-#endif
-    }
-
-private:
-    QTemporaryDir dir_;
-    bool mounted_ = false;
-};
-
-void cannotMount()
-{
-#ifdef Q_OS_LINUX
-    if (::geteuid() == 0) {
-        ADD_FAILURE() << "cannot mount a file system, though running as root";
-        return;
-    }
-#endif
-    GTEST_SKIP() << "cannot mount a file system here";
-}
 
 QStringList entries(const QString& folder)
 {
@@ -107,7 +50,7 @@ TEST(Faults, ReadOnlyOutputFolder)
 {
     SmallDisk disk("size=1m");
     if (!disk.mounted() || !disk.makeReadOnly())
-        return cannotMount();
+        return mounts::cannotMount();
     QTemporaryDir sources;
     ASSERT_TRUE(fixtures::writeSolid(sources.filePath("a.bmp"), 40, 40, qRgb(1, 2, 3), "BMP"));
     ASSERT_TRUE(fixtures::writeSolid(sources.filePath("b.jpg"), 40, 40, qRgb(1, 2, 3), "JPEG"));
@@ -129,7 +72,7 @@ TEST(Faults, FullDiskLeavesNoPartialFileAndTheBatchGoesOn)
 {
     SmallDisk disk("size=64k");
     if (!disk.mounted())
-        return cannotMount();
+        return mounts::cannotMount();
     QTemporaryDir sources;
     ASSERT_TRUE(fixtures::writeSolid(sources.filePath("big.bmp"), 300, 300, qRgb(9, 9, 9), "BMP"));
     ASSERT_TRUE(fixtures::writeSolid(sources.filePath("small.bmp"), 20, 20, qRgb(9, 9, 9), "BMP"));
@@ -152,7 +95,7 @@ TEST(Faults, OutputOverTheSourceOnAFullDiskKeepsTheSource)
 {
     SmallDisk disk("size=96k");
     if (!disk.mounted())
-        return cannotMount();
+        return mounts::cannotMount();
     const QString source = disk.path() + "/photo.bmp";
     ASSERT_TRUE(fixtures::writeSolid(source, 100, 100, qRgb(200, 100, 50), "BMP")); // 30 KB
     const QByteArray before = fixtures::readFile(source);
@@ -173,7 +116,7 @@ TEST(Faults, SettingsFolderReadOnly)
 {
     SmallDisk disk("size=64k");
     if (!disk.mounted())
-        return cannotMount();
+        return mounts::cannotMount();
     const QString ini = disk.path() + "/Thumbrix.ini";
     const QByteArray original = "[PictureSetting]\nWidth=100\n";
     ASSERT_TRUE(fixtures::writeFile(ini, original));
@@ -183,7 +126,7 @@ TEST(Faults, SettingsFolderReadOnly)
     LoadSettingsFrom(s, ini, disk.path());
     EXPECT_EQ(s.Width, 100);
     s.Width = 200;
-    EXPECT_FALSE(SaveSettings(s));
+    EXPECT_TRUE(SaveSettings(s).has_value());
     EXPECT_EQ(s.Width, 200);
     EXPECT_EQ(fixtures::readFile(ini), original);
 }

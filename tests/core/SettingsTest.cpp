@@ -1,13 +1,12 @@
 #include "settings/Settings.h"
-#include "host/AppFolder.h"
 #include "settings/IniNumber.h"
 #include "settings/TextUtil.h"
 
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "EncodedText.h"
 #include "QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -60,18 +59,6 @@ TEST(Settings, ExecutableAtTheRoot)
     EXPECT_EQ(s.FolderName, "/");
     EXPECT_EQ(AddBackslash(QStringLiteral("C:\\"), u'\\') + "Thumbrix.ini", "C:\\Thumbrix.ini");
     EXPECT_EQ(AddBackslash(QStringLiteral("C:\\"), u'\\'), "C:\\");
-}
-
-TEST(Settings, InstalledCopyKeepsItsFileInTheUsersConfigFolder)
-{
-    QStandardPaths::setTestModeEnabled(true);
-    QTemporaryDir dir;
-    EXPECT_EQ(host::settingsFilePath(dir.path(), "Thumbrix.ini"), dir.path() + "/Thumbrix.ini");
-
-    const QString unwritable = dir.filePath("missing/folder");
-    const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    EXPECT_EQ(host::settingsFilePath(unwritable, "Thumbrix.ini"), QDir(config).filePath("Thumbrix.ini"));
-    QStandardPaths::setTestModeEnabled(false);
 }
 
 struct HandEdited {
@@ -159,7 +146,7 @@ TEST(Settings, HandEditedFiles)
         Settings s;
         LoadSettingsFrom(s, ini, QStringLiteral("/app"));
         c.check(s);
-        EXPECT_TRUE(SaveSettings(s));
+        EXPECT_EQ(SaveSettings(s), std::nullopt);
         EXPECT_EQ(readFile(ini), c.after);
         Settings again;
         LoadSettingsFrom(again, ini, QStringLiteral("/app"));
@@ -175,10 +162,70 @@ TEST(Settings, LongAndJapaneseTextsSurviveARoundTrip)
     s.FolderName = "/" + QString(300, u'x');
     s.Prefix = QStringLiteral("  写真_ ");
     s.Suffix = QStringLiteral("_縮小");
-    ASSERT_TRUE(SaveSettings(s));
+    ASSERT_EQ(SaveSettings(s), std::nullopt);
     Settings again;
     LoadSettingsFrom(again, s.IniPath, dir.path());
     EXPECT_EQ(again, s);
+}
+
+struct WindowsFile {
+    const char* name;
+    QByteArray before;
+    QString prefix; // typed in the options dialog
+    QByteArray after;
+};
+
+TEST(Settings, FilesFromWindowsAreReadInTheirEncodingAndKeepIt)
+{
+    // Every key in its written form, as the profile functions leave it, so that a start-up
+    // without changes has nothing to write.
+    const QString text
+        = QStringLiteral("; 写真の設定\r\n[PictureSetting]\r\nStretch=1\r\nWidth=100\r\nHeight=80\r\n"
+                         "[SaveFileSetting]\r\nPrefix=写真_\r\nSuffix=_縮小①\r\nSameFolder=1\r\n"
+                         "FolderName=C:\\ソース\\表示\\\r\n[SupplementSetting]\r\nCommit=1\r\nRate=40\r\n");
+    const auto withPrefix
+        = [&](const QString& prefix) { return QString(text).replace("Prefix=写真_", "Prefix=" + prefix); };
+    const QByteArray shiftJis
+        = "; \x8E\xCA\x90\x5E\x82\xCC\x90\xDD\x92\xE8\r\n"
+          "[PictureSetting]\r\nStretch=1\r\nWidth=100\r\nHeight=80\r\n"
+          "[SaveFileSetting]\r\nPrefix=\x8E\xCA\x90\x5E_\r\nSuffix=_\x8F\x6B\x8F\xAC\x87\x40\r\n"
+          "SameFolder=1\r\nFolderName=C:\\\x83\x5C\x81\x5B\x83\x58\\\x95\x5C\x8E\xA6\\\r\n"
+          "[SupplementSetting]\r\nCommit=1\r\nRate=40\r\n";
+    const QString renamed = QStringLiteral("新_");
+    const WindowsFile cases[] = {
+        { "Shift-JIS", shiftJis, renamed,
+            QByteArray(shiftJis).replace("Prefix=\x8E\xCA\x90\x5E_", "Prefix=\x90\x56_") },
+        { "UTF-16LE with its mark", encoded::utf16(text), renamed, encoded::utf16(withPrefix(renamed)) },
+        { "UTF-16BE with its mark", encoded::utf16(text, false), renamed,
+            encoded::utf16(withPrefix(renamed), false) },
+        { "UTF-8", text.toUtf8(), renamed, withPrefix(renamed).toUtf8() },
+        { "UTF-8 with its mark", "\xEF\xBB\xBF" + text.toUtf8(), renamed,
+            "\xEF\xBB\xBF" + withPrefix(renamed).toUtf8() },
+        { "Shift-JIS given a prefix it cannot hold", shiftJis, QStringLiteral("Café_"),
+            encoded::utf16(withPrefix(QStringLiteral("Café_"))) },
+    };
+    for (const WindowsFile& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString ini = dir.filePath("Thumbrix.ini");
+        writeFile(ini, c.before);
+        Settings s;
+        LoadSettingsFrom(s, ini, QStringLiteral("/app"));
+        EXPECT_EQ(s.Prefix, QStringLiteral("写真_"));
+        EXPECT_EQ(s.Suffix, QStringLiteral("_縮小①"));
+        EXPECT_EQ(s.FolderName, QStringLiteral("C:\\ソース\\表示\\"));
+        EXPECT_EQ(s.Width, 100);
+
+        EXPECT_EQ(SaveSettings(s), std::nullopt);
+        EXPECT_EQ(encoded::hex(readFile(ini)), encoded::hex(c.before));
+
+        s.Prefix = c.prefix;
+        EXPECT_EQ(SaveSettings(s), std::nullopt);
+        EXPECT_EQ(encoded::hex(readFile(ini)), encoded::hex(c.after));
+        Settings again;
+        LoadSettingsFrom(again, ini, QStringLiteral("/app"));
+        EXPECT_EQ(again, s);
+    }
 }
 
 TEST(Settings, FailedSaveKeepsTheValuesAndTheOldFile)
@@ -188,7 +235,7 @@ TEST(Settings, FailedSaveKeepsTheValuesAndTheOldFile)
     Settings s;
     LoadSettingsFrom(s, dir.filePath("plain-file/sub/Thumbrix.ini"), dir.path());
     s.Width = 99;
-    EXPECT_FALSE(SaveSettings(s));
+    EXPECT_EQ(SaveSettings(s), QStringLiteral("its folder cannot be created"));
     EXPECT_EQ(s.Width, 99);
     EXPECT_EQ(readFile(dir.filePath("plain-file")), "x");
 }

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdio>
+
+namespace thumbrix::cli {
+
+/// "37/4200 files, 12.3 files/s, 5:38 left": the rate and the time left once a file is done.
+QString progressLine(std::size_t done, std::size_t total, double elapsedSeconds);
+
+/// What the converter tells its user: written files on standard output, failures and notes on
+/// standard error, and, when standard error is a terminal, one progress line kept in place
+/// below them. Quiet keeps only the failures.
+class Report {
+public:
+    Report(bool quiet, bool showProgress);
+    ~Report();
+    Report(const Report&) = delete;
+    Report& operator=(const Report&) = delete;
+
+    void written(const QString& path);
+    void failed(const QString& line); ///< a text for people: names as host::displayFileName shows them
+    void note(const QString& line);
+
+    void startProgress(std::size_t total);
+    void advance();
+    void endProgress();
+
+private:
+    void write(std::FILE* stream, const QByteArray& line);
+    void clearProgress();
+    void drawProgress();
+
+    bool quiet_;
+    bool showProgress_;
+    bool active_ = false;
+    std::size_t done_ = 0;
+    std::size_t total_ = 0;
+    qsizetype drawnWidth_ = 0;
+    std::chrono::steady_clock::time_point start_;
+    std::chrono::steady_clock::time_point lastDrawn_;
+};
+
+} // namespace thumbrix::cli

@@ -1,0 +1,205 @@
+#include "FileSystem.h"
+
+#include "FileName.h"
+#include "PathSeparator.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+
+#ifndef Q_OS_WIN
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace thumbrix::host {
+
+#ifdef Q_OS_WIN
+
+PathKind pathKind(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return PathKind::Missing;
+    return info.isDir() ? PathKind::Folder : info.isFile() ? PathKind::File : PathKind::Other;
+}
+
+std::optional<QString> openForReading(QFile& file, const QString& path)
+{
+    file.setFileName(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return file.errorString();
+    return std::nullopt;
+}
+
+QString currentFolder()
+{
+    return QDir::toNativeSeparators(QDir::currentPath());
+}
+
+std::optional<QString> canonicalPath(const QString& path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    if (canonical.isEmpty())
+        return std::nullopt;
+    return QDir::toNativeSeparators(canonical);
+}
+
+std::optional<FileTime> modificationTime(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return std::nullopt;
+    const qint64 ms = info.lastModified().toMSecsSinceEpoch();
+    return FileTime { ms / 1000, ms % 1000 * 1000000 };
+}
+
+FolderEntries listFolder(const QString& path)
+{
+    const QDir folder(path);
+    if (!folder.exists())
+        return { {}, QStringLiteral("it does not exist") };
+    FolderEntries entries;
+    for (const QString& name :
+        folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        entries.names.push_back(name);
+    std::sort(entries.names.begin(), entries.names.end(),
+        [](const QString& a, const QString& b) { return fileNameToBytes(a) < fileNameToBytes(b); });
+    return entries;
+}
+
+std::optional<QString> makeFolders(const QString& path)
+{
+    if (!QDir().mkpath(path))
+        return QStringLiteral("it cannot be made");
+    return std::nullopt;
+}
+
+#else
+
+PathKind pathKind(const QString& path)
+{
+    struct stat st { };
+    if (::stat(fileNameToBytes(path).constData(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? PathKind::Missing : PathKind::Unknown;
+    if (S_ISREG(st.st_mode))
+        return PathKind::File;
+    return S_ISDIR(st.st_mode) ? PathKind::Folder : PathKind::Other;
+}
+
+std::optional<QString> openForReading(QFile& file, const QString& path)
+{
+    const int fd = ::open(fileNameToBytes(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return qt_error_string(errno);
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return file.errorString();
+    }
+    return std::nullopt;
+}
+
+QString currentFolder()
+{
+    struct Free {
+        void operator()(char* p) const { std::free(p); }
+    };
+    const std::unique_ptr<char, Free> folder(::getcwd(nullptr, 0));
+    return folder ? fileNameFromBytes(QByteArray(folder.get())) : QStringLiteral("/");
+}
+
+std::optional<QString> canonicalPath(const QString& path)
+{
+    struct Free {
+        void operator()(char* p) const { std::free(p); }
+    };
+    const std::unique_ptr<char, Free> resolved(::realpath(fileNameToBytes(path).constData(), nullptr));
+    if (!resolved)
+        return std::nullopt;
+    return fileNameFromBytes(QByteArray(resolved.get()));
+}
+
+std::optional<FileTime> modificationTime(const QString& path)
+{
+    struct stat st { };
+    if (::stat(fileNameToBytes(path).constData(), &st) != 0)
+        return std::nullopt;
+    return FileTime { st.st_mtim.tv_sec, st.st_mtim.tv_nsec };
+}
+
+FolderEntries listFolder(const QString& path)
+{
+    struct Close {
+        void operator()(DIR* d) const { ::closedir(d); }
+    };
+    FolderEntries entries;
+    const std::unique_ptr<DIR, Close> folder(::opendir(fileNameToBytes(path).constData()));
+    if (!folder) {
+        entries.error = qt_error_string(errno);
+        return entries;
+    }
+    std::vector<QByteArray> names;
+    errno = 0;
+    while (const dirent* entry = ::readdir(folder.get())) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.push_back(name);
+        errno = 0;
+    }
+    if (errno != 0) {
+        entries.error = qt_error_string(errno);
+        return entries;
+    }
+    std::sort(names.begin(), names.end());
+    for (const QByteArray& name : names)
+        entries.names.push_back(fileNameFromBytes(name));
+    return entries;
+}
+
+std::optional<QString> makeFolders(const QString& path)
+{
+    const QByteArray bytes = fileNameToBytes(path);
+    // Each step of the path in turn, from the root down.
+    for (qsizetype end = 1; end <= bytes.size(); ++end) {
+        if (end < bytes.size() && bytes[end] != '/')
+            continue;
+        const QByteArray step = bytes.left(end);
+        if (::mkdir(step.constData(), 0777) != 0 && errno != EEXIST)
+            return qt_error_string(errno);
+        struct stat st { };
+        if (::stat(step.constData(), &st) != 0)
+            return qt_error_string(errno);
+        if (!S_ISDIR(st.st_mode))
+            return QStringLiteral("%1 is not a folder").arg(displayFileName(fileNameFromBytes(step)));
+    }
+    return std::nullopt;
+}
+
+#endif
+
+QString absolutePath(const QString& path)
+{
+    if (QDir::isAbsolutePath(path))
+        return QDir::toNativeSeparators(QDir::cleanPath(path));
+    return QDir::toNativeSeparators(QDir::cleanPath(currentFolder() + kPathSeparator + path));
+}
+
+QString resolvedFolderPath(const QString& path)
+{
+    const QString whole = QDir::fromNativeSeparators(absolutePath(path));
+    const qsizetype cut = whole.lastIndexOf(u'/');
+    const QString folder = cut <= 0 ? QStringLiteral("/") : whole.left(cut);
+    const QString name = whole.mid(cut + 1);
+    QString resolved = QDir::fromNativeSeparators(canonicalPath(folder).value_or(folder));
+    if (!resolved.endsWith(u'/'))
+        resolved += u'/';
+    return QDir::toNativeSeparators(resolved + name);
+}
+
+} // namespace thumbrix::host

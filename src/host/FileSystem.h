@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QFile>
+#include <QString>
+
+#include <compare>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace thumbrix::host {
+
+// File-system calls for names that may keep bytes that are not UTF-8 (FileName.h): each takes
+// the name's own bytes to the system, where Qt's file classes would encode the name as UTF-8.
+
+enum class PathKind {
+    Missing, ///< nothing of that name
+    File,
+    Folder,
+    Other, ///< a device, a socket, ...
+    Unknown, ///< the system would not tell (no access to the folder, ...); opening it says why
+};
+
+/// What the path names, following links.
+PathKind pathKind(const QString& path);
+
+/// Opens the file for reading; the reason when it cannot be opened.
+std::optional<QString> openForReading(QFile& file, const QString& path);
+
+/// The folder the program runs in.
+QString currentFolder();
+
+/// The path made absolute against the current folder, with "." and ".." and doubled
+/// separators taken out as text (as a drop hands paths).
+QString absolutePath(const QString& path);
+
+/// The path with every link resolved, when it exists.
+std::optional<QString> canonicalPath(const QString& path);
+
+/// The path with its folder resolved (links, "." and "..", doubled separators) and its last
+/// name appended as it stands, so that two spellings of a file meet even before it exists.
+/// A folder that does not exist is cleaned as text.
+QString resolvedFolderPath(const QString& path);
+
+/// A modification time, to the nanosecond where the file system keeps it.
+struct FileTime {
+    std::int64_t seconds = 0;
+    std::int64_t nanoseconds = 0;
+    auto operator<=>(const FileTime&) const = default;
+};
+
+/// When the file (links followed) was last changed, when it exists.
+std::optional<FileTime> modificationTime(const QString& path);
+
+/// The names in a folder, without "." and "..", sorted by their bytes so that every run meets
+/// them in the same order.
+struct FolderEntries {
+    std::vector<QString> names;
+    QString error; ///< why the folder cannot be read, else empty
+};
+FolderEntries listFolder(const QString& path);
+
+/// Makes the folder and the missing folders above it; the reason when that fails.
+std::optional<QString> makeFolders(const QString& path);
+
+} // namespace thumbrix::host

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Bash completion of thumbrix-convert: options, --method values, pictures and folders.
+#   completion.sh COMPLETION_FILE
+set -euo pipefail
+source /usr/share/bash-completion/bash_completion
+source "$1"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+mkdir sub
+touch a.jpg B.JPEG c.ico notes.txt
+
+complete_line() { # the words of a command line, the last being completed
+  COMP_WORDS=("$@")
+  COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+  COMP_LINE="${COMP_WORDS[*]}"
+  COMP_POINT=${#COMP_LINE}
+  COMPREPLY=()
+  _thumbrix_convert
+  printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' ' '
+}
+status=0
+expect() { # expected, words...
+  local want=$1 got
+  shift
+  got=$(complete_line "$@")
+  if [ "$got" != "$want" ]; then echo "[$*] gave [$got], not [$want]"; status=1; fi
+}
+expect '--files-from ' thumbrix-convert --files
+expect '--recursive ' thumbrix-convert --rec
+expect 'average plain ' thumbrix-convert --method ''
+expect 'B.JPEG a.jpg c.ico sub ' thumbrix-convert -r ''
+expect 'sub ' thumbrix-convert --out ''
+expect 'B.JPEG a.jpg c.ico notes.txt sub ' thumbrix-convert --files-from ''
+expect ' ' thumbrix-convert --size ''
+exit $status
