@@ -203,6 +203,7 @@ LoadedPicture decodePicture(const QByteArray& bytes, QRgb background, const Redu
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
+    QBuffer pngBuffer; // outlives the reader, which may be handed it
     QImageReader reader(&buffer);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
@@ -211,7 +212,6 @@ LoadedPicture decodePicture(const QByteArray& bytes, QRgb background, const Redu
         return { {}, {}, QStringLiteral("it is not a readable BMP, JPEG or icon picture") };
     // A PNG entry is read as the PNG file it is, at its own size and within the limits, whatever
     // size the icon's directory states for it.
-    QBuffer pngBuffer;
     if (format == "ico") {
         const int best = bestIconIndex(bytes);
         if (const auto png = iconPng(bytes, best)) {
