@@ -4,6 +4,7 @@
 
 #include "host/BmpWriter.h"
 #include "host/PictureDecoder.h"
+#include "host/PictureLimits.h"
 #include "resample/FitSize.h"
 #include "resample/SizeChange.h"
 
@@ -52,12 +53,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     if (picture.image.isNull()
-        || std::int64_t(picture.fullSize.width()) * picture.fullSize.height() > host::kMaxPicturePixels)
+        || !host::fitsPictureLimits(picture.fullSize.width(), picture.fullSize.height()))
         std::abort();
 
     host::PictureSurface loadPic, view;
     loadPic.setPicture(std::move(picture.image), picture.fullSize);
-    SizeChange(s, loadPic, view);
+    if (!SizeChange(s, loadPic, view))
+        std::abort();
     const FittedSize fit = FitSize(s, float(loadPic.scaleWidth()), float(loadPic.scaleHeight()));
     if (view.image().size() != QSize(fit.tw, fit.th))
         std::abort();

@@ -4,6 +4,7 @@
 #include "host/BmpWriter.h"
 #include "host/FileName.h"
 #include "host/PictureDecoder.h"
+#include "host/PictureLimits.h"
 #include "resample/FitSize.h"
 #include "resample/SizeChange.h"
 
@@ -23,12 +24,19 @@ ConversionResult GetPicture(const QString& lFileName, const Settings& settings, 
 
 namespace {
 
+ConversionResult outOfMemory(const QString& source, const QString& output)
+{
+    // A huge file or picture among many at once: this one fails, the rest go on.
+    return { ConversionResult::Outcome::Failed, source, output,
+        QStringLiteral("there is not enough memory to convert it") };
+}
+
 ConversionResult convertOrThrow(const QString& source, const QString& output, const Settings& settings,
     host::PictureSurface& loadPic, host::PictureSurface& view)
 {
     using Outcome = ConversionResult::Outcome;
     // Only a hand-edited settings file can ask for more; refused before any memory is taken.
-    if (std::int64_t(std::max(settings.Width, 1)) * std::max(settings.Height, 1) > host::kMaxPicturePixels)
+    if (!host::fitsPictureLimits(std::max(settings.Width, 1), std::max(settings.Height, 1)))
         return { Outcome::Failed, source, output,
             QStringLiteral("the target size of %1 × %2 pixels is larger than a picture may be")
                 .arg(settings.Width)
@@ -47,12 +55,8 @@ ConversionResult convertOrThrow(const QString& source, const QString& output, co
         return { Outcome::Failed, source, output, picture.error };
     loadPic.setPicture(std::move(picture.image), picture.fullSize);
 
-    SizeChange(settings, loadPic, view);
-    if (view.image().isNull())
-        return { Outcome::Failed, source, output,
-            QStringLiteral("an output of %1 × %2 pixels is too large to make")
-                .arg(settings.Width)
-                .arg(settings.Height) };
+    if (!SizeChange(settings, loadPic, view))
+        return outOfMemory(source, output);
 
     if (const auto error = host::SavePicture(view.image(), output))
         return { Outcome::Failed, source, output,
@@ -69,9 +73,7 @@ ConversionResult convertFile(const QString& source, const QString& output, const
     try {
         return convertOrThrow(source, output, settings, loadPic, view);
     } catch (const std::bad_alloc&) {
-        // A huge file or picture among many at once: this one fails, the rest go on.
-        return { ConversionResult::Outcome::Failed, source, output,
-            QStringLiteral("there is not enough memory to convert it") };
+        return outOfMemory(source, output);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "PictureDecoder.h"
 
 #include "FileSystem.h"
+#include "PictureLimits.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -9,7 +10,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
+#include <new>
 #include <optional>
 
 namespace thumbrix::host {
@@ -18,13 +22,18 @@ namespace {
 
 // Qt refuses images above its allocation limit; ours is the pixel limit, with room for it.
 const bool allocationLimitSet = [] {
-    QImageReader::setAllocationLimit(int(kMaxPicturePixels * 4 / (1024 * 1024)) + 64);
+    QImageReader::setAllocationLimit(kReaderAllocationLimitMiB);
     return true;
 }();
 
 std::uint16_t le16(const QByteArray& b, qsizetype at)
 {
     return std::uint16_t(std::uint8_t(b[at]) | (std::uint8_t(b[at + 1]) << 8));
+}
+
+std::int32_t le32(const QByteArray& b, qsizetype at)
+{
+    return std::int32_t(std::uint32_t(le16(b, at)) | (std::uint32_t(le16(b, at + 2)) << 16));
 }
 
 // The icon directory entry to read: the largest image, then the deepest.
@@ -55,62 +64,87 @@ int bestIconIndex(const QByteArray& bytes)
     return best;
 }
 
+// The PNG file that an icon entry may hold instead of a DIB; none for a DIB entry.
+std::optional<QByteArray> iconPng(const QByteArray& bytes, int index)
+{
+    const qsizetype entry = 6 + qsizetype(index) * 16;
+    if (entry + 16 > bytes.size())
+        return std::nullopt;
+    const qsizetype size = std::uint32_t(le32(bytes, entry + 8));
+    const qsizetype offset = std::uint32_t(le32(bytes, entry + 12));
+    const QByteArray data = bytes.mid(offset, size);
+    if (!data.startsWith("\x89PNG\r\n\x1a\n"))
+        return std::nullopt;
+    return data;
+}
+
+// Qt gives a null image when it cannot have the memory for one: a shortage like any other.
+QImage madeOrThrow(QImage image)
+{
+    if (image.isNull())
+        throw std::bad_alloc();
+    return image;
+}
+
 QImage opaque(QImage image, QRgb background)
 {
     if (!image.hasAlphaChannel())
-        return image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
-    QImage flat(image.size(), QImage::Format_RGB32);
+        return image.format() == QImage::Format_RGB32
+            ? image
+            : madeOrThrow(image.convertToFormat(QImage::Format_RGB32));
+    QImage flat = madeOrThrow(QImage(image.size(), QImage::Format_RGB32));
     flat.fill(background);
     QPainter painter(&flat);
     painter.drawImage(0, 0, image);
     return flat;
 }
 
-std::int32_t le32(const QByteArray& b, qsizetype at)
-{
-    return std::int32_t(std::uint32_t(le16(b, at)) | (std::uint32_t(le16(b, at + 2)) << 16));
-}
+// What a BMP header declares, read once. Qt's reader says nothing of a size it refuses to
+// handle, nor of pixel data that ends early.
+struct BmpHeader {
+    std::int64_t width = 0; // magnitudes: a negative height only means the rows run top-down
+    std::int64_t height = 0;
+    std::int64_t bits = 0; // 0 when the file is too short to tell
+    std::int64_t compression = 0;
+    std::int64_t dataOffset = 0;
+};
 
-// The size a BMP header declares, read here because Qt's reader says nothing of a size it
-// refuses to handle.
-std::optional<QSize> declaredBmpSize(const QByteArray& b)
+std::optional<BmpHeader> bmpHeader(const QByteArray& b)
 {
     if (b.size() < 26 || !b.startsWith("BM"))
         return std::nullopt;
+    BmpHeader h;
+    h.dataOffset = std::uint32_t(le32(b, 10));
     // Qt reads any header shorter than 40 bytes as the 12-byte OS/2 one.
-    const std::int32_t headerSize = le32(b, 14);
-    if (headerSize < 40)
-        return QSize(le16(b, 18), le16(b, 20));
-    const std::int64_t h = le32(b, 22);
-    return QSize(le32(b, 18), int(std::min<std::int64_t>(h < 0 ? -h : h, INT32_MAX)));
+    if (le32(b, 14) < 40) {
+        h.width = le16(b, 18);
+        h.height = le16(b, 20);
+        h.bits = le16(b, 24);
+        return h;
+    }
+    // In 64 bits: a side may be -2147483648.
+    h.width = std::abs(std::int64_t(le32(b, 18)));
+    h.height = std::abs(std::int64_t(le32(b, 22)));
+    if (b.size() >= 34) {
+        h.bits = le16(b, 28);
+        h.compression = le32(b, 30);
+    }
+    return h;
 }
 
 // For an uncompressed BMP, how many bytes its header says the file holds; none for the
 // compressed kinds, whose data may be far smaller than the picture.
-std::optional<std::int64_t> declaredBmpBytes(const QByteArray& b)
+std::optional<std::int64_t> declaredBytes(const BmpHeader& h)
 {
-    if (b.size() < 26 || !b.startsWith("BM"))
+    const bool uncompressed = h.compression == 0 || h.compression == 3 || h.compression == 6;
+    if (!uncompressed || h.bits == 0)
         return std::nullopt;
-    const std::int64_t offset = std::uint32_t(le32(b, 10));
-    const std::int32_t headerSize = le32(b, 14);
-    std::int64_t w = 0, h = 0, bits = 0, compression = 0;
-    if (headerSize < 40) {
-        w = le16(b, 18);
-        h = le16(b, 20);
-        bits = le16(b, 24);
-    } else if (b.size() >= 34) {
-        w = std::abs(std::int64_t(le32(b, 18)));
-        h = std::abs(std::int64_t(le32(b, 22)));
-        bits = le16(b, 28);
-        compression = le32(b, 30);
-    } else {
-        return std::nullopt;
-    }
-    const bool uncompressed = compression == 0 || compression == 3 || compression == 6;
-    if (!uncompressed || bits == 0)
-        return std::nullopt;
-    const std::int64_t stride = ((w * bits + 31) / 32) * 4;
-    return offset + stride * h;
+    // The stride stays below 2^48; its product with a height of up to 2^31 may not fit.
+    const std::int64_t stride = ((h.width * h.bits + 31) / 32) * 4;
+    constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
+    if (h.height > 0 && stride > (kMost - h.dataOffset) / h.height)
+        return kMost;
+    return h.dataOffset + stride * h.height;
 }
 
 // Whether a JPEG's main picture ends with its end marker. The segments before the first scan
@@ -135,17 +169,12 @@ std::optional<bool> jpegHasEnd(const QByteArray& b)
     return std::nullopt;
 }
 
-QString tooLarge(QSize size)
+QString tooLarge(std::int64_t width, std::int64_t height)
 {
-    return QStringLiteral("the picture is %1 × %2 pixels, more than the %3 megapixels it may have")
-        .arg(size.width())
-        .arg(size.height())
-        .arg(kMaxPicturePixels / 1000000);
-}
-
-bool exceedsLimit(QSize size)
-{
-    return std::int64_t(std::abs(size.width())) * std::abs(size.height()) > kMaxPicturePixels;
+    return QStringLiteral("the picture is %1 × %2 pixels; a picture may have at most %3 pixels a side")
+        .arg(width)
+        .arg(height)
+        .arg(kMaxPictureSide);
 }
 
 bool swapsSides(QImageIOHandler::Transformations t)
@@ -161,33 +190,46 @@ LoadedPicture decodePicture(const QByteArray& bytes, QRgb background, const Redu
     if (bytes.isEmpty())
         return { {}, {}, QStringLiteral("the file is empty") };
 
-    if (const auto declared = declaredBmpSize(bytes); declared && exceedsLimit(*declared))
-        return { {}, {}, tooLarge(*declared) };
-    if (const auto needed = declaredBmpBytes(bytes); needed && *needed > bytes.size())
-        return { {}, {},
-            QStringLiteral("the file is shorter than its header says (%1 of %2 bytes)")
-                .arg(bytes.size())
-                .arg(*needed) };
+    if (const auto bmp = bmpHeader(bytes)) {
+        if (!fitsPictureLimits(bmp->width, bmp->height))
+            return { {}, {}, tooLarge(bmp->width, bmp->height) };
+        if (const auto needed = declaredBytes(*bmp); needed && *needed > bytes.size())
+            return { {}, {},
+                QStringLiteral("the file is shorter than its header says (%1 of %2 bytes)")
+                    .arg(bytes.size())
+                    .arg(*needed) };
+    }
 
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
+    QBuffer pngBuffer; // outlives the reader, which may be handed it
     QImageReader reader(&buffer);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
     const QByteArray format = reader.format();
     if (format.isEmpty())
         return { {}, {}, QStringLiteral("it is not a readable BMP, JPEG or icon picture") };
-    if (format == "ico")
-        reader.jumpToImage(bestIconIndex(bytes));
+    // A PNG entry is read as the PNG file it is, at its own size and within the limits, whatever
+    // size the icon's directory states for it.
+    if (format == "ico") {
+        const int best = bestIconIndex(bytes);
+        if (const auto png = iconPng(bytes, best)) {
+            pngBuffer.setData(*png);
+            pngBuffer.open(QIODevice::ReadOnly);
+            reader.setDevice(&pngBuffer);
+        } else {
+            reader.jumpToImage(best);
+        }
+    }
     // A cut-off JPEG would decode with its missing part grey: refused, so that no half picture
     // passes for a thumbnail.
     if (format == "jpeg" && jpegHasEnd(bytes) == false)
         return { {}, {}, QStringLiteral("the JPEG file is cut short (its end is missing)") };
 
     const QSize stored = reader.size();
-    if (stored.isValid() && exceedsLimit(stored))
-        return { {}, {}, tooLarge(stored) };
+    if (stored.isValid() && !fitsPictureLimits(stored.width(), stored.height()))
+        return { {}, {}, tooLarge(stored.width(), stored.height()) };
 
     const bool sidesSwap = swapsSides(reader.transformation());
     const QSize upright = sidesSwap ? stored.transposed() : stored;

@@ -1,9 +1,11 @@
 #include "ResampleGrid.h"
 
 #include "AveragingWindow.h"
+#include "host/PictureLimits.h"
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 // The row passes are most of the filter's work; where the processor has wider vectors they use
 // them, chosen when the program starts (the result is the same to the bit).
@@ -25,6 +27,16 @@ namespace {
 // over the current window (one per source column) slide: every source row is added once and
 // taken away at most once, whatever the rate. Each target row then needs one pass along the
 // columns to turn those sums into band sums at the window bounds.
+
+// The sums are wide enough for the largest picture the limits let through. A column sum holds
+// every row of the window and the centre row once more; a window sum every column sum of the
+// window and the centre column's once more; n counts the same cells with their weights.
+constexpr std::uint64_t kSide = host::kMaxPictureSide;
+constexpr std::uint64_t kMostInAColumn = (kSide + 1) * 255;
+static_assert(kMostInAColumn <= std::numeric_limits<std::uint32_t>::max(), "column sums are 32 bits");
+static_assert(
+    (kSide + 1) * kMostInAColumn <= std::numeric_limits<std::uint64_t>::max(), "window sums are 64 bits");
+static_assert((kSide + 1) * (kSide + 1) <= std::numeric_limits<std::uint64_t>::max(), "n is 64 bits");
 
 std::uint8_t roundedMean(std::uint64_t sum, std::uint64_t n)
 {
@@ -193,7 +205,7 @@ private:
     PixelGrid& target_;
     const std::vector<AveragingWindow> xs_;
     const std::vector<AveragingWindow> ys_;
-    // Column sums over the current row window; at most H × 255, so 32 bits hold them.
+    // Column sums over the current row window, the centre row counted twice: see kMostInAColumn.
     std::vector<std::uint32_t> blue_, green_, red_;
     std::vector<std::int64_t> bounds_;
     std::vector<std::size_t> loIndex_, hiIndex_;

@@ -7,6 +7,7 @@
 #include "frmOption.h"
 #include "host/FileName.h"
 #include "host/MemoryPolicy.h"
+#include "host/PictureLimits.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -102,7 +103,7 @@ QSize frmMain::roomOnScreen() const
 {
     const QScreen* screen = this->screen();
     if (!screen)
-        return QSize(16384, 16384); // the largest side a picture may have
+        return QSize(host::kMaxPictureSide, host::kMaxPictureSide);
     // The frame is known once the window is shown; before that, allow for a title bar.
     const QMargins frame = windowHandle() && isVisible()
         ? windowHandle()->frameMargins()

@@ -169,7 +169,7 @@ TEST(ResampleGrid, MatchesTheReferenceByteForByte)
 
 TEST(ResampleGrid, MatchesTheReferenceWithWideSums)
 {
-    // Large enough that the column sums need 64 bits.
+    // Large enough that the window sums need 64 bits.
     std::mt19937 rng(11);
     const PixelGrid source = randomGrid(4200, 4100, rng);
     for (const int rate : { 1, 100 }) {
@@ -178,6 +178,21 @@ TEST(ResampleGrid, MatchesTheReferenceWithWideSums)
         ResampleGrid(source, fast, rate);
         ResampleGridReference(source, reference, rate);
         EXPECT_TRUE(sameCells(fast, reference));
+    }
+}
+
+TEST(ResampleGrid, WhiteAtTheLongestSideStaysWhite)
+{
+    // One window over a whole column or row of the longest side a picture may have.
+    for (const auto& [w, h] : { std::pair { 1, 16384 }, std::pair { 16384, 1 } }) {
+        SCOPED_TRACE(testing::Message() << w << "x" << h);
+        PixelGrid source(w, h);
+        for (std::int64_t y = 1; y <= h; ++y)
+            for (std::int64_t x = 1; x <= w; ++x)
+                source(x, y) = { 255, 255, 255, 0 };
+        PixelGrid target(1, 1);
+        ResampleGrid(source, target, 100);
+        EXPECT_EQ(target(1, 1), (PixelCell { 255, 255, 255, 0 }));
     }
 }
 
@@ -199,7 +214,7 @@ TEST(SizeChange, AveragingDrawsTheReferenceResultIntoTheView)
         s.Commit = std::int16_t(commit);
         s.Rate = 40;
         host::PictureSurface view;
-        SizeChange(s, loadPic, view);
+        ASSERT_TRUE(SizeChange(s, loadPic, view));
         ASSERT_EQ(view.image().size(), QSize(20, 11));
 
         PixelGrid source(57, 31), target(20, 11);
