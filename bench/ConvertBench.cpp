@@ -80,7 +80,8 @@ void BM_PlainFullDecode(benchmark::State& state)
     for (auto _ : state) {
         host::LoadedPicture p = host::LoadPicture(path, loadPic.background());
         loadPic.setPicture(std::move(p.image), p.fullSize);
-        SizeChange(s, loadPic, view);
+        if (!SizeChange(s, loadPic, view))
+            state.SkipWithError("not enough memory");
         benchmark::DoNotOptimize(host::SavePicture(view.image(), folder().filePath("full.bmp")));
     }
 }

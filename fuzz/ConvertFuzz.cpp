@@ -6,6 +6,7 @@
 
 #include "host/BmpWriter.h"
 #include "host/PictureDecoder.h"
+#include "host/PictureLimits.h"
 #include "host/PictureRows.h"
 #include "resample/FitSize.h"
 #include "resample/SizeChange.h"
@@ -90,12 +91,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     if (picture.image.isNull()
-        || std::int64_t(picture.fullSize.width()) * picture.fullSize.height() > host::kMaxPicturePixels)
+        || !host::fitsPictureLimits(picture.fullSize.width(), picture.fullSize.height()))
         std::abort();
 
     host::PictureSurface loadPic, view;
     loadPic.setPicture(std::move(picture.image), picture.fullSize);
-    SizeChange(s, loadPic, view);
+    if (!SizeChange(s, loadPic, view))
+        std::abort();
     if (streamedOk && streamed.image() != view.image())
         std::abort();
     const FittedSize fit = FitSize(s, float(loadPic.scaleWidth()), float(loadPic.scaleHeight()));

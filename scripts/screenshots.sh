@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Takes the screenshots in docs/ of the real windows under Xvfb, with a window manager so that
-# frames and captions show.
+# frames and captions show. SCREENSHOT_DISPLAY names the X display to use (:97 by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -13,9 +13,10 @@ trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 convert -size 640x480 plasma:fractal -seed 7 "$work/Beach.jpg"
 convert -size 300x300 gradient:orange-purple "$work/写真.jpg"
 
-Xvfb :97 -screen 0 560x440x24 >/dev/null 2>&1 &
+display=${SCREENSHOT_DISPLAY:-:97}
+Xvfb "$display" -screen 0 560x440x24 >/dev/null 2>&1 &
 sleep 1
-export DISPLAY=:97 QT_QPA_PLATFORM=xcb
+export DISPLAY=$display QT_QPA_PLATFORM=xcb
 openbox >/dev/null 2>&1 &
 sleep 1
 

@@ -4,6 +4,7 @@
 #include "host/FileName.h"
 #include "host/FileSystem.h"
 #include "host/PathSeparator.h"
+#include "host/PictureLimits.h"
 #include "settings/IniNumber.h"
 
 #include <QCommandLineParser>
@@ -90,12 +91,20 @@ ParsedOptions parseConvertOptions(const QStringList& arguments)
     Settings& s = parsed.settings;
 
     if (parser.isSet(size)) {
-        static const QRegularExpression form(QStringLiteral("^(\\d{1,5})[xX](\\d{1,5})$"));
+        static const QRegularExpression form(QStringLiteral("^(\\d+)[xX](\\d+)$"));
         const auto match = form.match(parser.value(size));
-        if (!match.hasMatch() || match.captured(1).toInt() < 1 || match.captured(2).toInt() < 1)
-            return usage(QStringLiteral("--size takes WIDTHxHEIGHT in pixels, such as 64x64"));
-        s.Width = match.captured(1).toInt();
-        s.Height = match.captured(2).toInt();
+        const auto side = [&match](int n) { // 0 for no side a picture may have
+            bool ok = false;
+            const int value = match.captured(n).toInt(&ok);
+            return ok && value >= 1 && value <= host::kMaxPictureSide ? value : 0;
+        };
+        const int width = side(1), height = side(2);
+        if (width == 0 || height == 0)
+            return usage(
+                QStringLiteral("--size takes WIDTHxHEIGHT in pixels, such as 64x64, each from 1 to %1")
+                    .arg(host::kMaxPictureSide));
+        s.Width = width;
+        s.Height = height;
     }
     if (parser.isSet(keep) && parser.isSet(noKeep))
         return usage(QStringLiteral("--keep-aspect and --no-keep-aspect exclude each other"));

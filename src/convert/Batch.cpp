@@ -73,6 +73,36 @@ std::vector<std::vector<std::size_t>> batchOrder(const std::vector<BatchItem>& i
     return before;
 }
 
+std::vector<ReplacedOutput> replacedOutputs(
+    const std::vector<BatchItem>& items, const std::vector<bool>& converted)
+{
+    std::map<QString, std::size_t> lastWriter; // by output key: the latest converted item
+    std::vector<std::vector<QString>> outputKeys(items.size());
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        if (!converted[k])
+            continue;
+        outputKeys[k] = fileKeys(items[k].output);
+        for (const QString& key : outputKeys[k])
+            lastWriter[key] = k;
+    }
+    std::vector<ReplacedOutput> replaced;
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        std::size_t last = k;
+        for (const QString& key : outputKeys[k])
+            last = std::max(last, lastWriter[key]);
+        if (last == k)
+            continue;
+        // The same file dropped again writes the same picture: nothing is lost.
+        const auto mine = fileKeys(items[k].source);
+        const auto theirs = fileKeys(items[last].source);
+        const bool sameSource = std::any_of(mine.begin(), mine.end(),
+            [&](const QString& key) { return std::find(theirs.begin(), theirs.end(), key) != theirs.end(); });
+        if (!sameSource)
+            replaced.push_back({ k, last });
+    }
+    return replaced;
+}
+
 BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& settings, int jobs,
     const std::function<void(std::size_t, const BatchResult&)>& onResult, const BatchControl& control)
 {

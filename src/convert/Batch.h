@@ -27,6 +27,17 @@ std::vector<BatchItem> planBatch(const QStringList& paths, const Settings& setti
 /// is its source, whose output is its output (the later one wins), or whose source is its output.
 std::vector<std::vector<std::size_t>> batchOrder(const std::vector<BatchItem>& items);
 
+/// A batch output that a later item overwrote with another file's picture.
+struct ReplacedOutput {
+    std::size_t item; ///< whose output was replaced
+    std::size_t by; ///< the last item written to that output, from another source
+};
+
+/// Of the converted items (`converted[k]` for item k), those whose output ends up holding a later
+/// converted item's picture from another source file, in the items' order.
+std::vector<ReplacedOutput> replacedOutputs(
+    const std::vector<BatchItem>& items, const std::vector<bool>& converted);
+
 /// A finished item: what became of it, and the view's image for a converted one.
 struct BatchResult {
     ConversionResult result;

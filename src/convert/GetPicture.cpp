@@ -4,6 +4,7 @@
 #include "host/BmpWriter.h"
 #include "host/FileName.h"
 #include "host/PictureDecoder.h"
+#include "host/PictureLimits.h"
 #include "host/PictureRows.h"
 #include "resample/FitSize.h"
 #include "resample/SizeChange.h"
@@ -24,6 +25,17 @@ ConversionResult GetPicture(const QString& lFileName, const Settings& settings, 
 
 namespace {
 
+QString notEnoughMemory()
+{
+    // A huge file or picture among many at once: this one fails, the rest go on.
+    return QStringLiteral("there is not enough memory to convert it");
+}
+
+ConversionResult outOfMemory(const QString& source, const QString& output)
+{
+    return { ConversionResult::Outcome::Failed, source, output, notEnoughMemory() };
+}
+
 // The averaging method reads a JPEG or an uncompressed BMP row by row into the filter, without
 // the picture ever being whole in memory; the result is the same to the byte. False when the file
 // is not of such a kind; `failure` is set when it is but could not be read to its end.
@@ -43,7 +55,7 @@ bool drawStreamed(const QString& source, const Settings& settings, host::Picture
     // LoadPic takes the picture's size only: its pixels never were in memory at once.
     loadPic.setPicture(QImage(), uprightSize(opened.rows->storedSize(), layout));
     if (!SizeChangeRows(settings, *opened.rows, layout, view))
-        failure = opened.rows->error();
+        failure = opened.rows->error().isEmpty() ? notEnoughMemory() : opened.rows->error();
     return true;
 }
 
@@ -52,7 +64,7 @@ ConversionResult convertOrThrow(const QString& source, const QString& output, co
 {
     using Outcome = ConversionResult::Outcome;
     // Only a hand-edited settings file can ask for more; refused before any memory is taken.
-    if (std::int64_t(std::max(settings.Width, 1)) * std::max(settings.Height, 1) > host::kMaxPicturePixels)
+    if (!host::fitsPictureLimits(std::max(settings.Width, 1), std::max(settings.Height, 1)))
         return { Outcome::Failed, source, output,
             QStringLiteral("the target size of %1 × %2 pixels is larger than a picture may be")
                 .arg(settings.Width)
@@ -72,15 +84,11 @@ ConversionResult convertOrThrow(const QString& source, const QString& output, co
         if (!picture.ok())
             return { Outcome::Failed, source, output, picture.error };
         loadPic.setPicture(std::move(picture.image), picture.fullSize);
-        SizeChange(settings, loadPic, view);
+        if (!SizeChange(settings, loadPic, view))
+            return outOfMemory(source, output);
     }
     if (!failure.isEmpty())
         return { Outcome::Failed, source, output, failure };
-    if (view.image().isNull())
-        return { Outcome::Failed, source, output,
-            QStringLiteral("an output of %1 × %2 pixels is too large to make")
-                .arg(settings.Width)
-                .arg(settings.Height) };
 
     if (const auto error = host::SavePicture(view.image(), output))
         return { Outcome::Failed, source, output,
@@ -97,9 +105,7 @@ ConversionResult convertFile(const QString& source, const QString& output, const
     try {
         return convertOrThrow(source, output, settings, loadPic, view);
     } catch (const std::bad_alloc&) {
-        // A huge file or picture among many at once: this one fails, the rest go on.
-        return { ConversionResult::Outcome::Failed, source, output,
-            QStringLiteral("there is not enough memory to convert it") };
+        return outOfMemory(source, output);
     }
 }
 

@@ -14,6 +14,11 @@ void keepLargeBlocksForReuse()
     constexpr int kOneGiB = 1 << 30;
     mallopt(M_MMAP_THRESHOLD, kOneGiB);
     mallopt(M_TRIM_THRESHOLD, kOneGiB);
+    // Every conversion runs on a worker thread. A thread's own arena grows in heaps of at most
+    // 64 MiB, maps a new one for a large picture and unmaps it when the picture is freed, which
+    // the thresholds above do not prevent; the one main arena keeps the blocks. Its lock is
+    // taken a few thousand times a picture, against tens of milliseconds of decoding.
+    mallopt(M_ARENA_MAX, 1);
 #endif
 }
 

@@ -3,6 +3,8 @@
 #include "FileSystem.h"
 #include "JpegEnd.h"
 #include "JpegRowSource.h"
+#include "PictureLimits.h"
+#include "StreamLimits.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -12,7 +14,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
+#include <new>
 #include <optional>
 
 namespace thumbrix::host {
@@ -21,13 +26,18 @@ namespace {
 
 // Qt refuses images above its allocation limit; ours is the pixel limit, with room for it.
 const bool allocationLimitSet = [] {
-    QImageReader::setAllocationLimit(int(kMaxPicturePixels * 4 / (1024 * 1024)) + 64);
+    QImageReader::setAllocationLimit(kReaderAllocationLimitMiB);
     return true;
 }();
 
 std::uint16_t le16(const QByteArray& b, qsizetype at)
 {
     return std::uint16_t(std::uint8_t(b[at]) | (std::uint8_t(b[at + 1]) << 8));
+}
+
+std::int32_t le32(const QByteArray& b, qsizetype at)
+{
+    return std::int32_t(std::uint32_t(le16(b, at)) | (std::uint32_t(le16(b, at + 2)) << 16));
 }
 
 // The icon directory entry to read: the largest image, then the deepest.
@@ -61,75 +71,100 @@ int bestIconIndex(const QByteArray& bytes)
 // Enough for every header that is checked before decoding.
 constexpr qint64 kHeadBytes = 64;
 
+// The PNG file that an icon entry may hold instead of a DIB; none for a DIB entry. `directory` is
+// the start of the file, up to the end of its entries.
+std::optional<QByteArray> iconPng(QIODevice& file, const QByteArray& directory, int index)
+{
+    const qsizetype entry = 6 + qsizetype(index) * 16;
+    if (entry + 16 > directory.size())
+        return std::nullopt;
+    const qint64 size = std::uint32_t(le32(directory, entry + 8));
+    const qint64 offset = std::uint32_t(le32(directory, entry + 12));
+    const qint64 position = file.pos();
+    QByteArray data;
+    if (file.seek(offset))
+        data = file.read(std::min(size, std::max<qint64>(file.size() - offset, 0)));
+    file.seek(position);
+    if (!data.startsWith("\x89PNG\r\n\x1a\n"))
+        return std::nullopt;
+    return data;
+}
+
+// Qt gives a null image when it cannot have the memory for one: a shortage like any other.
+QImage madeOrThrow(QImage image)
+{
+    if (image.isNull())
+        throw std::bad_alloc();
+    return image;
+}
+
 QImage opaque(QImage image, QRgb background)
 {
     if (!image.hasAlphaChannel())
-        return image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
-    QImage flat(image.size(), QImage::Format_RGB32);
+        return image.format() == QImage::Format_RGB32
+            ? image
+            : madeOrThrow(image.convertToFormat(QImage::Format_RGB32));
+    QImage flat = madeOrThrow(QImage(image.size(), QImage::Format_RGB32));
     flat.fill(background);
     QPainter painter(&flat);
     painter.drawImage(0, 0, image);
     return flat;
 }
 
-std::int32_t le32(const QByteArray& b, qsizetype at)
-{
-    return std::int32_t(std::uint32_t(le16(b, at)) | (std::uint32_t(le16(b, at + 2)) << 16));
-}
+// What a BMP header declares, read once. Qt's reader says nothing of a size it refuses to
+// handle, nor of pixel data that ends early.
+struct BmpHeader {
+    std::int64_t width = 0; // magnitudes: a negative height only means the rows run top-down
+    std::int64_t height = 0;
+    std::int64_t bits = 0; // 0 when the file is too short to tell
+    std::int64_t compression = 0;
+    std::int64_t dataOffset = 0;
+};
 
-// The size a BMP header declares, read here because Qt's reader says nothing of a size it
-// refuses to handle.
-std::optional<QSize> declaredBmpSize(const QByteArray& b)
+std::optional<BmpHeader> bmpHeader(const QByteArray& b)
 {
     if (b.size() < 26 || !b.startsWith("BM"))
         return std::nullopt;
+    BmpHeader h;
+    h.dataOffset = std::uint32_t(le32(b, 10));
     // Qt reads any header shorter than 40 bytes as the 12-byte OS/2 one.
-    const std::int32_t headerSize = le32(b, 14);
-    if (headerSize < 40)
-        return QSize(le16(b, 18), le16(b, 20));
-    const std::int64_t h = le32(b, 22);
-    return QSize(le32(b, 18), int(std::min<std::int64_t>(h < 0 ? -h : h, INT32_MAX)));
+    if (le32(b, 14) < 40) {
+        h.width = le16(b, 18);
+        h.height = le16(b, 20);
+        h.bits = le16(b, 24);
+        return h;
+    }
+    // In 64 bits: a side may be -2147483648.
+    h.width = std::abs(std::int64_t(le32(b, 18)));
+    h.height = std::abs(std::int64_t(le32(b, 22)));
+    if (b.size() >= 34) {
+        h.bits = le16(b, 28);
+        h.compression = le32(b, 30);
+    }
+    return h;
 }
 
 // For an uncompressed BMP, how many bytes its header says the file holds; none for the
 // compressed kinds, whose data may be far smaller than the picture.
-std::optional<std::int64_t> declaredBmpBytes(const QByteArray& b)
+std::optional<std::int64_t> declaredBytes(const BmpHeader& h)
 {
-    if (b.size() < 26 || !b.startsWith("BM"))
+    const bool uncompressed = h.compression == 0 || h.compression == 3 || h.compression == 6;
+    if (!uncompressed || h.bits == 0)
         return std::nullopt;
-    const std::int64_t offset = std::uint32_t(le32(b, 10));
-    const std::int32_t headerSize = le32(b, 14);
-    std::int64_t w = 0, h = 0, bits = 0, compression = 0;
-    if (headerSize < 40) {
-        w = le16(b, 18);
-        h = le16(b, 20);
-        bits = le16(b, 24);
-    } else if (b.size() >= 34) {
-        w = std::abs(std::int64_t(le32(b, 18)));
-        h = std::abs(std::int64_t(le32(b, 22)));
-        bits = le16(b, 28);
-        compression = le32(b, 30);
-    } else {
-        return std::nullopt;
-    }
-    const bool uncompressed = compression == 0 || compression == 3 || compression == 6;
-    if (!uncompressed || bits == 0)
-        return std::nullopt;
-    const std::int64_t stride = ((w * bits + 31) / 32) * 4;
-    return offset + stride * h;
+    // The stride stays below 2^48; its product with a height of up to 2^31 may not fit.
+    const std::int64_t stride = ((h.width * h.bits + 31) / 32) * 4;
+    constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
+    if (h.height > 0 && stride > (kMost - h.dataOffset) / h.height)
+        return kMost;
+    return h.dataOffset + stride * h.height;
 }
 
-QString tooLarge(QSize size)
+QString tooLarge(std::int64_t width, std::int64_t height)
 {
-    return QStringLiteral("the picture is %1 × %2 pixels, more than the %3 megapixels it may have")
-        .arg(size.width())
-        .arg(size.height())
-        .arg(kMaxPicturePixels / 1000000);
-}
-
-bool exceedsLimit(QSize size)
-{
-    return std::int64_t(std::abs(size.width())) * std::abs(size.height()) > kMaxPicturePixels;
+    return QStringLiteral("the picture is %1 × %2 pixels; a picture may have at most %3 pixels a side")
+        .arg(width)
+        .arg(height)
+        .arg(kMaxPictureSide);
 }
 
 bool swapsSides(QImageIOHandler::Transformations t)
@@ -162,8 +197,8 @@ LoadedPicture decodedJpeg(QIODevice& file, int denominator, QSize reduced,
         return { {}, {}, decoded.error };
     QImage image = std::move(decoded.image);
     if (reduced.isValid() && image.size() != reduced)
-        image = image.scaled(reduced, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return { opaque(turnedUpright(std::move(image), turn), background), fullSize, {} };
+        image = madeOrThrow(image.scaled(reduced, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    return { opaque(madeOrThrow(turnedUpright(std::move(image), turn)), background), fullSize, {} };
 }
 
 } // namespace
@@ -177,24 +212,36 @@ LoadedPicture decodePicture(QIODevice& file, QRgb background, const ReducedSize&
 
     // The headers' checks read the file's first bytes only; the icon directory may be longer.
     QByteArray head = file.peek(kHeadBytes);
-    if (const auto declared = declaredBmpSize(head); declared && exceedsLimit(*declared))
-        return { {}, {}, tooLarge(*declared) };
-    if (const auto needed = declaredBmpBytes(head); needed && *needed > size)
-        return {
-            {}, {},
-            QStringLiteral("the file is shorter than its header says (%1 of %2 bytes)").arg(size).arg(*needed)
-        };
+    if (const auto bmp = bmpHeader(head)) {
+        if (!fitsPictureLimits(bmp->width, bmp->height))
+            return { {}, {}, tooLarge(bmp->width, bmp->height) };
+        if (const auto needed = declaredBytes(*bmp); needed && *needed > size)
+            return { {}, {},
+                QStringLiteral("the file is shorter than its header says (%1 of %2 bytes)")
+                    .arg(size)
+                    .arg(*needed) };
+    }
 
+    QBuffer pngBuffer; // outlives the reader, which may be handed it
     QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
     const QByteArray format = reader.format();
     if (format.isEmpty())
         return { {}, {}, QStringLiteral("it is not a readable BMP, JPEG or icon picture") };
+    // A PNG entry is read as the PNG file it is, at its own size and within the limits, whatever
+    // size the icon's directory states for it.
     if (format == "ico") {
         if (head.size() >= 6)
             head = file.peek(6 + 16 * qint64(le16(head, 4)));
-        reader.jumpToImage(bestIconIndex(head));
+        const int best = bestIconIndex(head);
+        if (const auto png = iconPng(file, head, best)) {
+            pngBuffer.setData(*png);
+            pngBuffer.open(QIODevice::ReadOnly);
+            reader.setDevice(&pngBuffer);
+        } else {
+            reader.jumpToImage(best);
+        }
     }
     // A cut-off JPEG would decode with its missing part grey: refused, so that no half picture
     // passes for a thumbnail.
@@ -202,9 +249,6 @@ LoadedPicture decodePicture(QIODevice& file, QRgb background, const ReducedSize&
         return { {}, {}, QStringLiteral("the JPEG file is cut short (its end is missing)") };
 
     const QSize stored = reader.size();
-    if (stored.isValid() && exceedsLimit(stored))
-        return { {}, {}, tooLarge(stored) };
-
     const bool sidesSwap = swapsSides(reader.transformation());
     const QSize upright = sidesSwap ? stored.transposed() : stored;
 
@@ -223,6 +267,16 @@ LoadedPicture decodePicture(QIODevice& file, QRgb background, const ReducedSize&
             }
         }
     }
+    if (stored.isValid()) {
+        // A JPEG decoded reduced is held only at its reduced size (rounded up by the decoder):
+        // that is what the picture limits bound, within the limits of the decoder itself.
+        const std::int64_t heldWidth = (std::int64_t(stored.width()) + denominator - 1) / denominator;
+        const std::int64_t heldHeight = (std::int64_t(stored.height()) + denominator - 1) / denominator;
+        if (denominator > 1 && !fitsStreamLimits(stored.width(), stored.height()))
+            return { {}, {}, beyondStreamLimits(stored.width(), stored.height()) };
+        if (!fitsPictureLimits(heldWidth, heldHeight))
+            return { {}, {}, tooLarge(stored.width(), stored.height()) };
+    }
     if (format == "jpeg" && stored.isValid())
         return decodedJpeg(file, denominator, denominator == 1 ? QSize() : reduced, reader.transformation(),
             upright, background);
@@ -234,6 +288,14 @@ LoadedPicture decodePicture(QIODevice& file, QRgb background, const ReducedSize&
     }
     const QSize fullSize = stored.isValid() ? upright : image.size();
     return { opaque(std::move(image), background), fullSize, {} };
+}
+
+LoadedPicture decodePicture(const QByteArray& bytes, QRgb background, const ReducedSize& reducedSize)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return decodePicture(buffer, background, reducedSize);
 }
 
 LoadedPicture LoadPicture(const QString& path, QRgb background, const ReducedSize& reducedSize)
@@ -250,14 +312,6 @@ LoadedPicture LoadPicture(const QString& path, QRgb background, const ReducedSiz
     if (const auto reason = openForReading(file, path))
         return { {}, {}, QStringLiteral("the file cannot be opened (%1)").arg(*reason) };
     return decodePicture(file, background, reducedSize);
-}
-
-LoadedPicture decodePicture(const QByteArray& bytes, QRgb background, const ReducedSize& reducedSize)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    return decodePicture(buffer, background, reducedSize);
 }
 
 } // namespace thumbrix::host

@@ -5,13 +5,9 @@
 #include <QSize>
 #include <QString>
 
-#include <cstdint>
 #include <functional>
 
 namespace thumbrix::host {
-
-/// The most pixels a picture may have: 16384 × 16384.
-inline constexpr std::int64_t kMaxPicturePixels = std::int64_t(16384) * 16384;
 
 /// A picture read from a file, opaque (transparent parts lie over the background colour).
 struct LoadedPicture {
@@ -27,7 +23,8 @@ struct LoadedPicture {
 using ReducedSize = std::function<QSize(QSize fullSize)>;
 
 /// Reads a BMP, JPEG or icon file (judged by its contents). A JPEG is turned upright by its
-/// orientation tag; an icon gives its largest, then deepest, image.
+/// orientation tag; an icon gives its largest, then deepest, image. Throws std::bad_alloc when
+/// memory runs short.
 LoadedPicture LoadPicture(const QString& path, QRgb background, const ReducedSize& reducedSize = {});
 
 /// The same, for an open file (read as a stream, never whole) or a file's bytes in memory.

@@ -10,20 +10,6 @@
 
 namespace thumbrix::host {
 
-namespace {
-
-QString tooLarge(QSize size)
-{
-    return QStringLiteral(
-        "the picture is %1 × %2 pixels, more than the %3 a side and %4 megapixels it may have")
-        .arg(size.width())
-        .arg(size.height())
-        .arg(kMaxStreamedSide)
-        .arg(kMaxStreamedPixels / 1000000);
-}
-
-} // namespace
-
 PictureRows openPictureRows(const QString& path)
 {
     if (pathKind(path) != PathKind::File)
@@ -56,7 +42,7 @@ PictureRows openPictureRows(std::unique_ptr<QIODevice> file)
         if (!jpeg->ok())
             return opened;
         if (!fitsStreamLimits(stored.width(), stored.height())) {
-            opened.refusal = tooLarge(stored);
+            opened.refusal = beyondStreamLimits(stored.width(), stored.height());
             return opened;
         }
         opened.decoderMemory = jpeg->workingMemory();
@@ -64,7 +50,7 @@ PictureRows openPictureRows(std::unique_ptr<QIODevice> file)
     } else if (format == "bmp") {
         BmpRowSource::Opened bmp = BmpRowSource::open(std::move(file));
         if (bmp.tooLarge)
-            opened.refusal = tooLarge(*bmp.tooLarge);
+            opened.refusal = beyondStreamLimits(bmp.tooLarge->width(), bmp.tooLarge->height());
         opened.rows = std::move(bmp.rows);
     }
     return opened;

@@ -43,20 +43,25 @@ void PictureSurface::blank()
     image_.fill(background_);
 }
 
-void PictureSurface::paintPicture(const QImage& picture, const QRect& destination)
+bool PictureSurface::paintPicture(const QImage& picture, const QRect& destination)
 {
-    if (destination.isEmpty() || picture.isNull() || image_.isNull())
-        return;
+    if (destination.isEmpty())
+        return true;
+    if (picture.isNull() || image_.isNull())
+        return false;
     const QImage scaled = picture.size() == destination.size()
         ? picture
         : picture.scaled(destination.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (scaled.isNull())
+        return false;
     if (destination.topLeft() == QPoint(0, 0) && scaled.size() == image_.size()
         && scaled.format() == QImage::Format_RGB32) {
         image_ = scaled;
-        return;
+        return true;
     }
     QPainter painter(&image_);
     painter.drawImage(destination.topLeft(), scaled);
+    return true;
 }
 
 // RGB32 keeps each pixel as one native 32-bit word: blue, green, red, spare in memory on a

@@ -32,12 +32,14 @@ public:
     int scaleHeight() const { return scaleSize_.height(); }
     const QImage& image() const { return image_; }
 
-    /// Changes the drawing area's size; what fits stays, new parts show the background.
+    /// Changes the drawing area's size; what fits stays, new parts show the background. When
+    /// the memory for the new size cannot be had, the image is null.
     void resize(int width, int height);
     /// Throws away everything drawn: the whole image shows the background.
     void blank();
-    /// Scales the whole picture into the destination rectangle.
-    void paintPicture(const QImage& picture, const QRect& destination);
+    /// Scales the whole picture into the destination rectangle. False when nothing could be
+    /// drawn: the picture or this surface has no image, or the scaled copy could not be made.
+    [[nodiscard]] bool paintPicture(const QImage& picture, const QRect& destination);
 
     /// The whole image as 32-bit pixels (blue, green, red, spare), bottom row first, in place:
     /// row r counted from the bottom.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <cstdint>
 
 // How large a picture may be when it is read row by row (the averaging method on a JPEG or an
@@ -17,6 +19,17 @@ constexpr bool fitsStreamLimits(std::int64_t width, std::int64_t height)
 {
     return width >= 1 && height >= 1 && width <= kMaxStreamedSide && height <= kMaxStreamedSide
         && width * height <= kMaxStreamedPixels;
+}
+
+/// Why a picture beyond those limits is refused, for a user to read.
+inline QString beyondStreamLimits(std::int64_t width, std::int64_t height)
+{
+    return QStringLiteral(
+        "the picture is %1 × %2 pixels, more than the %3 a side and %4 megapixels it may have")
+        .arg(width)
+        .arg(height)
+        .arg(kMaxStreamedSide)
+        .arg(kMaxStreamedPixels / 1000000);
 }
 
 } // namespace thumbrix::host

@@ -294,7 +294,7 @@ public:
         if (cells && rowHeld[std::size_t(k)])
             addRow(running_, cells, firstColumn_, endColumn_);
         for (; emitNext < ys_.size() && ys_[emitNext].hi <= k; ++emitNext) {
-            emit(ys_[emitNext]);
+            finishRow(ys_[emitNext]);
             sink_(emitNext, out_);
             release(emitNext + 1 < ys_.size() ? &ys_[emitNext + 1] : nullptr);
         }
@@ -356,7 +356,7 @@ private:
         }
     }
 
-    void emit(const AveragingWindow& wy)
+    void finishRow(const AveragingWindow& wy)
     {
         const ColumnSums* before = nullptr;
         for (const auto& [lo, sums] : snapshots_)

@@ -2,9 +2,9 @@
 
 namespace thumbrix {
 
-void PlainStretch(const QImage& picture, host::PictureSurface& view, std::int32_t tw, std::int32_t th)
+bool PlainStretch(const QImage& picture, host::PictureSurface& view, std::int32_t tw, std::int32_t th)
 {
-    view.paintPicture(picture, QRect(0, 0, tw, th));
+    return view.paintPicture(picture, QRect(0, 0, tw, th));
 }
 
 } // namespace thumbrix

@@ -8,22 +8,24 @@
 
 namespace thumbrix {
 
-void SizeChange(const Settings& settings, const host::PictureSurface& loadPic, host::PictureSurface& view)
+bool SizeChange(const Settings& settings, const host::PictureSurface& loadPic, host::PictureSurface& view)
 {
     const FittedSize fit = FitSize(settings, float(loadPic.scaleWidth()), float(loadPic.scaleHeight()));
     view.resize(fit.tw, fit.th);
     view.blank();
-    if (settings.Commit == 0) {
-        PlainStretch(loadPic.image(), view, fit.tw, fit.th);
-        return;
-    }
+    // A surface is left without an image only when the memory for it could not be had.
+    if (loadPic.image().isNull() || view.image().isNull())
+        return false;
+    if (settings.Commit == 0)
+        return PlainStretch(loadPic.image(), view, fit.tw, fit.th);
 
     // The averaging filter always works on the picture at its full size.
     PixelGrid source(loadPic.image().width(), loadPic.image().height());
     PixelGrid target(fit.tw, fit.th);
-    GridFromPicture(loadPic, source);
+    if (GridFromPicture(loadPic, source) != 0)
+        return false;
     ResampleGrid(source, target, settings.Rate);
-    GridToPicture(view, target);
+    return GridToPicture(view, target) == 0;
 }
 
 bool SizeChangeRows(
@@ -33,11 +35,12 @@ bool SizeChangeRows(
     const FittedSize fit = FitSize(settings, float(upright.width()), float(upright.height()));
     view.resize(fit.tw, fit.th);
     view.blank();
+    if (view.image().isNull())
+        return false;
     PixelGrid target(fit.tw, fit.th);
     if (!ResampleRows(rows, layout, target, settings.Rate))
         return false;
-    GridToPicture(view, target);
-    return true;
+    return GridToPicture(view, target) == 0;
 }
 
 } // namespace thumbrix

@@ -9,12 +9,16 @@ namespace thumbrix {
 
 /// Draws the picture held by `loadPic` into `view` at the fitted size, by the plain stretch or,
 /// with Commit nonzero, by the averaging filter. The view is sized to the fitted size and blanked
-/// first, so nothing of an earlier picture can reach this one.
-void SizeChange(const Settings& settings, const host::PictureSurface& loadPic, host::PictureSurface& view);
+/// first, so nothing of an earlier picture can reach this one. False when the picture could not
+/// be drawn: a surface without an image, or a step whose memory could not be had. Throws
+/// std::bad_alloc when a grid cannot be made.
+[[nodiscard]] bool SizeChange(
+    const Settings& settings, const host::PictureSurface& loadPic, host::PictureSurface& view);
 
 /// The averaging method (Commit nonzero) for a picture read row by row and turned upright by
 /// `layout`: draws into `view` exactly what SizeChange draws from the whole picture. False when
-/// the rows could not all be read (the source says why); the view is then blank.
+/// the rows could not all be read (the source says why) or memory for the view could not be had
+/// (the source has no error then).
 bool SizeChangeRows(
     const Settings& settings, host::RowSource& rows, const RowLayout& layout, host::PictureSurface& view);
 

@@ -1,20 +1,43 @@
 #include "Main.h"
 
 #include "SettingsSaveReport.h"
+#include "Translations.h"
 #include "frmMain.h"
 #include "host/AppFolder.h"
+#include "host/FileName.h"
+#include "host/FileSystem.h"
 #include "host/MemoryPolicy.h"
 #include "settings/Settings.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QTimer>
 
 namespace thumbrix::ui {
+
+QStringList startupFiles(int argc, char* argv[])
+{
+    // Not QCoreApplication::arguments(), which decodes every argument as UTF-8 and loses the
+    // bytes of a file name that is not.
+    QStringList files;
+    for (int i = 1; i < argc; ++i)
+        files << QDir::toNativeSeparators(host::absolutePath(host::fileNameFromBytes(QByteArray(argv[i]))));
+    return files;
+}
+
+void convertOnceUp(frmMain& window, const QStringList& files)
+{
+    if (!files.isEmpty())
+        QTimer::singleShot(0, &window, [&window, files] { window.convertBatch(files); });
+}
 
 int Main(int argc, char* argv[])
 {
     host::keepLargeBlocksForReuse();
-    QApplication app(argc, argv);
+    QApplication app(argc, argv); // takes the toolkit's own options out of argv
     QApplication::setApplicationName(QStringLiteral("thumbrix"));
+    const Translations translations(QLocale::system());
+    const QStringList files = startupFiles(argc, argv);
 
     Settings settings;
     LoadSettings(settings, host::applicationFolder());
@@ -22,7 +45,8 @@ int Main(int argc, char* argv[])
 
     frmMain window(settings);
     window.show();
-    tellSettingsSaveFailure(&window, settings.IniPath, saveFailure);
+    tellSettingsSaveFailure(&window, settings.IniPath, saveFailure); // returns once it is read
+    convertOnceUp(window, files);
     return QApplication::exec();
 }
 

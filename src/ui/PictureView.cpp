@@ -29,21 +29,33 @@ void PictureView::paintEvent(QPaintEvent*)
     painter.drawImage(QRect(QPoint(0, 0), image.size()), image);
 }
 
+namespace {
+
+// A drop is always a copy, whatever the source proposes: a source that is told "moved" may
+// delete the original.
+void acceptAsCopy(QDropEvent* event)
+{
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+} // namespace
+
 void PictureView::dragEnterEvent(QDragEnterEvent* event)
 {
     if (event->mimeData()->hasUrls())
-        event->acceptProposedAction();
+        acceptAsCopy(event);
 }
 
 void PictureView::dragMoveEvent(QDragMoveEvent* event)
 {
     if (event->mimeData()->hasUrls())
-        event->acceptProposedAction();
+        acceptAsCopy(event);
 }
 
 void PictureView::dropEvent(QDropEvent* event)
 {
-    event->acceptProposedAction();
+    acceptAsCopy(event);
     emit dropped(event->mimeData());
 }
 

@@ -1,24 +1,32 @@
 #include "frmMain.h"
 
+#include "BatchReport.h"
 #include "PictureView.h"
+#include "ProgressStrip.h"
+#include "clsDialog.h"
 #include "frmOption.h"
 #include "host/FileName.h"
 #include "host/MemoryPolicy.h"
-#include "host/pickers/clsDialog.h"
+#include "host/PictureLimits.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFontDatabase>
-#include <QMessageBox>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include <algorithm>
+#include <cstdio>
+#include <optional>
 #include <thread>
 
 namespace thumbrix::ui {
@@ -27,7 +35,8 @@ namespace {
 
 constexpr QPoint kViewAt(8, 24);
 constexpr int kSmallestSide = 64;
-constexpr int kLargestSide = 16384;
+// Around the view: 8 pixels left and right, 24 above and 8 below.
+constexpr QSize kMargins(16, 32);
 const QColor kBorderColour(128, 0, 0);
 
 QFont smallFont()
@@ -63,6 +72,7 @@ frmMain::frmMain(Settings& settings, QWidget* parent)
         Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
             | Qt::MSWindowsFixedSizeDialogHint)
     , settings_(settings)
+    , jobs_(QThread::idealThreadCount())
 {
     setWindowTitle(QStringLiteral("Thumbrix"));
     setWindowIcon(QIcon(QStringLiteral(":/thumbrix/icon.png")));
@@ -84,25 +94,43 @@ frmMain::frmMain(Settings& settings, QWidget* parent)
     view_ = new PictureView(viewSurface_, this);
     view_->move(kViewAt);
     connect(view_, &PictureView::dropped, this, &frmMain::View_OLEDragDrop);
+    progress_ = new ProgressStrip(this);
 
     WinSize(); // Form_Load: sized before it first shows
 }
 
+QSize frmMain::roomOnScreen() const
+{
+    const QScreen* screen = this->screen();
+    if (!screen)
+        return QSize(host::kMaxPictureSide, host::kMaxPictureSide);
+    // The frame is known once the window is shown; before that, allow for a title bar.
+    const QMargins frame = windowHandle() && isVisible()
+        ? windowHandle()->frameMargins()
+        : QMargins(0, style()->pixelMetric(QStyle::PM_TitleBarHeight), 0, 0);
+    return screen->availableGeometry().size().shrunkBy(frame).expandedTo(kMargins + QSize(1, 1));
+}
+
 void frmMain::WinSize()
 {
-    // A hand-edited settings file may hold any size; the view never asks for more than a side a
-    // picture may have.
-    const int width = std::clamp(settings_.Width, 1, kLargestSide);
-    const int height = std::clamp(settings_.Height, 1, kLargestSide);
     // Client area: the view at (8, 24) with 8 pixels to its right and below, never smaller than
     // for a 64 × 64 view: max(Width, 64) + 16 by max(Height, 64) + 32. With a thin frame this is
-    // the outer size of max(Width, 64) + 22 by max(Height, 64) + 52 pixels the layout was drawn for.
-    setFixedSize(std::max(width, kSmallestSide) + 16, std::max(height, kSmallestSide) + 32);
+    // the outer size of max(Width, 64) + 22 by max(Height, 64) + 52 pixels the layout was drawn
+    // for. A larger size than the screen has room for (a hand-edited settings file) stops at the
+    // screen, and the view shows the top-left part of each picture that fits.
+    const QSize room = roomOnScreen() - kMargins;
+    const int width = std::clamp(settings_.Width, 1, room.width());
+    const int height = std::clamp(settings_.Height, 1, room.height());
+    const QSize client
+        = QSize(std::max(width, kSmallestSide), std::max(height, kSmallestSide)).boundedTo(room) + kMargins;
+    setFixedSize(client);
+    shownSize_ = QSize(width, height);
     viewSurface_.resize(width, height);
     viewSurface_.blank();
-    view_->resize(width, height);
+    view_->resize(shownSize_);
     view_->update();
-    border_ = QRect(kViewAt - QPoint(1, 1), QSize(width + 2, height + 2));
+    border_ = QRect(kViewAt - QPoint(1, 1), shownSize_ + QSize(2, 2));
+    progress_->setGeometry(7, client.height() - 5, client.width() - 14, 3);
     update();
 }
 
@@ -116,9 +144,7 @@ void frmMain::paintEvent(QPaintEvent*)
 
 void frmMain::GetPicture(const QString& lFileName)
 {
-    const ConversionResult result = thumbrix::GetPicture(lFileName, settings_, loadPic_, viewSurface_);
-    if (result.outcome == ConversionResult::Outcome::Failed)
-        failures_ << describeFailure(result);
+    convertBatch({ lFileName }, Pointer::Default);
 }
 
 void frmMain::View_OLEDragDrop(const QMimeData* data)
@@ -136,72 +162,136 @@ void frmMain::View_OLEDragDrop(const QMimeData* data)
     QTimer::singleShot(0, this, [this, paths] { convertBatch(paths); });
 }
 
-void frmMain::convertBatch(const QStringList& paths)
+void frmMain::convertBatch(const QStringList& paths, Pointer pointer)
 {
     batchRunning_ = true;
+    stopAsked_ = false;
+    closeAsked_ = false;
+    const Settings snapshot = settings_;
+    const std::vector<BatchItem> items = planBatch(paths, snapshot);
+    std::vector<bool> converted(items.size(), false), finished(items.size(), false);
+    BatchOutcome outcome;
+    BatchSummary summary;
     {
-        const BusyPointer busy(this);
+        std::optional<BusyPointer> busy;
+        if (pointer == Pointer::Busy)
+            busy.emplace(this);
         qApp->installEventFilter(this);
         const QString title = windowTitle();
-        const Settings snapshot = settings_;
-        const auto items = planBatch(paths, snapshot);
         const std::size_t total = items.size();
+        progress_->start(int(total));
 
+        BatchControl control;
+        control.stopRequested = [this] { return stopAsked_.load(); };
+        // Results reach this thread in order, each as soon as it and all before it are done.
+        const auto take = [&, this](std::size_t index, const BatchResult& done) {
+            setWindowTitle(QStringLiteral("%1 %2/%3").arg(title).arg(index + 1).arg(total));
+            progress_->setDone(int(index + 1));
+            finished[index] = true;
+            if (done.result.outcome == ConversionResult::Outcome::Converted) {
+                converted[index] = true;
+                ++outcome.converted;
+            } else if (done.result.outcome == ConversionResult::Outcome::Failed) {
+                outcome.failures << describeFailure(done.result);
+            }
+            showResult(done);
+        };
         QEventLoop loop;
         std::jthread worker([&, this] {
-            runBatch(items, snapshot, QThread::idealThreadCount(),
+            summary = runBatch(
+                items, snapshot, jobs_,
                 [&, this](std::size_t index, const BatchResult& done) {
                     QMetaObject::invokeMethod(
-                        this,
-                        [this, index, total, done, title] {
-                            setWindowTitle(QStringLiteral("%1 %2/%3").arg(title).arg(index + 1).arg(total));
-                            showResult(done);
-                        },
-                        Qt::QueuedConnection);
-                });
+                        this, [&take, index, done] { take(index, done); }, Qt::QueuedConnection);
+                },
+                control);
             QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
         });
         loop.exec();
         worker.join();
         QCoreApplication::sendPostedEvents(this); // results still on their way
         setWindowTitle(title);
+        progress_->finish();
         qApp->removeEventFilter(this);
         host::releaseKeptMemory();
     }
     batchRunning_ = false;
-    reportFailures();
+
+    outcome.stopped = summary.stopped;
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        if (items[k].output.isEmpty())
+            continue; // passed over without a word
+        ++outcome.accepted;
+        if (!finished[k])
+            ++outcome.notStarted;
+    }
+    for (const ReplacedOutput& r : replacedOutputs(items, converted))
+        outcome.replaced << BatchReport::replacedLine(host::displayFileName(items[r.item].source),
+            host::displayFileName(items[r.by].source), host::displayFileName(items[r.item].output));
+
+    if (closeAsked_) {
+        // The window goes as asked; what there was to tell goes where a terminal may show it.
+        if (outcome.worthTelling()) {
+            const QString text
+                = BatchReport::summaryText(outcome) + u'\n' + BatchReport::detailsText(outcome);
+            std::fputs(qUtf8Printable(text.trimmed() + u'\n'), stderr);
+        }
+        close();
+        return;
+    }
+    if (outcome.worthTelling())
+        report(outcome);
 }
 
 void frmMain::showResult(const BatchResult& done)
 {
-    if (done.result.outcome == ConversionResult::Outcome::Failed)
-        failures_ << describeFailure(done.result);
     if (done.result.outcome != ConversionResult::Outcome::Converted)
         return;
-    viewSurface_.resize(done.view.width(), done.view.height());
-    viewSurface_.setPicture(done.view);
+    // The view keeps only the part of the picture that it shows.
+    const QSize shown = done.view.size().boundedTo(shownSize_);
+    viewSurface_.resize(shown.width(), shown.height());
+    viewSurface_.setPicture(
+        shown == done.view.size() ? done.view : done.view.copy(QRect(QPoint(0, 0), shown)));
     viewSurface_.refresh();
+}
+
+void frmMain::requestStop(bool thenClose)
+{
+    closeAsked_ = closeAsked_ || thenClose;
+    if (!stopAsked_.exchange(true))
+        progress_->setStopping();
 }
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event)
 {
-    // While a batch runs the windows repaint but take no input, and cannot be closed.
+    // While a batch runs the windows repaint but take no input, except that Esc and the close
+    // box of this window stop it.
+    const bool mine = watched == this || watched == windowHandle()
+        || (watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this);
     switch (event->type()) {
+    case QEvent::KeyPress:
+        if (mine && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+            requestStop(false);
+        break;
+    case QEvent::Close:
+        if (watched == this || watched == windowHandle())
+            requestStop(true);
+        event->ignore(); // a close event that is left accepted closes the window all the same
+        break;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
-    case QEvent::KeyPress:
     case QEvent::KeyRelease:
     case QEvent::Wheel:
     case QEvent::Shortcut:
     case QEvent::DragEnter:
     case QEvent::DragMove:
     case QEvent::Drop:
-    case QEvent::Close:
-        return watched->isWidgetType() || watched->isWindowType();
+        break;
     default:
         return false;
     }
+    return watched->isWidgetType() || watched->isWindowType();
 }
 
 void frmMain::BTN_Click(int Index)
@@ -212,31 +302,24 @@ void frmMain::BTN_Click(int Index)
         options.exec();
         WinSize();
     } else if (Index == 1) {
-        host::clsDialog dialog;
+        clsDialog dialog;
         dialog.SelectTitle = QStringLiteral("画像ファイルを選択");
         dialog.FilterPattern = QStringLiteral("画像") + QChar(u'\0')
             + QStringLiteral("*.bmp;*.jpg;*.jpeg;*.ico;") + QChar(u'\0') + QStringLiteral("全て")
             + QChar(u'\0') + QStringLiteral("*.*");
-        const QString path = filePicker_ ? filePicker_(this, dialog) : dialog.FileName(this);
-        if (!path.isEmpty()) {
-            GetPicture(path);
-            reportFailures();
-        }
+        // Several files may be picked; they convert as one drop of them, without the busy pointer
+        // of a drop.
+        const QStringList paths = filePicker_ ? filePicker_(this, dialog) : dialog.FileNames(this);
+        if (!paths.isEmpty())
+            convertBatch(paths, Pointer::Default);
     }
 }
 
-void frmMain::reportFailures()
+void frmMain::report(const BatchOutcome& outcome)
 {
-    if (failures_.isEmpty())
-        return;
-    auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(),
-        failures_.size() == 1 ? QStringLiteral("This file was not converted:")
-                              : QStringLiteral("These %1 files were not converted:").arg(failures_.size()),
-        QMessageBox::Ok, this);
-    box->setInformativeText(failures_.join(u'\n'));
+    auto* box = new BatchReport(outcome, windowTitle(), this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setObjectName(QStringLiteral("failureReport"));
-    failures_.clear();
     box->open();
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "convert/Batch.h"
-#include "convert/GetPicture.h"
 #include "host/PictureSurface.h"
 #include "settings/Settings.h"
 
@@ -9,18 +8,18 @@
 #include <QWidget>
 
 #include <array>
+#include <atomic>
 #include <functional>
 
 class QMimeData;
 class QPushButton;
 
-namespace thumbrix::host {
-class clsDialog;
-}
-
 namespace thumbrix::ui {
 
 class PictureView;
+class ProgressStrip;
+class clsDialog;
+struct BatchOutcome;
 
 /// The main window: the view that takes dropped files, its border, and two small buttons.
 class frmMain : public QWidget {
@@ -28,27 +27,34 @@ class frmMain : public QWidget {
 public:
     explicit frmMain(Settings& settings, QWidget* parent = nullptr);
 
-    /// Sizes the window, the view and its border to the target size, and blanks the view.
+    /// Sizes the window, the view and its border to the target size, as far as the screen has
+    /// room, and blanks the view.
     void WinSize();
-    /// Converts one file (or ignores it); a failure is kept for the next report.
+    /// Converts one file (or ignores it), as a pick in the file-open dialog does.
     void GetPicture(const QString& lFileName);
     /// Takes a drop's file list, read once; the files are converted, in order, once the drop
     /// itself is over.
     void View_OLEDragDrop(const QMimeData* data);
-    /// Converts the files on all cores under the busy pointer, showing each result in order and
-    /// the progress in the title; the window takes no other input until the last is done.
-    void convertBatch(const QStringList& paths);
+
+    enum class Pointer { Busy, Default };
+    /// Converts the files as one drop of them, on all cores: each result shows in order, the
+    /// progress in the window's margin and title. Esc or the close box stops it: the files being
+    /// converted finish, no other starts (the close box then closes the window). The window takes
+    /// no other input until then; a report follows if there is anything to tell.
+    void convertBatch(const QStringList& paths, Pointer pointer = Pointer::Busy);
     bool batchRunning() const { return batchRunning_; }
     void BTN_Click(int Index);
 
-    /// Shows the file-open dialog; tests hand in their own.
-    using FilePicker = std::function<QString(QWidget* owner, const host::clsDialog& dialog)>;
+    /// Shows the file-open dialog and gives the chosen files; tests hand in their own.
+    using FilePicker = std::function<QStringList(QWidget* owner, const clsDialog& dialog)>;
     void setFilePicker(FilePicker picker) { filePicker_ = std::move(picker); }
+    /// How many files convert at once: one per core unless set.
+    void setJobs(int jobs) { jobs_ = jobs; }
 
     PictureView* View() const { return view_; }
     QPushButton* BTN(int index) const { return buttons_[std::size_t(index)]; }
+    ProgressStrip* progress() const { return progress_; }
     const host::PictureSurface& viewSurface() const { return viewSurface_; }
-    const host::PictureSurface& loadPicSurface() const { return loadPic_; }
     /// The one-pixel frame drawn on the window around the view.
     QRect Border() const { return border_; }
 
@@ -57,18 +63,23 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void reportFailures();
+    QSize roomOnScreen() const;
+    void requestStop(bool thenClose);
     void showResult(const BatchResult& done);
+    void report(const BatchOutcome& outcome);
 
     Settings& settings_;
-    host::PictureSurface loadPic_; // LoadPic: never shown
-    host::PictureSurface viewSurface_;
+    host::PictureSurface viewSurface_; // what the view shows: never more than fits the window
+    QSize shownSize_; // the largest part of a picture that the view shows
     PictureView* view_ = nullptr;
+    ProgressStrip* progress_ = nullptr;
     std::array<QPushButton*, 2> buttons_ {};
-    QStringList failures_;
     FilePicker filePicker_;
     QRect border_;
+    int jobs_;
     bool batchRunning_ = false;
+    std::atomic<bool> stopAsked_ = false;
+    bool closeAsked_ = false;
 };
 
 } // namespace thumbrix::ui

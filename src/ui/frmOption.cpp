@@ -1,7 +1,8 @@
 #include "frmOption.h"
 
+#include "BrowseForFolder.h"
+#include "OptionBar.h"
 #include "SettingsSaveReport.h"
-#include "host/pickers/BrowseForFolder.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -42,11 +43,24 @@ void colour(QWidget* widget, const QColor& text)
     widget->setPalette(palette);
 }
 
+// A label or button is drawn in a fixed place, as wide as drawn or as its whole text needs; the
+// labels are transparent, so a wider one hides nothing.
+template <typename W> W* fitText(W* widget)
+{
+    widget->resize(std::max(widget->width(), widget->sizeHint().width()), widget->height());
+    return widget;
+}
+
 QLabel* label(QWidget* parent, const QString& text, const QRect& where, const QColor& textColour)
 {
-    auto* l = place(new QLabel(text, parent), where);
+    auto* l = fitText(place(new QLabel(text, parent), where));
     colour(l, textColour);
     return l;
+}
+
+QRadioButton* option(QWidget* parent, const QString& text, const QRect& where)
+{
+    return fitText(place(new QRadioButton(text, parent), where));
 }
 
 QLabel* valueLabel(QWidget* parent, const QRect& where, Qt::Alignment alignment)
@@ -65,13 +79,7 @@ QLabel* valueLabel(QWidget* parent, const QRect& where, Qt::Alignment alignment)
 
 QScrollBar* scrollBar(QWidget* parent, const QRect& where, int minimum, int maximum)
 {
-    auto* s = place(new QScrollBar(Qt::Horizontal, parent), where);
-    s->setRange(minimum, maximum);
-    s->setSingleStep(1);
-    s->setPageStep(1);
-    s->setTracking(false); // the value label catches up when the thumb is let go
-    s->setFocusPolicy(Qt::StrongFocus);
-    return s;
+    return place(new OptionBar(minimum, maximum, parent), where);
 }
 
 } // namespace
@@ -79,7 +87,7 @@ QScrollBar* scrollBar(QWidget* parent, const QRect& where, int minimum, int maxi
 frmOption::frmOption(Settings& settings, QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , settings_(settings)
-    , folderPicker_(host::BrowseForFolder)
+    , folderPicker_(BrowseForFolder)
 {
     setWindowTitle(QStringLiteral("Options"));
     // 4470 twips wide as drawn; tall enough for 閉じる, which the drawn outer height would cut off.
@@ -93,8 +101,8 @@ frmOption::frmOption(Settings& settings, QWidget* parent)
     lbl_[10] = label(this, QStringLiteral("縮小・拡大方式"), twips(120, 120, 1215, 255), kHeading);
     frame_ = place(new QWidget(this), twips(360, 360, 3495, 1095));
     frame_->setObjectName(QStringLiteral("Frame1"));
-    opt_[0] = place(new QRadioButton(QStringLiteral("単純"), frame_), twips(0, 0, 975, 375));
-    opt_[1] = place(new QRadioButton(QStringLiteral("補間"), frame_), twips(0, 360, 975, 375));
+    opt_[0] = option(frame_, QStringLiteral("単純"), twips(0, 0, 975, 375));
+    opt_[1] = option(frame_, QStringLiteral("補間"), twips(0, 360, 975, 375));
     lbl_[9] = label(frame_, QStringLiteral("補間率"), twips(240, 840, 975, 255), black);
     dsp_[0] = valueLabel(frame_, twips(1320, 810, 375, 255), Qt::AlignRight);
     scr_[0] = scrollBar(frame_, twips(1680, 810, 1095, 255), 1, 100);
@@ -104,7 +112,10 @@ frmOption::frmOption(Settings& settings, QWidget* parent)
     scr_[1] = scrollBar(this, twips(2040, 1620, 1095, 255), 16, 640);
     dsp_[2] = valueLabel(this, twips(1680, 2040, 375, 255), Qt::AlignRight);
     scr_[2] = scrollBar(this, twips(2040, 2040, 1095, 255), 16, 640);
-    chk_ = place(new QCheckBox(QStringLiteral("縦横比を維持する"), this), twips(1680, 2520, 1935, 255));
+    scr_[1]->setToolTip(QStringLiteral("幅"));
+    scr_[2]->setToolTip(QStringLiteral("高さ"));
+    chk_ = fitText(
+        place(new QCheckBox(QStringLiteral("縦横比を維持する"), this), twips(1680, 2520, 1935, 255)));
     chk_->setToolTip(QStringLiteral("プログレシッブ？"));
     colour(chk_, black);
 
@@ -115,10 +126,8 @@ frmOption::frmOption(Settings& settings, QWidget* parent)
     fld_[1] = place(new QLineEdit(this), twips(2640, 3060, 615, 270));
 
     lbl_[5] = label(this, QStringLiteral("作成先フォルダ"), twips(120, 3480, 1215, 255), kHeading);
-    opt_[2] = place(
-        new QRadioButton(QStringLiteral("元画像と同じところへ作成"), this), twips(600, 3840, 2415, 255));
-    opt_[3]
-        = place(new QRadioButton(QStringLiteral("以下のフォルダへ作成"), this), twips(600, 4200, 2415, 255));
+    opt_[2] = option(this, QStringLiteral("元画像と同じところへ作成"), twips(600, 3840, 2415, 255));
+    opt_[3] = option(this, QStringLiteral("以下のフォルダへ作成"), twips(600, 4200, 2415, 255));
     colour(opt_[2], black);
     colour(opt_[3], black);
     folder_ = valueLabel(this, twips(840, 4560, 3255, 255), Qt::AlignLeft);
@@ -135,8 +144,13 @@ frmOption::frmOption(Settings& settings, QWidget* parent)
         b->setDefault(false);
     }
 
-    for (int i = 0; i < 3; ++i)
-        connect(scr_[std::size_t(i)], &QScrollBar::valueChanged, this, [this, i] { Scr_Change(i); });
+    for (int i = 0; i < 3; ++i) {
+        QScrollBar* bar = scr_[std::size_t(i)];
+        connect(bar, &QScrollBar::valueChanged, this, [this, i] { Scr_Change(i); });
+        // While the thumb is dragged its label follows it; the value changes when it is let go.
+        connect(bar, &QScrollBar::sliderMoved, this,
+            [this, i](int position) { dsp_[std::size_t(i)]->setText(QString::number(position)); });
+    }
     connect(browse_, &QPushButton::clicked, this, [this] { BTN_Click(0); });
     connect(close_, &QPushButton::clicked, this, [this] { BTN_Click(9); });
     // Quitting the application closes the dialog like any other way.
@@ -207,7 +221,7 @@ void frmOption::BTN_Click(int Index)
 {
     if (Index == 0) {
         const QString folder = folderPicker_(this, QStringLiteral("画像変換先フォルダ"), folder_->text(),
-            host::BIF_RETURNONLYFSDIRS, QStringLiteral("フォルダの選択"));
+            BIF_RETURNONLYFSDIRS, QStringLiteral("フォルダの選択"));
         if (!folder.isEmpty())
             folder_->setText(folder);
     } else if (Index == 9) {

@@ -199,6 +199,28 @@ TEST(Batch, OrderWaitsOnlyWhereFilesMeet)
     EXPECT_EQ(before[6], std::vector<std::size_t> {});
 }
 
+TEST(Batch, ReplacedOutputsNameTheItemWhosePictureTheFileHolds)
+{
+    const std::vector<BatchItem> items {
+        { "/d/photo.bmp", "/d/tx_photo.bmp" }, // 0: replaced by 2 (1 failed)
+        { "/d/photo.jpeg", "/d/tx_photo.bmp" },
+        { "/d/photo.jpg", "/d/tx_photo.bmp" },
+        { "/d/a.jpg", "/d/tx_a.bmp" }, // 3: dropped again as 5, the same picture
+        { "/d/x.gif", "" },
+        { "/d/a.jpg", "/d/tx_a.bmp" },
+        { "/d/b.jpg", "/d/sub/../tx_b.bmp" }, // 6: replaced by 7 under another spelling
+        { "/d/b.bmp", "/d/tx_b.bmp" },
+        { "/d/c.jpg", "/d/tx_c.bmp" }, // 8: its rival 9 was not converted
+        { "/d/c.bmp", "/d/tx_c.bmp" },
+    };
+    const std::vector<bool> converted { true, false, true, true, false, true, true, true, true, false };
+    const auto replaced = replacedOutputs(items, converted);
+    std::vector<std::pair<std::size_t, std::size_t>> got;
+    for (const ReplacedOutput& r : replaced)
+        got.emplace_back(r.item, r.by);
+    EXPECT_EQ(got, (std::vector<std::pair<std::size_t, std::size_t>> { { 0, 2 }, { 6, 7 } }));
+}
+
 TEST(Batch, NamesAreBuiltInOrderWithOneSnapshot)
 {
     int tick = 0;

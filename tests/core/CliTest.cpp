@@ -80,9 +80,11 @@ TEST(ThumbrixConvert, ExitStatus)
 
     EXPECT_EQ(convert({ "--ini", "empty.ini", "skip.gif" }, dir.path()).exitCode, 0);
     for (const QStringList& bad :
-        { QStringList { "--size", "64", "good.bmp" }, QStringList { "--method", "fancy", "good.bmp" },
-            QStringList { "--rate", "101", "good.bmp" }, QStringList { "--bogus", "good.bmp" },
-            QStringList { "--ini", "missing.ini", "good.bmp" }, QStringList {} }) {
+        { QStringList { "--size", "64", "good.bmp" }, QStringList { "--size", "16385x16", "good.bmp" },
+            QStringList { "--size", "99999999999x16", "good.bmp" },
+            QStringList { "--method", "fancy", "good.bmp" }, QStringList { "--rate", "101", "good.bmp" },
+            QStringList { "--bogus", "good.bmp" }, QStringList { "--ini", "missing.ini", "good.bmp" },
+            QStringList {} }) {
         SCOPED_TRACE(bad.join(' ').toStdString());
         r = convert(bad, dir.path());
         EXPECT_EQ(r.exitCode, 2);

@@ -175,21 +175,57 @@ TEST(GetPicture, FailuresAndIgnoredPathsInABatch)
     EXPECT_EQ(decoded(a + "/tx_two.bmp").pixel(5, 5), qRgb(0, 200, 0));
 }
 
+TEST(GetPicture, OnlyThePlainMethodDecodesAJpegReducedAndKeepsTwiceTheOutput)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(fixtures::writeSolid(dir.filePath("photo.jpg"), 800, 600, qRgb(0, 0, 200), "JPEG"));
+    const struct {
+        std::int16_t commit;
+        QSize target;
+        QSize decoded; // 1/8, 1/4 or 1/2 of the size: the smallest with twice the target
+    } cases[] = {
+        { 0, { 100, 75 }, { 200, 150 } }, { 0, { 101, 75 }, { 400, 300 } }, { 0, { 50, 30 }, { 100, 75 } },
+        { 1, { 50, 30 }, { 0, 0 } }, // read row by row: no picture is held at all
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+            << "Commit " << c.commit << ", " << c.target.width() << "x" << c.target.height());
+        Settings s = defaultSettings();
+        s.Commit = c.commit;
+        s.Width = c.target.width();
+        s.Height = c.target.height();
+        Surfaces surfaces(s);
+        const ConversionResult r = GetPicture(dir.filePath("photo.jpg"), s, surfaces.loadPic, surfaces.view);
+        ASSERT_EQ(r.outcome, Outcome::Converted) << r.error.toStdString();
+        EXPECT_EQ(surfaces.loadPic.image().size(), c.decoded);
+        EXPECT_EQ(surfaces.loadPic.scaleWidth(), 800);
+        EXPECT_EQ(decoded(r.output).size(), c.target);
+    }
+}
+
 TEST(GetPicture, OutputTooLargeToMakeIsAFailure)
 {
     // Only a hand-edited settings file can ask for this.
     QTemporaryDir dir;
     ASSERT_TRUE(fixtures::writeSolid(dir.filePath("x.bmp"), 10, 10, qRgb(1, 2, 3), "BMP"));
     Settings s = defaultSettings();
-    s.Width = 60000; // 3.6 gigapixels: memory the system might promise and never give
-    s.Height = 60000;
-    for (const int commit : { 0, 1 }) {
-        s.Commit = std::int16_t(commit);
-        host::PictureSurface loadPic, view;
-        const ConversionResult r = GetPicture(dir.filePath("x.bmp"), s, loadPic, view);
-        EXPECT_EQ(r.outcome, Outcome::Failed);
-        EXPECT_TRUE(r.error.contains("larger than a picture may be")) << r.error.toStdString();
-        EXPECT_EQ(filesIn(dir.path()), QStringList { "x.bmp" });
+    // 3.6 gigapixels (memory the system might promise and never give), and one side too long.
+    for (const QSize size : { QSize(60000, 60000), QSize(16385, 1), QSize(1, 16385) }) {
+        for (const int commit : { 0, 1 }) {
+            SCOPED_TRACE(QStringLiteral("%1 × %2, Commit %3")
+                             .arg(size.width())
+                             .arg(size.height())
+                             .arg(commit)
+                             .toStdString());
+            s.Width = size.width();
+            s.Height = size.height();
+            s.Commit = std::int16_t(commit);
+            host::PictureSurface loadPic, view;
+            const ConversionResult r = GetPicture(dir.filePath("x.bmp"), s, loadPic, view);
+            EXPECT_EQ(r.outcome, Outcome::Failed);
+            EXPECT_TRUE(r.error.contains("larger than a picture may be")) << r.error.toStdString();
+            EXPECT_EQ(filesIn(dir.path()), QStringList { "x.bmp" });
+        }
     }
 }
 

@@ -191,6 +191,47 @@ TEST(PictureDecoder, IconTakesTheLargestThenTheDeepestImage)
     EXPECT_EQ(p.image.pixel(3, 3), qRgb(255, 0, 0));
 }
 
+QByteArray pngOf(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, "PNG"));
+    return bytes;
+}
+
+TEST(PictureDecoder, IconPngEntryIsReadAtItsOwnSize)
+{
+    QImage blue(16, 16, QImage::Format_ARGB32);
+    blue.fill(qRgba(0, 0, 255, 255));
+    QImage wide(17000, 1, QImage::Format_RGB32);
+    wide.fill(Qt::white);
+    const struct {
+        const char* name;
+        QByteArray file;
+        QSize size; // invalid: refused
+    } cases[] = {
+        { "directory says 16 × 32", iconFile({ { 16, 32, 32, pngOf(blue) } }), { 16, 16 } },
+        { "directory says 256 × 256", iconFile({ { 0, 0, 32, pngOf(blue) } }), { 16, 16 } },
+        { "beside a smaller DIB",
+            iconFile({ { 8, 8, 32, iconDib32(8, 8, qRgba(255, 0, 0, 255)) }, { 16, 32, 32, pngOf(blue) } }),
+            { 16, 16 } },
+        { "a side beyond the limit", iconFile({ { 16, 16, 32, pngOf(wide) } }), {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const host::LoadedPicture p = host::decodePicture(c.file, qRgb(255, 255, 255));
+        if (!c.size.isValid()) {
+            EXPECT_TRUE(p.error.contains("17000 × 1 pixels")) << p.error.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(p.ok()) << p.error.toStdString();
+        EXPECT_EQ(p.image.size(), c.size);
+        EXPECT_EQ(p.fullSize, c.size);
+        EXPECT_EQ(p.image.pixel(3, 3), qRgb(0, 0, 255));
+    }
+}
+
 QByteArray jpegOf(const QImage& image, bool progressive = false)
 {
     QByteArray bytes;
@@ -302,7 +343,7 @@ TEST(PictureDecoder, RefusesWhatItCannotRead)
         { "empty", "", "empty" },
         { "not a picture", "hello, world", "not a readable BMP, JPEG or icon" },
         { "header claims a huge size", bmpFile(infoHeader(40, 20000, 20000, 24, 0), QByteArray(64, '\0')),
-            "megapixels" },
+            "at most 16384 pixels a side" },
         { "jpeg cut after its header", jpegOf(halves(64, 64, A, B)).left(200), "cannot be read" },
         { "icon whose PNG claims 30000 × 30000 pixels", hugePngIcon(), "not a readable" },
         { "jpeg cut inside its picture", jpegOf(halves(64, 64, A, B)).chopped(40), "cut short" },
@@ -319,6 +360,44 @@ TEST(PictureDecoder, RefusesWhatItCannotRead)
     // Bytes behind the end marker, as some cameras write, are no harm.
     EXPECT_TRUE(host::decodePicture(jpegOf(halves(64, 64, A, B)) + QByteArray(100, 'z'), 0).ok());
     EXPECT_TRUE(host::LoadPicture(dir.path(), 0).error.contains("folder"));
+}
+
+TEST(PictureDecoder, EachSideIsHeldToTheLimitBeforeAnyPixelIsRead)
+{
+    QByteArray os2Wide;
+    put32(os2Wide, 12);
+    put16(os2Wide, 65535);
+    put16(os2Wide, 1);
+    put16(os2Wide, 1);
+    put16(os2Wide, 1);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* size; // empty: accepted
+    } cases[] = {
+        // Few pixels in all, but far too long a side; the headers hold no pixel data at all.
+        { "bmp 1 × 17,000,000", bmpFile(infoHeader(40, 1, 17'000'000, 24, 0), {}), "1 × 17000000" },
+        { "bmp 17,000,000 × 1 top-down", bmpFile(infoHeader(40, 17'000'000, -1, 8, 0), {}), "17000000 × 1" },
+        { "os/2 bmp 65535 × 1", bmpFile(os2Wide, {}), "65535 × 1" },
+        { "jpeg 17000 × 1", jpegOf(halves(17000, 1, A, B)), "17000 × 1" },
+        { "bmp 16385 × 1",
+            bmpFile(infoHeader(40, 16385, 1, 1, 0, 2) + palette({ E, D }), QByteArray(2052, '\0')),
+            "16385 × 1" },
+        { "bmp 16384 × 1",
+            bmpFile(infoHeader(40, 16384, 1, 1, 0, 2) + palette({ E, D }), QByteArray(2048, '\0')), "" },
+        { "jpeg 1 × 16384", jpegOf(halves(1, 16384, A, B)), "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const host::LoadedPicture p = host::decodePicture(c.bytes, qRgb(255, 255, 255));
+        if (*c.size == '\0') {
+            EXPECT_TRUE(p.ok()) << p.error.toStdString();
+            continue;
+        }
+        EXPECT_FALSE(p.ok());
+        EXPECT_TRUE(p.error.contains(QString::fromUtf8(c.size))) << p.error.toStdString();
+        EXPECT_TRUE(p.error.contains("at most 16384 pixels a side")) << p.error.toStdString();
+    }
 }
 
 TEST(PictureDecoder, SixteenThousandSquareLoads)

@@ -1,6 +1,7 @@
 // No lost data under faults: a read-only or full file system under the output, the output being
 // the source itself, and a settings file that cannot be written. These need a file system of
-// their own: a small tmpfs mounted for the test (as root, as CI runs); elsewhere they are skipped.
+// their own: a small tmpfs mounted for the test. That takes root, as CI runs; elsewhere they are
+// skipped, but as root a mount that fails fails the test.
 
 #include "convert/Batch.h"
 #include "settings/Settings.h"
@@ -49,7 +50,7 @@ TEST(Faults, ReadOnlyOutputFolder)
 {
     SmallDisk disk("size=1m");
     if (!disk.mounted() || !disk.makeReadOnly())
-        GTEST_SKIP() << "cannot mount a file system here";
+        return mounts::cannotMount();
     QTemporaryDir sources;
     ASSERT_TRUE(fixtures::writeSolid(sources.filePath("a.bmp"), 40, 40, qRgb(1, 2, 3), "BMP"));
     ASSERT_TRUE(fixtures::writeSolid(sources.filePath("b.jpg"), 40, 40, qRgb(1, 2, 3), "JPEG"));
@@ -71,7 +72,7 @@ TEST(Faults, FullDiskLeavesNoPartialFileAndTheBatchGoesOn)
 {
     SmallDisk disk("size=64k");
     if (!disk.mounted())
-        GTEST_SKIP() << "cannot mount a file system here";
+        return mounts::cannotMount();
     QTemporaryDir sources;
     ASSERT_TRUE(fixtures::writeSolid(sources.filePath("big.bmp"), 300, 300, qRgb(9, 9, 9), "BMP"));
     ASSERT_TRUE(fixtures::writeSolid(sources.filePath("small.bmp"), 20, 20, qRgb(9, 9, 9), "BMP"));
@@ -94,7 +95,7 @@ TEST(Faults, OutputOverTheSourceOnAFullDiskKeepsTheSource)
 {
     SmallDisk disk("size=96k");
     if (!disk.mounted())
-        GTEST_SKIP() << "cannot mount a file system here";
+        return mounts::cannotMount();
     const QString source = disk.path() + "/photo.bmp";
     ASSERT_TRUE(fixtures::writeSolid(source, 100, 100, qRgb(200, 100, 50), "BMP")); // 30 KB
     const QByteArray before = fixtures::readFile(source);
@@ -115,7 +116,7 @@ TEST(Faults, SettingsFolderReadOnly)
 {
     SmallDisk disk("size=64k");
     if (!disk.mounted())
-        GTEST_SKIP() << "cannot mount a file system here";
+        return mounts::cannotMount();
     const QString ini = disk.path() + "/Thumbrix.ini";
     const QByteArray original = "[PictureSetting]\nWidth=100\n";
     ASSERT_TRUE(fixtures::writeFile(ini, original));

@@ -21,11 +21,14 @@ TEST(FuzzFindings, EachGivesAClearErrorQuickly)
         const char* file;
         const char* reason;
     } findings[] = {
-        // 7 × 33,554,437 and 50,331,655 × 5 pixels of 1 bit, in files of 64 and 74 bytes.
-        { "bmp-tall-1bit-header-lies", "shorter than its header says" },
-        { "bmp-wide-1bit-header-lies", "shorter than its header says" },
+        // 7 × 33,554,437 and 50,331,655 × 5 pixels of 1 bit, in files of 64 and 74 bytes: once
+        // refused as shorter than their headers say, now already by their sides.
+        { "bmp-tall-1bit-header-lies", "at most 16384 pixels a side" },
+        { "bmp-wide-1bit-header-lies", "at most 16384 pixels a side" },
         // A header of size 0, read as the OS/2 one: 20485 × 10240 pixels of 32 bits in 27 bytes.
-        { "bmp-short-header-no-data", "shorter than its header says" },
+        { "bmp-short-header-no-data", "at most 16384 pixels a side" },
+        // A BMP of 118 bytes whose width is -2147483648.
+        { "bmp-width-int-min", "2147483648 × 1 pixels" },
         // A JPEG of 10853 × 12048 pixels in 300 bytes, with a stray byte before its first segment.
         { "jpeg-huge-cut-short", "cut short" },
     };

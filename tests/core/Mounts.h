@@ -2,16 +2,32 @@
 
 // File systems of a test's own, for the faults that permission bits cannot make when the tests
 // run as root (as CI does): a small tmpfs, and a file made read-only by a bind mount over it.
-// Mounting needs root; elsewhere mounted() is false and the test skips.
+// Mounting needs root; elsewhere mounted() is false and the test skips. As root a mount that
+// fails fails the test.
 
 #include <QString>
 #include <QTemporaryDir>
 
+#include <gtest/gtest.h>
+
 #ifdef Q_OS_LINUX
 #include <sys/mount.h>
+#include <unistd.h>
 #endif
 
 namespace mounts {
+
+/// For a test whose mount failed: `return cannotMount();` skips it, or fails it as root.
+inline void cannotMount()
+{
+#ifdef Q_OS_LINUX
+    if (::geteuid() == 0) {
+        ADD_FAILURE() << "cannot mount a file system, though running as root";
+        return;
+    }
+#endif
+    GTEST_SKIP() << "cannot mount a file system here";
+}
 
 /// A tmpfs of the given size at a fresh folder, unmounted again at the end.
 class SmallDisk {

@@ -185,7 +185,8 @@ TEST(ResampleGrid, MatchesTheReferenceWithWindowsTooLargeToShareAWord)
 
 TEST(ResampleGrid, WhiteAtTheLongestSideStaysWhite)
 {
-    // One window over a whole column or row of the longest side a picture may have.
+    // One window over a whole column or row of the longest side a picture may have (read row by
+    // row; one read whole may have 16384).
     for (const auto& [w, h] : { std::pair { 1, 65500 }, std::pair { 65500, 1 } }) {
         SCOPED_TRACE(testing::Message() << w << "x" << h);
         PixelGrid source(w, h);
@@ -200,7 +201,7 @@ TEST(ResampleGrid, WhiteAtTheLongestSideStaysWhite)
 
 TEST(ResampleGrid, MatchesTheReferenceWithWideSums)
 {
-    // Large enough that the column sums need 64 bits.
+    // Large enough that the window sums need 64 bits.
     std::mt19937 rng(11);
     const PixelGrid source = randomGrid(4200, 4100, rng);
     for (const int rate : { 1, 100 }) {
@@ -230,7 +231,7 @@ TEST(SizeChange, AveragingDrawsTheReferenceResultIntoTheView)
         s.Commit = std::int16_t(commit);
         s.Rate = 40;
         host::PictureSurface view;
-        SizeChange(s, loadPic, view);
+        ASSERT_TRUE(SizeChange(s, loadPic, view));
         ASSERT_EQ(view.image().size(), QSize(20, 11));
 
         PixelGrid source(57, 31), target(20, 11);

@@ -112,7 +112,7 @@ TEST(SettingsFile, AFileInAReadOnlyFolderMovesToTheUsersCopy)
     const UserConfigFolder config;
     mounts::SmallDisk app("size=64k");
     if (!app.mounted())
-        GTEST_SKIP() << "cannot mount a file system here";
+        return mounts::cannotMount();
     ASSERT_TRUE(writeFile(app.path() + "/Thumbrix.ini", kHandMade));
     ASSERT_TRUE(app.makeReadOnly());
     expectTheUsersCopy(app.path(), config);
@@ -125,7 +125,7 @@ TEST(SettingsFile, AReadOnlyFileMovesToTheUsersCopy)
     ASSERT_TRUE(writeFile(app.filePath("Thumbrix.ini"), kHandMade));
     const mounts::ReadOnlyFile readOnly(app.filePath("Thumbrix.ini"));
     if (!readOnly.readOnly())
-        GTEST_SKIP() << "cannot mount a file here";
+        return mounts::cannotMount();
     expectTheUsersCopy(app.path(), config);
 }
 
@@ -148,7 +148,7 @@ TEST(SettingsFile, WhenTheUsersCopyCannotBeMadeTheValuesStillCarryOverAndTheSave
     ASSERT_TRUE(config.block());
     mounts::SmallDisk app("size=64k");
     if (!app.mounted())
-        GTEST_SKIP() << "cannot mount a file system here";
+        return mounts::cannotMount();
     ASSERT_TRUE(writeFile(app.path() + "/Thumbrix.ini", kHandMade));
     ASSERT_TRUE(app.makeReadOnly());
 

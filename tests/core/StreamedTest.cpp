@@ -169,7 +169,7 @@ BothPaths drawBoth(const QString& path, const Settings& s)
     EXPECT_FALSE(picture.isNull());
     host::PictureSurface loadPic, view;
     loadPic.setPicture(picture);
-    SizeChange(s, loadPic, view);
+    EXPECT_TRUE(SizeChange(s, loadPic, view));
     both.whole = view.image();
 
     host::PictureRows opened = host::openPictureRows(path);
@@ -373,13 +373,20 @@ TEST(StreamedJpeg, LimitsOfPicturesReadRowByRow)
 {
     QTemporaryDir dir;
     std::mt19937 rng(43);
-    // Far wider than a picture read whole may be: read row by row, it converts.
+    // Far wider than a picture read whole may be: read row by row it converts, and so it does
+    // by the plain method, which holds it only at an eighth of its size.
     const QString wide = dir.filePath("wide.jpg");
     ASSERT_TRUE(writeFile(wide, encodeJpeg(photoLike(40000, 8, rng), { JpegKind::Colour::Grey })));
     host::PictureSurface loadPic, view;
-    ConversionResult r = convertFile(wide, dir.filePath("wide.bmp"), averaging(64, 64, 1, 40), loadPic, view);
-    ASSERT_EQ(r.outcome, ConversionResult::Outcome::Converted) << r.error.toStdString();
-    EXPECT_EQ(view.image().size(), QSize(64, 1));
+    ConversionResult r;
+    for (const std::int16_t commit : { 1, 0 }) {
+        SCOPED_TRACE(commit);
+        Settings s = averaging(64, 64, 1, 40);
+        s.Commit = commit;
+        r = convertFile(wide, dir.filePath("wide.bmp"), s, loadPic, view);
+        ASSERT_EQ(r.outcome, ConversionResult::Outcome::Converted) << r.error.toStdString();
+        EXPECT_EQ(view.image().size(), QSize(64, 1));
+    }
 
     // Headers that claim more than the limits: refused before anything is decoded, with the size.
     QByteArray huge = encodeJpeg(photoLike(16, 16, rng), {});

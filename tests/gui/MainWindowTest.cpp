@@ -1,17 +1,26 @@
 #include "host/PictureDecoder.h"
-#include "host/pickers/clsDialog.h"
+#include "ui/BatchReport.h"
 #include "ui/PictureView.h"
+#include "ui/ProgressStrip.h"
+#include "ui/clsDialog.h"
 #include "ui/frmMain.h"
 
 #include "Fixtures.h"
+#include "QtPrinters.h"
 #include "TestSettings.h"
+#include "TextFits.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QDialogButtonBox>
 #include <QDropEvent>
-#include <QMessageBox>
+#include <QLabel>
 #include <QMimeData>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -23,15 +32,24 @@ using thumbrix::ui::frmMain;
 
 namespace {
 
-// What the platform sends a widget for a drop: enter, move, then the drop itself.
+// What the platform sends a widget for a drop: enter, move, then the drop itself. The source
+// offers a copy or a move and proposes the move (Shift held); every step must take a copy.
 void drop(frmMain& window, QMimeData* data)
 {
-    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(QPoint(5, 5), offered, data, Qt::LeftButton, Qt::ShiftModifier);
+    ASSERT_EQ(enter.proposedAction(), Qt::MoveAction);
     QApplication::sendEvent(window.View(), &enter);
-    QDragMoveEvent move(QPoint(5, 5), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QDragMoveEvent move(QPoint(5, 5), offered, data, Qt::LeftButton, Qt::ShiftModifier);
     QApplication::sendEvent(window.View(), &move);
-    QDropEvent event(QPointF(5, 5), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QDropEvent event(QPointF(5, 5), offered, data, Qt::LeftButton, Qt::ShiftModifier);
     QApplication::sendEvent(window.View(), &event);
+    if (data->hasUrls()) {
+        for (const QDropEvent* e : std::initializer_list<const QDropEvent*> { &enter, &move, &event }) {
+            EXPECT_TRUE(e->isAccepted()) << e->type();
+            EXPECT_EQ(e->dropAction(), Qt::CopyAction) << e->type();
+        }
+    }
     // The files are converted once the drop is over.
     QTRY_VERIFY_WITH_TIMEOUT(!window.batchRunning(), 30000);
 }
@@ -54,9 +72,19 @@ private:
     std::function<void()> onPaint_;
 };
 
-QMessageBox* failureReport(frmMain& window)
+ui::BatchReport* failureReport(frmMain& window)
 {
-    return window.findChild<QMessageBox*>(QStringLiteral("failureReport"));
+    return window.findChild<ui::BatchReport*>(QStringLiteral("failureReport"));
+}
+
+void dropFiles(frmMain& window, const QStringList& paths)
+{
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls << QUrl::fromLocalFile(path);
+    data.setUrls(urls);
+    drop(window, &data);
 }
 
 TEST(frmMain, LayoutFollowsTheTargetSize)
@@ -84,6 +112,11 @@ TEST(frmMain, LayoutFollowsTheTargetSize)
         EXPECT_EQ(window.viewSurface().image().size(), QSize(c.width, c.height));
         EXPECT_EQ(window.BTN(0)->geometry(), QRect(8, 4, 49, 16));
         EXPECT_EQ(window.BTN(1)->geometry(), QRect(56, 4, 17, 16));
+        // The progress strip lies in the margin below the border, inside the window.
+        const QRect strip = window.progress()->geometry();
+        EXPECT_GT(strip.top(), window.Border().bottom());
+        EXPECT_TRUE(QRect(QPoint(0, 0), window.size()).contains(strip));
+        EXPECT_FALSE(window.progress()->isVisible());
     }
 }
 
@@ -101,6 +134,7 @@ TEST(frmMain, WindowLooksAsDesigned)
     EXPECT_TRUE(window.View()->acceptDrops());
     EXPECT_FALSE(window.acceptDrops());
     EXPECT_FALSE(window.BTN(0)->acceptDrops());
+    EXPECT_EQ(textsThatDoNotFit(&window), QStringList {});
 
     const QImage shot = window.grab().toImage();
     EXPECT_EQ(shot.pixelColor(7, 23), QColor(128, 0, 0)); // the border's corner
@@ -136,11 +170,14 @@ TEST(frmMain, DropConvertsEveryFileInOrderAndReportsFailuresOnce)
     EXPECT_EQ(window.Border(), QRect(7, 23, 66, 66)); // the border keeps its size
     EXPECT_EQ(window.cursor().shape(), Qt::ArrowCursor); // the busy pointer is gone
 
-    QMessageBox* report = failureReport(window);
+    ui::BatchReport* report = failureReport(window);
     ASSERT_NE(report, nullptr);
-    EXPECT_TRUE(report->informativeText().contains(dir.filePath("missing.jpg")));
-    EXPECT_FALSE(report->informativeText().contains("b.gif"));
-    EXPECT_EQ(window.findChildren<QMessageBox*>().size(), 1);
+    EXPECT_EQ(
+        report->summary()->text(), "Converted: 2 of 3 files.\nCould not be converted: 1 (listed below).");
+    const QString details = report->details()->toPlainText();
+    EXPECT_TRUE(details.startsWith(dir.filePath("missing.jpg") + ": ")) << details.toStdString();
+    EXPECT_FALSE(details.contains("b.gif"));
+    EXPECT_EQ(window.findChildren<ui::BatchReport*>().size(), 1);
     delete data;
 }
 
@@ -199,14 +236,17 @@ TEST(frmMain, BatchShowsProgressAndTakesNoOtherInput)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     int picks = 0;
-    window.setFilePicker([&](QWidget*, const host::clsDialog&) {
+    window.setFilePicker([&](QWidget*, const ui::clsDialog&) {
         ++picks;
-        return QString();
+        return QStringList();
     });
 
     QStringList titles;
+    QList<int> strip;
     PaintSpy spy([&] {
         titles << window.windowTitle();
+        if (window.progress()->isVisible())
+            strip << window.progress()->done();
         if (window.batchRunning())
             QTest::mouseClick(window.BTN(1), Qt::LeftButton); // swallowed while the batch runs
     });
@@ -217,6 +257,13 @@ TEST(frmMain, BatchShowsProgressAndTakesNoOtherInput)
     drop(window, data);
     EXPECT_TRUE(titles.contains("Thumbrix 12/12"));
     EXPECT_EQ(window.windowTitle(), "Thumbrix");
+    // The strip in the window's margin counted every file, and is gone afterwards.
+    ASSERT_FALSE(strip.isEmpty());
+    EXPECT_TRUE(std::is_sorted(strip.begin(), strip.end()));
+    EXPECT_EQ(strip.back(), 12);
+    EXPECT_EQ(window.progress()->total(), 12);
+    EXPECT_FALSE(window.progress()->isVisible());
+    EXPECT_EQ(failureReport(window), nullptr); // nothing to tell
     EXPECT_EQ(picks, 0);
     const QImage last = host::LoadPicture(dir.filePath("tx_p11.bmp"), 0).image;
     EXPECT_EQ(window.viewSurface().image(), last);
@@ -256,6 +303,203 @@ TEST(frmMain, ViewShowsOnePicturePixelPerLogicalPixelOnAScaledScreen)
     EXPECT_EQ(screen.pixel(31, 31), qRgb(0, 0, 255));
     // The saved file holds exactly the converted pixels, whatever the screen.
     EXPECT_EQ(host::LoadPicture(dir.filePath("tx_h.bmp"), 0).image, halves);
+}
+
+} // namespace
+
+namespace {
+
+// Twelve pictures in a fresh folder, and the folder's file names.
+QStringList twelvePictures(const QTemporaryDir& dir)
+{
+    QStringList paths;
+    for (int i = 0; i < 12; ++i) {
+        paths << dir.filePath(QStringLiteral("p%1.jpg").arg(i, 2, 10, QChar(u'0')));
+        EXPECT_TRUE(fixtures::writeSolid(paths.back(), 300, 200, qRgb(20 * i, 0, 0), "JPEG"));
+    }
+    return paths;
+}
+
+QStringList filesIn(const QTemporaryDir& dir)
+{
+    return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+}
+
+TEST(frmMain, EscStopsADropAndTheReportCountsWhatWasConverted)
+{
+    QTemporaryDir dir;
+    const QStringList paths = twelvePictures(dir);
+    Settings s = defaultSettings();
+    frmMain window(s);
+    window.setJobs(1);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QString stripText;
+    PaintSpy spy([&] {
+        if (window.batchRunning() && stripText.isEmpty()) {
+            QTest::keyClick(&window, Qt::Key_Escape); // at the first result
+            stripText = window.progress()->text();
+        }
+    });
+    window.View()->installEventFilter(&spy);
+    dropFiles(window, paths);
+    window.View()->removeEventFilter(&spy);
+
+    EXPECT_TRUE(stripText.contains("stopping")) << stripText.toStdString();
+    const QStringList written = QDir(dir.path()).entryList({ "tx_*" }, QDir::Files);
+    const int converted = int(written.size());
+    EXPECT_GE(converted, 1);
+    EXPECT_LT(converted, 12);
+    // Whole files only: each output is one of the first ones, complete, and nothing else is left.
+    EXPECT_EQ(filesIn(dir).size(), 12 + converted);
+    for (int i = 0; i < converted; ++i) {
+        const QString output = QStringLiteral("tx_p%1.bmp").arg(i, 2, 10, QChar(u'0'));
+        EXPECT_TRUE(written.contains(output)) << i;
+        EXPECT_EQ(host::LoadPicture(dir.filePath(output), 0).image.size(), QSize(64, 64)) << i;
+    }
+    ui::BatchReport* report = failureReport(window);
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->summary()->text(),
+        QStringLiteral("Converted: %1 of 12 files.\nNot converted because you stopped the conversion: %2.")
+            .arg(converted)
+            .arg(12 - converted));
+    // Each summary line on a line of its own, even with no list below it.
+    QTRY_VERIFY(report->isVisible());
+    EXPECT_GE(report->summary()->width(),
+        report->summary()->fontMetrics().horizontalAdvance(report->summary()->text().split(u'\n').last()));
+    EXPECT_EQ(window.windowTitle(), "Thumbrix");
+    EXPECT_TRUE(window.isVisible());
+}
+
+TEST(frmMain, TheCloseBoxStopsADropAndClosesTheWindowOnceRunningFilesAreDone)
+{
+    QTemporaryDir dir;
+    const QStringList paths = twelvePictures(dir);
+    Settings s = defaultSettings();
+    frmMain window(s);
+    window.setJobs(1);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    int paints = 0;
+    bool visibleAfterClose = false;
+    PaintSpy spy([&] {
+        if (!window.batchRunning())
+            return;
+        if (++paints == 1) {
+            QCloseEvent close; // what the close box sends the window
+            QApplication::sendEvent(window.windowHandle(), &close);
+            EXPECT_FALSE(close.isAccepted());
+        } else {
+            visibleAfterClose = window.isVisible();
+        }
+    });
+    window.View()->installEventFilter(&spy);
+    dropFiles(window, paths);
+    window.View()->removeEventFilter(&spy);
+
+    EXPECT_FALSE(window.isVisible());
+    if (paints > 1) {
+        EXPECT_TRUE(visibleAfterClose); // running files finish with the window still there
+    }
+    const int converted = int(QDir(dir.path()).entryList({ "tx_*" }, QDir::Files).size());
+    EXPECT_GE(converted, 1);
+    EXPECT_LT(converted, 12);
+    EXPECT_EQ(filesIn(dir).size(), 12 + converted);
+    EXPECT_EQ(failureReport(window), nullptr);
+}
+
+TEST(frmMain, TheReportOfManyFailuresFitsOnTheScreenAndCanBeCopied)
+{
+    QTemporaryDir dir;
+    QStringList paths;
+    for (int i = 0; i < 300; ++i) {
+        paths << dir.filePath(QStringLiteral("broken-%1.jpg").arg(i));
+        ASSERT_TRUE(fixtures::writeFile(paths.back(), "not a picture"));
+    }
+    Settings s = defaultSettings();
+    frmMain window(s);
+    window.show();
+    dropFiles(window, paths);
+    ui::BatchReport* report = failureReport(window);
+    ASSERT_NE(report, nullptr);
+    QTRY_VERIFY(report->isVisible());
+    EXPECT_EQ(
+        report->summary()->text(), "Converted: 0 of 300 files.\nCould not be converted: 300 (listed below).");
+    const QRect screen = report->screen()->availableGeometry();
+    EXPECT_LE(report->frameGeometry().height(), screen.height());
+    EXPECT_LE(report->frameGeometry().width(), screen.width());
+    auto* ok = report->findChild<QDialogButtonBox*>();
+    ASSERT_NE(ok, nullptr);
+    EXPECT_TRUE(QRect(QPoint(0, 0), report->size()).contains(ok->geometry()));
+
+    QPlainTextEdit* list = report->details();
+    EXPECT_EQ(list->document()->blockCount(), 300);
+    EXPECT_GT(list->verticalScrollBar()->maximum(), 0); // the rest scrolls
+    EXPECT_TRUE(list->isReadOnly());
+    EXPECT_TRUE(list->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+    list->setFocus();
+    QTest::keySequence(list, QKeySequence::SelectAll);
+    QTest::keySequence(list, QKeySequence::Copy);
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(dir.filePath("broken-299.jpg") + ": "));
+    report->accept();
+}
+
+TEST(frmMain, TheReportNamesAnOutputThatALaterFileOfTheDropReplaced)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(fixtures::writeSolid(dir.filePath("photo.bmp"), 20, 20, qRgb(0, 0, 250), "BMP"));
+    ASSERT_TRUE(fixtures::writeSolid(dir.filePath("photo.jpg"), 20, 20, qRgb(250, 0, 0), "JPEG"));
+    Settings s = defaultSettings();
+    frmMain window(s);
+    dropFiles(window, { dir.filePath("photo.bmp"), dir.filePath("photo.jpg") });
+    // The later one wins, as one by one ...
+    EXPECT_GT(qRed(host::LoadPicture(dir.filePath("tx_photo.bmp"), 0).image.pixel(5, 5)), 200);
+    // ... and the loss is told.
+    ui::BatchReport* report = failureReport(window);
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->summary()->text(),
+        "Converted: 2 of 2 files.\nReplaced by a later file of the same output name: 1 (listed below).");
+    EXPECT_EQ(report->details()->toPlainText(),
+        ui::BatchReport::replacedLine(
+            dir.filePath("photo.bmp"), dir.filePath("photo.jpg"), dir.filePath("tx_photo.bmp")));
+    EXPECT_TRUE(report->details()->toPlainText().startsWith(
+        dir.filePath("photo.bmp") + ": replaced within the drop by "));
+}
+
+TEST(frmMain, AHugeTargetSizeStopsAtTheScreenAndTheFileKeepsItsFullSize)
+{
+    Settings s = defaultSettings();
+    s.Width = 99999;
+    s.Height = 99999;
+    frmMain window(s);
+    const QSize room = window.screen()->availableGeometry().size();
+    EXPECT_LE(window.width(), room.width());
+    EXPECT_LE(window.height(), room.height());
+    // The view, its border and its surface fit the window: no memory for what is not shown.
+    EXPECT_TRUE(QRect(QPoint(0, 0), window.size()).contains(window.Border()));
+    EXPECT_EQ(window.viewSurface().image().size(), window.View()->size());
+    EXPECT_EQ(window.View()->size(), window.size() - QSize(16, 32));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_LE(window.frameGeometry().height(), room.height());
+
+    QTemporaryDir dir;
+    QImage halves(40, 10, QImage::Format_RGB32);
+    for (int x = 0; x < 40; ++x)
+        for (int y = 0; y < 10; ++y)
+            halves.setPixel(x, y, x < 20 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
+    ASSERT_TRUE(halves.save(dir.filePath("h.bmp"), "BMP"));
+    s.Width = 3000;
+    s.Height = 20;
+    window.WinSize();
+    const QSize shown = window.View()->size();
+    ASSERT_LT(shown.width(), 3000);
+    window.GetPicture(dir.filePath("h.bmp"));
+    const QImage output = host::LoadPicture(dir.filePath("tx_h.bmp"), 0).image;
+    EXPECT_EQ(output.size(), QSize(3000, 20));
+    EXPECT_EQ(window.viewSurface().image(), output.copy(0, 0, shown.width(), 20)); // the top-left part
+    EXPECT_EQ(window.View()->size(), QSize(shown.width(), 20));
+    EXPECT_EQ(failureReport(window), nullptr);
 }
 
 } // namespace

@@ -1,18 +1,24 @@
-#include "host/pickers/BrowseForFolder.h"
+#include "ui/BrowseForFolder.h"
 #include "ui/frmOption.h"
 
 #include "Fixtures.h"
+#include "QtPrinters.h"
+#include "TextFits.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -223,6 +229,8 @@ TEST(frmOption, LayoutTextsAndFocus)
     EXPECT_EQ(dialog.BTN(9)->text(), "閉じる");
     EXPECT_EQ(dialog.Chk(0)->text(), "縦横比を維持する");
     EXPECT_EQ(dialog.Chk(0)->toolTip(), "プログレシッブ？");
+    EXPECT_EQ(dialog.SCR(1)->toolTip(), "幅");
+    EXPECT_EQ(dialog.SCR(2)->toolTip(), "高さ");
     EXPECT_EQ(dialog.LBL(10)->palette().color(QPalette::WindowText), QColor(0, 0, 128));
     EXPECT_EQ(dialog.LBL(9)->palette().color(QPalette::WindowText), QColor(Qt::black));
     EXPECT_EQ(dialog.DSP(1)->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
@@ -250,6 +258,138 @@ TEST(frmOption, LayoutTextsAndFocus)
     dialog.close();
 }
 
+// Real key presses on a focused bar: Right and Left go as the arrow buttons do, the other keys
+// and the wheel keep the toolkit's convention (towards the start lowers).
+TEST(frmOption, EveryLabelShowsItsWholeText)
+{
+    QTemporaryDir dir;
+    Settings s = defaultsIn(dir);
+    frmOption dialog(s);
+    EXPECT_EQ(textsThatDoNotFit(&dialog, { dialog.DSP(5) }), QStringList {});
+    // Widened, not moved.
+    EXPECT_EQ(dialog.LBL(10)->pos(), QPoint(8, 8));
+    EXPECT_EQ(dialog.OPT(20)->pos(), QPoint(40, 256));
+}
+
+TEST(frmOption, KeysAndWheelMoveEachBar)
+{
+    QTemporaryDir dir;
+    Settings s = defaultsIn(dir);
+    frmOption dialog(s);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const struct {
+        Qt::Key key;
+        int change; // from the middle value; 1000 stands for the maximum, -1000 for the minimum
+    } keys[] = {
+        { Qt::Key_Right, +1 },
+        { Qt::Key_Left, -1 },
+        { Qt::Key_Up, -1 },
+        { Qt::Key_Down, +1 },
+        { Qt::Key_PageUp, -1 },
+        { Qt::Key_PageDown, +1 },
+        { Qt::Key_Home, -1000 },
+        { Qt::Key_End, +1000 },
+    };
+    for (int index = 0; index < 3; ++index) {
+        QScrollBar* bar = dialog.SCR(index);
+        const int middle = (bar->minimum() + bar->maximum()) / 2;
+        bar->setFocus();
+        QTRY_VERIFY(bar->hasFocus());
+        for (const auto& k : keys) {
+            SCOPED_TRACE(testing::Message()
+                << "SCR(" << index << ") key " << QKeySequence(k.key).toString().toStdString());
+            bar->setValue(middle);
+            QTest::keyClick(bar, k.key);
+            const int expected = k.change == 1000 ? bar->maximum()
+                : k.change == -1000               ? bar->minimum()
+                                                  : middle + k.change;
+            EXPECT_EQ(bar->value(), expected);
+            EXPECT_EQ(dialog.DSP(index)->text(), QString::number(expected));
+        }
+        // The right arrow button raises, as Right does.
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = Qt::Horizontal;
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.sliderPosition = option.sliderValue = middle;
+        option.pageStep = bar->pageStep();
+        option.singleStep = bar->singleStep();
+        bar->setValue(middle);
+        const QRect addLine
+            = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarAddLine, bar);
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, addLine.center());
+        EXPECT_EQ(bar->value(), middle + 1) << "SCR(" << index << ") right arrow";
+
+        bar->setValue(middle);
+        QWheelEvent up(QPointF(bar->rect().center()), bar->mapToGlobal(QPointF(bar->rect().center())),
+            QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(bar, &up);
+        EXPECT_LT(bar->value(), middle) << "SCR(" << index << ") wheel up";
+    }
+    dialog.close();
+}
+
+TEST(frmOption, TheFocusedBarShowsIt)
+{
+    QTemporaryDir dir;
+    Settings s = defaultsIn(dir);
+    frmOption dialog(s);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QScrollBar* width = dialog.SCR(1);
+    QTRY_VERIFY(width->hasFocus()); // where the dialog opens
+    const QColor highlight = width->palette().color(QPalette::Highlight);
+    const QImage focused = width->grab().toImage();
+    const QPoint edges[]
+        = { { 0, 0 }, { width->width() / 2, 0 }, { width->width() / 2, width->height() - 1 } };
+    for (const QPoint& p : edges)
+        EXPECT_EQ(focused.pixelColor(p), highlight) << p.x() << "," << p.y();
+    dialog.Fld(0)->setFocus();
+    QTRY_VERIFY(!width->hasFocus());
+    const QImage unfocused = width->grab().toImage();
+    EXPECT_NE(unfocused.pixelColor(width->width() / 2, 0), highlight);
+    dialog.close();
+}
+
+TEST(frmOption, TheValueLabelFollowsADraggedThumb)
+{
+    QTemporaryDir dir;
+    Settings s = defaultsIn(dir);
+    frmOption dialog(s);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QScrollBar* width = dialog.SCR(1);
+    QStyleOptionSlider option;
+    option.initFrom(width);
+    option.orientation = Qt::Horizontal;
+    option.minimum = width->minimum();
+    option.maximum = width->maximum();
+    option.sliderPosition = option.sliderValue = width->value();
+    option.pageStep = width->pageStep();
+    option.singleStep = width->singleStep();
+    const QPoint thumb
+        = width->style()
+              ->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, width)
+              .center();
+    const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent event(
+            type, QPointF(at), width->mapToGlobal(QPointF(at)), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(width, &event);
+    };
+    send(QEvent::MouseButtonPress, thumb, Qt::LeftButton);
+    send(QEvent::MouseMove, thumb + QPoint(10, 0), Qt::LeftButton);
+    const int dragged = width->sliderPosition();
+    EXPECT_GT(dragged, 64);
+    EXPECT_EQ(dialog.DSP(1)->text(), QString::number(dragged)); // follows the thumb
+    EXPECT_EQ(width->value(), 64); // the value is taken when the thumb is let go
+    send(QEvent::MouseButtonRelease, thumb + QPoint(10, 0), Qt::NoButton);
+    EXPECT_EQ(width->value(), dragged);
+    dialog.close();
+    EXPECT_EQ(s.Width, dragged);
+}
+
 TEST(BrowseForFolder, CaptionInitialFolderAndCancel)
 {
     QTemporaryDir dir;
@@ -257,7 +397,7 @@ TEST(BrowseForFolder, CaptionInitialFolderAndCancel)
     QString title, selected, prompt;
     const auto inspectThen = [&](bool accept) {
         QTimer::singleShot(0, [&, accept] {
-            auto* browser = qobject_cast<host::FolderBrowser*>(QApplication::activeModalWidget());
+            auto* browser = qobject_cast<ui::FolderBrowser*>(QApplication::activeModalWidget());
             ASSERT_NE(browser, nullptr);
             title = browser->windowTitle();
             prompt = browser->prompt()->text();
@@ -267,20 +407,51 @@ TEST(BrowseForFolder, CaptionInitialFolderAndCancel)
     };
     inspectThen(false);
     EXPECT_EQ(
-        host::BrowseForFolder(nullptr, "画像変換先フォルダ", dir.filePath("out"), 1, "フォルダの選択"), "");
+        ui::BrowseForFolder(nullptr, "画像変換先フォルダ", dir.filePath("out"), 1, "フォルダの選択"), "");
     EXPECT_EQ(title, "フォルダの選択");
     EXPECT_EQ(prompt, "画像変換先フォルダ");
     EXPECT_EQ(selected, QDir::toNativeSeparators(dir.filePath("out")));
 
     inspectThen(true);
-    EXPECT_EQ(host::BrowseForFolder(nullptr, "p", dir.filePath("out"), 1, ""),
+    EXPECT_EQ(ui::BrowseForFolder(nullptr, "p", dir.filePath("out"), 1, ""),
         QDir::toNativeSeparators(dir.filePath("out")));
     EXPECT_EQ(title, "Browse for Folder");
 
     inspectThen(false);
-    host::BrowseForFolder(nullptr, "p", dir.filePath("not/there"), 1, "c");
-    EXPECT_EQ(host::BrowseInitialFolder, dir.filePath("not/there")); // handed over all the same
+    ui::BrowseForFolder(nullptr, "p", dir.filePath("not/there"), 1, "c");
+    EXPECT_EQ(ui::BrowseInitialFolder, dir.filePath("not/there")); // handed over all the same
     EXPECT_EQ(selected, "");
+}
+
+TEST(BrowseForFolder, OpensWithTheFolderInView)
+{
+    // Deep below the root, after many folders that sort before it.
+    QTemporaryDir dir;
+    const QString parent = dir.filePath("a/b/c");
+    for (int i = 0; i < 150; ++i)
+        ASSERT_TRUE(QDir().mkpath(parent + QStringLiteral("/f%1").arg(i, 3, 10, QChar(u'0'))));
+    const QString target = parent + "/zz-out";
+    ASSERT_TRUE(QDir().mkpath(target));
+    bool inView = false;
+    QTimer::singleShot(0, [&] {
+        auto* browser = qobject_cast<ui::FolderBrowser*>(QApplication::activeModalWidget());
+        ASSERT_NE(browser, nullptr);
+        const auto look = [&] {
+            QTreeView* tree = browser->tree();
+            auto* model = qobject_cast<QFileSystemModel*>(tree->model());
+            const QModelIndex current = tree->currentIndex();
+            ASSERT_TRUE(current.isValid());
+            // Once its folder is listed, with every sibling in place, the selection is in view.
+            QTRY_COMPARE(model->rowCount(current.parent()), 151);
+            QTRY_COMPARE(tree->currentIndex().row(), 150); // sorted, after f000 ... f149
+            QTRY_VERIFY(tree->viewport()->rect().contains(tree->visualRect(tree->currentIndex())));
+            inView = true;
+        };
+        look();
+        browser->reject();
+    });
+    ui::BrowseForFolder(nullptr, "p", QDir::toNativeSeparators(target), 1, "");
+    EXPECT_TRUE(inView);
 }
 
 } // namespace

@@ -1,13 +1,17 @@
-#include "host/pickers/clsDialog.h"
+#include "ui/BatchReport.h"
 #include "ui/PictureView.h"
+#include "ui/clsDialog.h"
 #include "ui/frmMain.h"
 #include "ui/frmOption.h"
 
 #include "Fixtures.h"
+#include "QtPrinters.h"
+#include "host/PictureDecoder.h"
 
 #include <QAbstractItemView>
 #include <QFileDialog>
-#include <QMessageBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -27,9 +31,9 @@ const QString kPictureFilter = QStringLiteral("画像") + QChar(u'\0')
 TEST(clsDialog, FilterListInQtsForm)
 {
     EXPECT_EQ(
-        host::qtNameFilters(kPictureFilter), (QStringList { "画像 (*.bmp *.jpg *.jpeg *.ico)", "全て (*)" }));
-    EXPECT_EQ(host::qtNameFilters(""), QStringList {});
-    EXPECT_EQ(host::qtNameFilters(QStringLiteral("Text") + QChar(u'\0') + QStringLiteral("*.txt")),
+        ui::qtNameFilters(kPictureFilter), (QStringList { "画像 (*.bmp *.jpg *.jpeg *.ico)", "全て (*)" }));
+    EXPECT_EQ(ui::qtNameFilters(""), QStringList {});
+    EXPECT_EQ(ui::qtNameFilters(QStringLiteral("Text") + QChar(u'\0') + QStringLiteral("*.txt")),
         QStringList { "Text (*.txt)" });
 }
 
@@ -51,7 +55,7 @@ TEST(clsDialog, PictureFilterIgnoresLetterCaseAndAllShowsEveryFile)
     QTemporaryDir dir;
     for (const char* name : { "BEACH.JPG", "pic.Jpeg", "notes.txt", "README" })
         ASSERT_TRUE(fixtures::writeFile(dir.filePath(name), "x"));
-    host::clsDialog picker;
+    ui::clsDialog picker;
     picker.SelectTitle = QStringLiteral("画像ファイルを選択");
     picker.FilterPattern = kPictureFilter;
     picker.DefaultFolder = dir.path();
@@ -82,9 +86,9 @@ TEST(frmMainButtons, FileButtonConvertsThePickedFile)
     ASSERT_TRUE(fixtures::writeFile(dir.filePath("bad.jpg"), "no"));
     Settings s = defaultsIn(dir);
     ui::frmMain window(s);
-    QString answer;
-    host::clsDialog seen;
-    window.setFilePicker([&](QWidget*, const host::clsDialog& d) {
+    QStringList answer;
+    ui::clsDialog seen;
+    window.setFilePicker([&](QWidget*, const ui::clsDialog& d) {
         seen = d;
         EXPECT_EQ(window.cursor().shape(), Qt::ArrowCursor); // no busy pointer for a pick
         return answer;
@@ -97,21 +101,77 @@ TEST(frmMainButtons, FileButtonConvertsThePickedFile)
     EXPECT_EQ(seen.DefaultFolder, "");
     EXPECT_EQ(window.viewSurface().image(), blank);
 
-    answer = dir.filePath("clip.gif");
+    answer = { dir.filePath("clip.gif") };
     window.BTN_Click(1);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3);
 
-    answer = dir.filePath("a.bmp");
+    answer = { dir.filePath("a.bmp") };
     window.BTN_Click(1);
     EXPECT_TRUE(QFileInfo::exists(dir.filePath("tx_a.bmp")));
     EXPECT_EQ(window.viewSurface().image().pixel(3, 3), qRgb(0, 0, 200));
-    EXPECT_EQ(window.findChild<QMessageBox*>(), nullptr);
+    EXPECT_EQ(window.findChild<ui::BatchReport*>(), nullptr);
 
-    answer = dir.filePath("bad.jpg");
+    answer = { dir.filePath("bad.jpg") };
     window.BTN_Click(1);
-    auto* report = window.findChild<QMessageBox*>(QStringLiteral("failureReport"));
+    auto* report = window.findChild<ui::BatchReport*>(QStringLiteral("failureReport"));
     ASSERT_NE(report, nullptr);
-    EXPECT_TRUE(report->informativeText().contains("bad.jpg"));
+    EXPECT_TRUE(report->details()->toPlainText().startsWith(dir.filePath("bad.jpg") + ": "));
+    report->accept();
+}
+
+TEST(frmMainButtons, SeveralPickedFilesConvertAsOneDropInThePickersOrder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(fixtures::writeSolid(dir.filePath("a.bmp"), 30, 30, qRgb(0, 0, 200), "BMP"));
+    ASSERT_TRUE(fixtures::writeSolid(dir.filePath("a.jpg"), 30, 30, qRgb(200, 0, 0), "JPEG"));
+    ASSERT_TRUE(fixtures::writeSolid(dir.filePath("b.bmp"), 30, 30, qRgb(0, 200, 0), "BMP"));
+    Settings s = defaultsIn(dir);
+    ui::frmMain window(s);
+    for (const bool jpegLast : { true, false }) {
+        SCOPED_TRACE(jpegLast ? "a.jpg last" : "a.bmp last");
+        const QStringList picked = jpegLast
+            ? QStringList { dir.filePath("a.bmp"), dir.filePath("b.bmp"), dir.filePath("a.jpg") }
+            : QStringList { dir.filePath("a.jpg"), dir.filePath("b.bmp"), dir.filePath("a.bmp") };
+        window.setFilePicker([&](QWidget*, const ui::clsDialog&) {
+            EXPECT_EQ(window.cursor().shape(), Qt::ArrowCursor);
+            return picked;
+        });
+        window.BTN_Click(1);
+        EXPECT_TRUE(QFileInfo::exists(dir.filePath("tx_b.bmp")));
+        // Of the two with one output, the later in the picker's order wins, and the view shows the last.
+        const QImage a = host::LoadPicture(dir.filePath("tx_a.bmp"), 0).image;
+        EXPECT_EQ(qRed(a.pixel(3, 3)) > 150, jpegLast);
+        EXPECT_EQ(window.viewSurface().image(), a);
+        auto* report = window.findChild<ui::BatchReport*>(QStringLiteral("failureReport"));
+        ASSERT_NE(report, nullptr); // the replaced one is named
+        EXPECT_TRUE(report->details()->toPlainText().startsWith(picked.front() + ": "));
+        report->accept();
+        QTRY_VERIFY(window.findChild<ui::BatchReport*>() == nullptr);
+    }
+}
+
+TEST(clsDialog, SeveralFilesComeInTheDialogsOrder)
+{
+    QTemporaryDir dir;
+    for (const char* name : { "a.bmp", "b.bmp", "c.bmp" })
+        ASSERT_TRUE(fixtures::writeFile(dir.filePath(name), "x"));
+    ui::clsDialog picker;
+    picker.FilterPattern = kPictureFilter;
+    picker.DefaultFolder = dir.path();
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(QStringLiteral("\"c.bmp\" \"a.bmp\""));
+        QMetaObject::invokeMethod(dialog, "accept"); // what the Open button does
+    });
+    EXPECT_EQ(picker.FileNames(nullptr),
+        (QStringList { QDir::toNativeSeparators(dir.filePath("c.bmp")),
+            QDir::toNativeSeparators(dir.filePath("a.bmp")) }));
+    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+    EXPECT_EQ(picker.FileNames(nullptr), QStringList {}); // cancelled
 }
 
 TEST(frmMainButtons, OptionsThenTheWindowIsSizedAndTheViewBlanked)

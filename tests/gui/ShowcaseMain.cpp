@@ -42,6 +42,7 @@ int main(int argc, char* argv[])
         dialog = std::make_unique<ui::frmOption>(settings);
         dialog->move(200, 40);
         dialog->show();
+        dialog->activateWindow(); // as the options button leaves it: the focus on the width bar
     }
     QTimer::singleShot(300, [&] {
         QMimeData data;

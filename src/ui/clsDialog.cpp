@@ -5,7 +5,7 @@
 
 #include <memory>
 
-namespace thumbrix::host {
+namespace thumbrix::ui {
 
 QStringList qtNameFilters(const QString& filterPattern)
 {
@@ -20,12 +20,12 @@ QStringList qtNameFilters(const QString& filterPattern)
     return filters;
 }
 
-QFileDialog* clsDialog::makeDialog(QWidget* owner) const
+QFileDialog* clsDialog::makeDialog(QWidget* owner, QFileDialog::FileMode mode) const
 {
     auto* dialog = new QFileDialog(owner, SelectTitle, DefaultFolder);
     // Qt's own dialog: the same on every platform, and its filters ignore letter case.
     dialog->setOption(QFileDialog::DontUseNativeDialog);
-    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setFileMode(mode);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setNameFilters(qtNameFilters(FilterPattern));
     dialog->setWindowModality(Qt::ApplicationModal);
@@ -40,4 +40,15 @@ QString clsDialog::FileName(QWidget* owner) const
     return QDir::toNativeSeparators(dialog->selectedFiles().constFirst());
 }
 
-} // namespace thumbrix::host
+QStringList clsDialog::FileNames(QWidget* owner) const
+{
+    const std::unique_ptr<QFileDialog> dialog(makeDialog(owner, QFileDialog::ExistingFiles));
+    if (dialog->exec() != QDialog::Accepted)
+        return {};
+    QStringList paths;
+    for (const QString& path : dialog->selectedFiles())
+        paths << QDir::toNativeSeparators(path);
+    return paths;
+}
+
+} // namespace thumbrix::ui

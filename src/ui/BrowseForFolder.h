@@ -9,7 +9,7 @@ class QFileSystemModel;
 class QLabel;
 class QTreeView;
 
-namespace thumbrix::host {
+namespace thumbrix::ui {
 
 /// Only file-system folders can be chosen (the only kind this chooser offers).
 inline constexpr std::int32_t BIF_RETURNONLYFSDIRS = 1;
@@ -30,7 +30,14 @@ public:
     QLabel* prompt() const { return prompt_; }
     QTreeView* tree() const { return tree_; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void keepSelectionInView();
+    bool following_ = true; // the selection is kept in view until the user moves in the tree
+
     QFileSystemModel* model_;
     QLabel* prompt_;
     QTreeView* tree_;
@@ -49,4 +56,4 @@ QString BrowseForFolder(QWidget* owner, const QString& title, const QString& ini
 /// Called by the chooser as it starts: selects the initial folder and sets the caption.
 std::int32_t BrowseCallback(FolderBrowser* dialog, int message);
 
-} // namespace thumbrix::host
+} // namespace thumbrix::ui

@@ -2,15 +2,18 @@
 
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QEvent>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScrollBar>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
 #include <memory>
 
-namespace thumbrix::host {
+namespace thumbrix::ui {
 
 QString BrowseInitialFolder;
 QString BrowseCaption;
@@ -21,7 +24,7 @@ FolderBrowser::FolderBrowser(QWidget* owner, const QString& prompt)
     , prompt_(new QLabel(prompt, this))
     , tree_(new QTreeView(this))
 {
-    setWindowTitle(QStringLiteral("Browse for Folder"));
+    setWindowTitle(tr("Browse for Folder")); // the toolkit's own title, as the caption may leave it
     model_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
     model_->setRootPath(QDir::rootPath());
     tree_->setModel(model_);
@@ -29,6 +32,16 @@ FolderBrowser::FolderBrowser(QWidget* owner, const QString& prompt)
         tree_->hideColumn(column);
     tree_->header()->hide();
     prompt_->setWordWrap(true);
+
+    // The tree lists folders as they are read and sorts them, after it has shown: rows that
+    // arrive above the selection push it down, so it is brought back into view until the user
+    // moves in the tree.
+    connect(model_, &QAbstractItemModel::rowsInserted, this, &FolderBrowser::keepSelectionInView);
+    connect(model_, &QAbstractItemModel::layoutChanged, this, &FolderBrowser::keepSelectionInView);
+    tree_->installEventFilter(this);
+    tree_->viewport()->installEventFilter(this);
+    connect(tree_->verticalScrollBar(), &QScrollBar::sliderPressed, this, [this] { following_ = false; });
+    connect(tree_->verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { following_ = false; });
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -48,7 +61,35 @@ void FolderBrowser::selectFolder(const QString& path)
     if (!index.isValid())
         return;
     tree_->setCurrentIndex(index);
-    tree_->scrollTo(index);
+    tree_->scrollTo(index, QAbstractItemView::PositionAtCenter);
+}
+
+void FolderBrowser::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // Only now does the tree know its height.
+    QTimer::singleShot(0, this, &FolderBrowser::keepSelectionInView);
+}
+
+bool FolderBrowser::eventFilter(QObject*, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+        following_ = false;
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void FolderBrowser::keepSelectionInView()
+{
+    const QModelIndex current = tree_->currentIndex();
+    if (following_ && current.isValid())
+        tree_->scrollTo(current, QAbstractItemView::PositionAtCenter);
 }
 
 QString FolderBrowser::selectedFolder() const
@@ -80,4 +121,4 @@ QString BrowseForFolder(
     return dialog->selectedFolder();
 }
 
-} // namespace thumbrix::host
+} // namespace thumbrix::ui

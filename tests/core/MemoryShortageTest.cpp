@@ -1,0 +1,160 @@
+// A shortage of memory fails the one file with a clear reason; it never passes a blank or black
+// picture off as converted. Each case runs in a child process whose address space may grow by a
+// budget that holds the first large buffer of its conversion but not the next one.
+
+#include "convert/GetPicture.h"
+#include "resample/SizeChange.h"
+
+#include "Fixtures.h"
+#include "ProcessMemory.h"
+#include "TestSettings.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QTemporaryDir>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+// The sanitizer reserves terabytes of address space for itself: no cap can work there.
+#if defined(Q_OS_LINUX) && defined(__GLIBC__) && !defined(THUMBRIX_SANITIZED)
+#define CAN_CAP_ADDRESS_SPACE 1
+#include <malloc.h>
+#include <sys/resource.h>
+#endif
+
+using namespace thumbrix;
+using Outcome = ConversionResult::Outcome;
+
+namespace {
+
+#ifdef CAN_CAP_ADDRESS_SPACE
+constexpr std::int64_t kMiB = 1024 * 1024;
+
+QByteArray greyJpeg(int side)
+{
+    QImage grey(side, side, QImage::Format_Grayscale8);
+    grey.fill(200);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter(&buffer, "JPEG").write(grey);
+    return bytes;
+}
+
+QByteArray bmp24(int side)
+{
+    const int stride = (side * 3 + 3) & ~3;
+    return fixtures::bmpFile(fixtures::infoHeader(40, side, side, 24, 0), QByteArray(stride * side, '\x50'));
+}
+
+// 32 bits with an alpha mask: the decoder lays it over the background.
+QByteArray bmp32WithAlpha(int side)
+{
+    QByteArray header = fixtures::infoHeader(108, side, side, 32, 3);
+    QByteArray masks;
+    for (const std::uint32_t mask : { 0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u })
+        fixtures::put32(masks, mask);
+    header.replace(40, 16, masks);
+    return fixtures::bmpFile(header, QByteArray(qsizetype(side) * side * 4, '\x80'));
+}
+
+struct Case {
+    const char* name;
+    std::function<QByteArray(int side)> file;
+    int side; // of the source; a 16-pixel one of the same kind is converted first
+    const char* extension;
+    std::int16_t commit;
+    int target;
+    std::int64_t budget;
+};
+
+// Converts the case's file with the address space capped; exits 0 when the conversion failed
+// and wrote nothing, 1 otherwise. The reason goes to standard error. It runs on a thread of Qt's
+// pool, where Qt does its own image work in line: elsewhere it hands it to threads of that pool,
+// and waits for ever when one of them cannot be started for want of memory.
+[[noreturn]] void convertOnABudget(const Case& c)
+{
+    // One arena for every thread: a thread's own arena reserves address space ahead, and would
+    // let a buffer in under the cap.
+    mallopt(M_ARENA_MAX, 1);
+    std::atomic<int> status = 1;
+    QThreadPool::globalInstance()->start([&c, &status] {
+        QTemporaryDir dir;
+        const QString small = dir.filePath(QStringLiteral("small.") + c.extension);
+        const QString large = dir.filePath(QStringLiteral("large.") + c.extension);
+        const QString output = dir.filePath(QStringLiteral("out.bmp"));
+        if (!fixtures::writeFile(small, c.file(16)) || !fixtures::writeFile(large, c.file(c.side))) {
+            std::fputs("cannot write the pictures\n", stderr);
+            return;
+        }
+        Settings s = defaultSettings();
+        s.Commit = c.commit;
+        host::PictureSurface loadPic, view;
+        // Plugins and small buffers in place first, so that the budget goes to the pictures.
+        if (convertFile(small, output, s, loadPic, view).outcome != Outcome::Converted
+            || !QFile::remove(output)) {
+            std::fputs("the small picture did not convert\n", stderr);
+            return;
+        }
+
+        s.Width = s.Height = c.target;
+        const rlimit capped { rlim_t(fixtures::processMemory("VmSize") + c.budget), RLIM_INFINITY };
+        setrlimit(RLIMIT_AS, &capped);
+        const ConversionResult r = convertFile(large, output, s, loadPic, view);
+        const rlimit unlimited { RLIM_INFINITY, RLIM_INFINITY };
+        setrlimit(RLIMIT_AS, &unlimited);
+
+        std::fprintf(stderr, "%s\n", qPrintable(r.error));
+        status = r.outcome == Outcome::Failed && !QFileInfo::exists(output) ? 0 : 1;
+    });
+    QThreadPool::globalInstance()->waitForDone();
+    std::_Exit(status);
+}
+
+TEST(MemoryShortage, FailsTheFileWithAClearReason)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const Case cases[] = {
+        // 64 MiB of grey pixels are read whole (the plain method at full size; the averaging
+        // method would read the rows one by one); their 32-bit copy of 256 MiB cannot be had.
+        { "grey JPEG, plain at full size: the 32-bit copy", greyJpeg, 8000, "jpg", 0, 8000, 160 * kMiB },
+        // 64 MiB of picture (the file is read as a stream); the opaque copy, 64 MiB more, cannot be had.
+        { "BMP with alpha: the opaque copy", bmp32WithAlpha, 4000, "bmp", 0, 64, 100 * kMiB },
+        // The 16 MiB picture and the 256 MiB view fit; the stretched copy, as large, does not.
+        // Were its failure missed, the 192 MiB of the written file would fit.
+        { "BMP, plain stretch: the scaled copy", bmp24, 2000, "bmp", 0, 8000, 480 * kMiB },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(convertOnABudget(c), testing::ExitedWithCode(0), "not enough memory");
+    }
+}
+#else
+TEST(MemoryShortage, FailsTheFileWithAClearReason)
+{
+    GTEST_SKIP() << "needs a cap on the address space";
+}
+#endif
+
+TEST(MemoryShortage, APictureThatCouldNotBeHadIsNotDrawn)
+{
+    // What a surface holds when the memory for its image ran out: no image, but a size.
+    host::PictureSurface loadPic;
+    loadPic.setPicture(QImage(), QSize(100, 80));
+    for (const std::int16_t commit : { 0, 1 }) {
+        SCOPED_TRACE(commit);
+        Settings s = defaultSettings();
+        s.Commit = commit;
+        host::PictureSurface view;
+        EXPECT_FALSE(SizeChange(s, loadPic, view));
+    }
+}
+
+} // namespace

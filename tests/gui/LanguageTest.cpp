@@ -1,0 +1,97 @@
+// The user's locale chooses the language of our own messages and of Qt's texts in the pickers;
+// the window's and the options dialog's own texts read the same in every locale.
+
+#include "ui/BatchReport.h"
+#include "ui/BrowseForFolder.h"
+#include "ui/ProgressStrip.h"
+#include "ui/Translations.h"
+#include "ui/frmMain.h"
+#include "ui/frmOption.h"
+
+#include "QtPrinters.h"
+#include "TestSettings.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace thumbrix;
+
+namespace {
+
+ui::BatchOutcome stoppedWithAFailure()
+{
+    ui::BatchOutcome outcome;
+    outcome.accepted = 5;
+    outcome.converted = 1;
+    outcome.stopped = true;
+    outcome.notStarted = 3;
+    outcome.failures << QStringLiteral("/d/bad.jpg: not a picture");
+    return outcome;
+}
+
+// Texts that do not change with the locale.
+QStringList fixedTexts()
+{
+    QTemporaryDir dir;
+    Settings s = defaultSettings();
+    s.FolderName = dir.path();
+    ui::frmOption options(s);
+    ui::frmMain window(s);
+    return { options.windowTitle(), options.LBL(10)->text(), options.OPT(20)->text(), options.BTN(9)->text(),
+        window.windowTitle(), window.BTN(0)->text(), window.BTN(1)->text() };
+}
+
+TEST(Translations, JapaneseForOurMessagesAndQtsOwnTexts)
+{
+    const QStringList fixed = fixedTexts();
+    ui::ProgressStrip strip(nullptr);
+    strip.start(12);
+    strip.setDone(3);
+    {
+        const ui::Translations japanese(QLocale(QLocale::Japanese, QLocale::Japan));
+        EXPECT_TRUE(japanese.ownLoaded());
+        EXPECT_TRUE(japanese.qtLoaded());
+        EXPECT_EQ(ui::BatchReport::summaryText(stoppedWithAFailure()),
+            "変換したファイル: 5 件中 1 件。\n変換を止めたため変換しなかったファイル: 3 件。\n"
+            "変換できなかったファイル: 1 件（下の一覧）。");
+        EXPECT_EQ(strip.text(), "12 件中 3 件完了");
+        EXPECT_EQ(QCoreApplication::translate("SettingsSaveReport", "Settings not saved"),
+            "設定を保存できませんでした");
+        EXPECT_EQ(ui::FolderBrowser(nullptr, "p").windowTitle(), "フォルダーの参照");
+        // Qt's own texts in the file-open dialog and the buttons of the pickers.
+        EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), "アドレス:");
+        EXPECT_NE(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancel");
+        EXPECT_EQ(fixedTexts(), fixed);
+    }
+    // Gone with the object.
+    EXPECT_EQ(strip.text(), "3 of 12 files done");
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), "Look in:");
+}
+
+TEST(Translations, EnglishFirstKeepsEnglishAndQtFollowsALanguageWeLack)
+{
+    const QString english = ui::BatchReport::summaryText(stoppedWithAFailure());
+    EXPECT_EQ(english,
+        "Converted: 1 of 5 files.\nNot converted because you stopped the conversion: 3.\n"
+        "Could not be converted: 1 (listed below).");
+    {
+        const ui::Translations us(QLocale(QLocale::English, QLocale::UnitedStates));
+        EXPECT_FALSE(us.ownLoaded());
+        EXPECT_FALSE(us.qtLoaded());
+        EXPECT_EQ(ui::BatchReport::summaryText(stoppedWithAFailure()), english);
+    }
+    {
+        const ui::Translations german(QLocale(QLocale::German, QLocale::Germany));
+        EXPECT_FALSE(german.ownLoaded()); // ours stay English
+        EXPECT_TRUE(german.qtLoaded());
+        EXPECT_EQ(ui::BatchReport::summaryText(stoppedWithAFailure()), english);
+        EXPECT_NE(QCoreApplication::translate("QFileDialog", "Look in:"), "Look in:");
+    }
+}
+
+} // namespace
