@@ -1,10 +1,13 @@
 // Any bytes as a picture file, through both methods at a few target sizes: either a BMP comes
-// out or a clear error, never a crash, a hang or an allocation beyond the picture limit.
+// out or a clear error, never a crash, a hang or an allocation beyond the picture limit. The
+// averaging method reads a JPEG or a plain BMP row by row as well: that must give the same pixels,
+// and fail exactly where the whole picture fails.
 // The first byte picks the method, the fit and the size; the rest is the file.
 
 #include "host/BmpWriter.h"
 #include "host/PictureDecoder.h"
 #include "host/PictureLimits.h"
+#include "host/PictureRows.h"
 #include "resample/FitSize.h"
 #include "resample/SizeChange.h"
 
@@ -12,6 +15,8 @@
 #include <QImageReader>
 
 #include <cstdlib>
+#include <memory>
+#include <optional>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -47,6 +52,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return QSize(2 * fit.tw, 2 * fit.th);
         };
     host::LoadedPicture picture = host::decodePicture(bytes, qRgb(255, 255, 255), reduced);
+
+    // JPEGs are decoded by the project's own reader, held to Qt's: at full size (the averaging
+    // method) a picture it gives must be Qt's to the pixel, and one it cannot read Qt cannot either.
+    if (s.Commit != 0 && bytes.startsWith("\xFF\xD8")
+        && (picture.ok() || picture.error.contains(QStringLiteral("cannot be read as a picture")))) {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        reader.setAutoTransform(true);
+        const QImage qt = reader.read();
+        if (qt.isNull() == picture.ok())
+            std::abort();
+        if (!qt.isNull() && qt.convertToFormat(QImage::Format_RGB32) != picture.image)
+            std::abort();
+    }
+
+    host::PictureSurface streamed;
+    std::optional<bool> streamedOk;
+    if (s.Commit != 0) {
+        auto device = std::make_unique<QBuffer>();
+        device->setData(bytes);
+        device->open(QIODevice::ReadOnly);
+        host::PictureRows opened = host::openPictureRows(std::move(device));
+        if (!opened.refusal.isEmpty()) // a header that claims too much: the whole picture is refused too
+            streamedOk = false;
+        else if (opened.rows)
+            streamedOk = SizeChangeRows(
+                s, *opened.rows, rowLayoutFor(opened.transformation, opened.rows->bottomUp()), streamed);
+    }
+    if (streamedOk && *streamedOk != picture.ok())
+        std::abort();
+
     if (!picture.ok()) {
         if (picture.error.isEmpty())
             std::abort();
@@ -59,6 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     host::PictureSurface loadPic, view;
     loadPic.setPicture(std::move(picture.image), picture.fullSize);
     if (!SizeChange(s, loadPic, view))
+        std::abort();
+    if (streamedOk && streamed.image() != view.image())
         std::abort();
     const FittedSize fit = FitSize(s, float(loadPic.scaleWidth()), float(loadPic.scaleHeight()));
     if (view.image().size() != QSize(fit.tw, fit.th))

@@ -1,5 +1,6 @@
 #include "Batch.h"
 
+#include "MemoryBudget.h"
 #include "OutputName.h"
 
 #include "host/FileSystem.h"
@@ -143,6 +144,9 @@ BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& setti
         return k;
     };
 
+    const int threads = std::clamp<int>(jobs, 1, int(std::max<std::size_t>(count, 1)));
+    MemoryBudget budget(control.memoryBudget.value_or(availableMemory() / 4 * 3));
+
     const auto work = [&] {
         host::PictureSurface loadPic, view;
         std::unique_lock lock(mutex);
@@ -155,6 +159,11 @@ BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& setti
                 continue;
             }
             lock.unlock();
+            // With one worker nothing runs beside the item: no estimate is needed.
+            const std::int64_t estimate = threads == 1 || items[*k].output.isEmpty()
+                ? 0
+                : estimatedConversionMemory(items[*k].source, settings);
+            budget.acquire(*k, estimate);
             if (control.aroundItem)
                 control.aroundItem(*k, ItemPhase::Starting);
             BatchResult done;
@@ -165,6 +174,7 @@ BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& setti
                 done.view = view.image().copy();
             if (control.aroundItem)
                 control.aroundItem(*k, ItemPhase::Finished);
+            budget.release(estimate);
             lock.lock();
             results[*k] = std::move(done);
             finished[*k] = true;
@@ -172,7 +182,6 @@ BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& setti
         }
     };
 
-    const int threads = std::clamp<int>(jobs, 1, int(std::max<std::size_t>(count, 1)));
     std::vector<std::jthread> pool;
     for (int t = 0; t < threads; ++t)
         pool.emplace_back(work);

@@ -5,7 +5,9 @@
 #include <QImage>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace thumbrix {
@@ -55,6 +57,10 @@ struct BatchControl {
     /// A test seam: of the items that may start now (in order, never empty), the one to start.
     /// Left empty, the first starts.
     std::function<std::size_t(const std::vector<std::size_t>& ready)> chooseNext;
+    /// The bytes that the conversions running at once may take together, by the estimates made
+    /// from their headers; a large picture waits for room. Left empty: three quarters of the
+    /// memory available when the batch starts.
+    std::optional<std::int64_t> memoryBudget;
 };
 
 /// What became of the batch as a whole.

@@ -5,6 +5,7 @@
 #include "host/FileName.h"
 #include "host/PictureDecoder.h"
 #include "host/PictureLimits.h"
+#include "host/PictureRows.h"
 #include "resample/FitSize.h"
 #include "resample/SizeChange.h"
 
@@ -24,11 +25,38 @@ ConversionResult GetPicture(const QString& lFileName, const Settings& settings, 
 
 namespace {
 
-ConversionResult outOfMemory(const QString& source, const QString& output)
+QString notEnoughMemory()
 {
     // A huge file or picture among many at once: this one fails, the rest go on.
-    return { ConversionResult::Outcome::Failed, source, output,
-        QStringLiteral("there is not enough memory to convert it") };
+    return QStringLiteral("there is not enough memory to convert it");
+}
+
+ConversionResult outOfMemory(const QString& source, const QString& output)
+{
+    return { ConversionResult::Outcome::Failed, source, output, notEnoughMemory() };
+}
+
+// The averaging method reads a JPEG or an uncompressed BMP row by row into the filter, without
+// the picture ever being whole in memory; the result is the same to the byte. False when the file
+// is not of such a kind; `failure` is set when it is but could not be read to its end.
+bool drawStreamed(const QString& source, const Settings& settings, host::PictureSurface& loadPic,
+    host::PictureSurface& view, QString& failure)
+{
+    if (settings.Commit == 0)
+        return false;
+    host::PictureRows opened = host::openPictureRows(source);
+    if (!opened.refusal.isEmpty()) {
+        failure = opened.refusal;
+        return true;
+    }
+    if (!opened.rows)
+        return false;
+    const RowLayout layout = rowLayoutFor(opened.transformation, opened.rows->bottomUp());
+    // LoadPic takes the picture's size only: its pixels never were in memory at once.
+    loadPic.setPicture(QImage(), uprightSize(opened.rows->storedSize(), layout));
+    if (!SizeChangeRows(settings, *opened.rows, layout, view))
+        failure = opened.rows->error().isEmpty() ? notEnoughMemory() : opened.rows->error();
+    return true;
 }
 
 ConversionResult convertOrThrow(const QString& source, const QString& output, const Settings& settings,
@@ -43,6 +71,7 @@ ConversionResult convertOrThrow(const QString& source, const QString& output, co
                 .arg(settings.Height) };
 
     // The plain stretch never needs more than twice the output's pixels in each direction.
+    QString failure;
     host::ReducedSize reduced;
     if (settings.Commit == 0) {
         reduced = [&settings](QSize full) {
@@ -50,13 +79,16 @@ ConversionResult convertOrThrow(const QString& source, const QString& output, co
             return QSize(2 * fit.tw, 2 * fit.th);
         };
     }
-    host::LoadedPicture picture = host::LoadPicture(source, loadPic.background(), reduced);
-    if (!picture.ok())
-        return { Outcome::Failed, source, output, picture.error };
-    loadPic.setPicture(std::move(picture.image), picture.fullSize);
-
-    if (!SizeChange(settings, loadPic, view))
-        return outOfMemory(source, output);
+    if (!drawStreamed(source, settings, loadPic, view, failure)) {
+        host::LoadedPicture picture = host::LoadPicture(source, loadPic.background(), reduced);
+        if (!picture.ok())
+            return { Outcome::Failed, source, output, picture.error };
+        loadPic.setPicture(std::move(picture.image), picture.fullSize);
+        if (!SizeChange(settings, loadPic, view))
+            return outOfMemory(source, output);
+    }
+    if (!failure.isEmpty())
+        return { Outcome::Failed, source, output, failure };
 
     if (const auto error = host::SavePicture(view.image(), output))
         return { Outcome::Failed, source, output,

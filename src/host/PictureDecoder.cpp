@@ -1,12 +1,16 @@
 #include "PictureDecoder.h"
 
 #include "FileSystem.h"
+#include "JpegEnd.h"
+#include "JpegRowSource.h"
 #include "PictureLimits.h"
+#include "StreamLimits.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 #include <QPainter>
+#include <QTransform>
 
 #include <algorithm>
 #include <array>
@@ -64,15 +68,23 @@ int bestIconIndex(const QByteArray& bytes)
     return best;
 }
 
-// The PNG file that an icon entry may hold instead of a DIB; none for a DIB entry.
-std::optional<QByteArray> iconPng(const QByteArray& bytes, int index)
+// Enough for every header that is checked before decoding.
+constexpr qint64 kHeadBytes = 64;
+
+// The PNG file that an icon entry may hold instead of a DIB; none for a DIB entry. `directory` is
+// the start of the file, up to the end of its entries.
+std::optional<QByteArray> iconPng(QIODevice& file, const QByteArray& directory, int index)
 {
     const qsizetype entry = 6 + qsizetype(index) * 16;
-    if (entry + 16 > bytes.size())
+    if (entry + 16 > directory.size())
         return std::nullopt;
-    const qsizetype size = std::uint32_t(le32(bytes, entry + 8));
-    const qsizetype offset = std::uint32_t(le32(bytes, entry + 12));
-    const QByteArray data = bytes.mid(offset, size);
+    const qint64 size = std::uint32_t(le32(directory, entry + 8));
+    const qint64 offset = std::uint32_t(le32(directory, entry + 12));
+    const qint64 position = file.pos();
+    QByteArray data;
+    if (file.seek(offset))
+        data = file.read(std::min(size, std::max<qint64>(file.size() - offset, 0)));
+    file.seek(position);
     if (!data.startsWith("\x89PNG\r\n\x1a\n"))
         return std::nullopt;
     return data;
@@ -147,28 +159,6 @@ std::optional<std::int64_t> declaredBytes(const BmpHeader& h)
     return h.dataOffset + stride * h.height;
 }
 
-// Whether a JPEG's main picture ends with its end marker. The segments before the first scan
-// are stepped over, so that the end marker of a thumbnail inside them does not count; stray
-// bytes between segments are passed over as the decoder passes over them. None when no scan
-// starts in the file.
-std::optional<bool> jpegHasEnd(const QByteArray& b)
-{
-    qsizetype at = 2;
-    while (at + 4 <= b.size()) {
-        if (std::uint8_t(b[at]) != 0xFF || std::uint8_t(b[at + 1]) == 0xFF
-            || std::uint8_t(b[at + 1]) == 0x00) {
-            ++at;
-            continue;
-        }
-        const std::uint8_t marker = std::uint8_t(b[at + 1]);
-        if (marker == 0xDA)
-            return b.lastIndexOf("\xFF\xD9") > at;
-        const qsizetype length = (qsizetype(std::uint8_t(b[at + 2])) << 8) | std::uint8_t(b[at + 3]);
-        at += 2 + std::max<qsizetype>(length, 2);
-    }
-    return std::nullopt;
-}
-
 QString tooLarge(std::int64_t width, std::int64_t height)
 {
     return QStringLiteral("the picture is %1 × %2 pixels; a picture may have at most %3 pixels a side")
@@ -182,29 +172,58 @@ bool swapsSides(QImageIOHandler::Transformations t)
     return t & QImageIOHandler::TransformationRotate90;
 }
 
+// Mirrored or flipped first, then turned a quarter clockwise, as the orientation tag asks.
+QImage turnedUpright(QImage image, QImageIOHandler::Transformations t)
+{
+    if (t & (QImageIOHandler::TransformationMirror | QImageIOHandler::TransformationFlip))
+        image = image.mirrored(
+            t & QImageIOHandler::TransformationMirror, t & QImageIOHandler::TransformationFlip);
+    if (t & QImageIOHandler::TransformationRotate90)
+        image = image.transformed(QTransform().rotate(90));
+    return image;
+}
+
+// JPEGs are decoded here rather than by Qt's reader, with its settings and so its pixels (the
+// decoder's 1/2, 1/4 or 1/8 scale, then a smooth scaling to the reduced size, then the turn
+// upright): fed from a file, that reader hands the decoder 4 KB at a time, which keeps it off its
+// fast path.
+LoadedPicture decodedJpeg(QIODevice& file, int denominator, QSize reduced,
+    QImageIOHandler::Transformations turn, QSize fullSize, QRgb background)
+{
+    if (!file.seek(0))
+        return { {}, {}, QStringLiteral("the file cannot be read (%1)").arg(file.errorString()) };
+    DecodedJpeg decoded = decodeJpeg(file, denominator);
+    if (decoded.image.isNull())
+        return { {}, {}, decoded.error };
+    QImage image = std::move(decoded.image);
+    if (reduced.isValid() && image.size() != reduced)
+        image = madeOrThrow(image.scaled(reduced, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    return { opaque(madeOrThrow(turnedUpright(std::move(image), turn)), background), fullSize, {} };
+}
+
 } // namespace
 
-LoadedPicture decodePicture(const QByteArray& bytes, QRgb background, const ReducedSize& reducedSize)
+LoadedPicture decodePicture(QIODevice& file, QRgb background, const ReducedSize& reducedSize)
 {
     (void)allocationLimitSet;
-    if (bytes.isEmpty())
+    const qint64 size = file.size();
+    if (size == 0)
         return { {}, {}, QStringLiteral("the file is empty") };
 
-    if (const auto bmp = bmpHeader(bytes)) {
+    // The headers' checks read the file's first bytes only; the icon directory may be longer.
+    QByteArray head = file.peek(kHeadBytes);
+    if (const auto bmp = bmpHeader(head)) {
         if (!fitsPictureLimits(bmp->width, bmp->height))
             return { {}, {}, tooLarge(bmp->width, bmp->height) };
-        if (const auto needed = declaredBytes(*bmp); needed && *needed > bytes.size())
+        if (const auto needed = declaredBytes(*bmp); needed && *needed > size)
             return { {}, {},
                 QStringLiteral("the file is shorter than its header says (%1 of %2 bytes)")
-                    .arg(bytes.size())
+                    .arg(size)
                     .arg(*needed) };
     }
 
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
     QBuffer pngBuffer; // outlives the reader, which may be handed it
-    QImageReader reader(&buffer);
+    QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
     const QByteArray format = reader.format();
@@ -213,8 +232,10 @@ LoadedPicture decodePicture(const QByteArray& bytes, QRgb background, const Redu
     // A PNG entry is read as the PNG file it is, at its own size and within the limits, whatever
     // size the icon's directory states for it.
     if (format == "ico") {
-        const int best = bestIconIndex(bytes);
-        if (const auto png = iconPng(bytes, best)) {
+        if (head.size() >= 6)
+            head = file.peek(6 + 16 * qint64(le16(head, 4)));
+        const int best = bestIconIndex(head);
+        if (const auto png = iconPng(file, head, best)) {
             pngBuffer.setData(*png);
             pngBuffer.open(QIODevice::ReadOnly);
             reader.setDevice(&pngBuffer);
@@ -224,29 +245,41 @@ LoadedPicture decodePicture(const QByteArray& bytes, QRgb background, const Redu
     }
     // A cut-off JPEG would decode with its missing part grey: refused, so that no half picture
     // passes for a thumbnail.
-    if (format == "jpeg" && jpegHasEnd(bytes) == false)
+    if (format == "jpeg" && jpegHasEnd(file) == false)
         return { {}, {}, QStringLiteral("the JPEG file is cut short (its end is missing)") };
 
     const QSize stored = reader.size();
-    if (stored.isValid() && !fitsPictureLimits(stored.width(), stored.height()))
-        return { {}, {}, tooLarge(stored.width(), stored.height()) };
-
     const bool sidesSwap = swapsSides(reader.transformation());
     const QSize upright = sidesSwap ? stored.transposed() : stored;
 
+    int denominator = 1;
+    QSize reduced;
     if (format == "jpeg" && reducedSize && stored.isValid()) {
         // The decoder scales by 1/2, 1/4 or 1/8 at almost no cost; take the smallest that
         // still gives what was asked for.
         const QSize wanted = reducedSize(upright);
         const QSize need = sidesSwap ? wanted.transposed() : wanted;
         for (int d : { 8, 4, 2 }) {
-            const QSize reduced(stored.width() / d, stored.height() / d);
+            reduced = QSize(stored.width() / d, stored.height() / d);
             if (reduced.width() >= need.width() && reduced.height() >= need.height() && !reduced.isEmpty()) {
-                reader.setScaledSize(reduced);
+                denominator = d;
                 break;
             }
         }
     }
+    if (stored.isValid()) {
+        // A JPEG decoded reduced is held only at its reduced size (rounded up by the decoder):
+        // that is what the picture limits bound, within the limits of the decoder itself.
+        const std::int64_t heldWidth = (std::int64_t(stored.width()) + denominator - 1) / denominator;
+        const std::int64_t heldHeight = (std::int64_t(stored.height()) + denominator - 1) / denominator;
+        if (denominator > 1 && !fitsStreamLimits(stored.width(), stored.height()))
+            return { {}, {}, beyondStreamLimits(stored.width(), stored.height()) };
+        if (!fitsPictureLimits(heldWidth, heldHeight))
+            return { {}, {}, tooLarge(stored.width(), stored.height()) };
+    }
+    if (format == "jpeg" && stored.isValid())
+        return decodedJpeg(file, denominator, denominator == 1 ? QSize() : reduced, reader.transformation(),
+            upright, background);
 
     QImage image = reader.read();
     if (image.isNull()) {
@@ -255,6 +288,14 @@ LoadedPicture decodePicture(const QByteArray& bytes, QRgb background, const Redu
     }
     const QSize fullSize = stored.isValid() ? upright : image.size();
     return { opaque(std::move(image), background), fullSize, {} };
+}
+
+LoadedPicture decodePicture(const QByteArray& bytes, QRgb background, const ReducedSize& reducedSize)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return decodePicture(buffer, background, reducedSize);
 }
 
 LoadedPicture LoadPicture(const QString& path, QRgb background, const ReducedSize& reducedSize)
@@ -270,10 +311,7 @@ LoadedPicture LoadPicture(const QString& path, QRgb background, const ReducedSiz
     QFile file;
     if (const auto reason = openForReading(file, path))
         return { {}, {}, QStringLiteral("the file cannot be opened (%1)").arg(*reason) };
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return { {}, {}, QStringLiteral("the file cannot be read (%1)").arg(file.errorString()) };
-    return decodePicture(bytes, background, reducedSize);
+    return decodePicture(file, background, reducedSize);
 }
 
 } // namespace thumbrix::host

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIODevice>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -26,7 +27,8 @@ using ReducedSize = std::function<QSize(QSize fullSize)>;
 /// memory runs short.
 LoadedPicture LoadPicture(const QString& path, QRgb background, const ReducedSize& reducedSize = {});
 
-/// The same, for a file's bytes already in memory; `path` only names it in errors.
+/// The same, for an open file (read as a stream, never whole) or a file's bytes in memory.
+LoadedPicture decodePicture(QIODevice& file, QRgb background, const ReducedSize& reducedSize = {});
 LoadedPicture decodePicture(const QByteArray& bytes, QRgb background, const ReducedSize& reducedSize = {});
 
 } // namespace thumbrix::host

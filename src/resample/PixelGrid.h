@@ -42,7 +42,10 @@ public:
 
     /// Row y as it lies in memory: cell (upperX, y) first, down to cell (0, y) last. That is the
     /// picture's own left-to-right order, so a picture row crosses in one copy.
-    const PixelCell* row(std::int64_t y) const { return cells_.get() + std::size_t(y) * std::size_t(upperX_ + 1); }
+    const PixelCell* row(std::int64_t y) const
+    {
+        return cells_.get() + std::size_t(y) * std::size_t(upperX_ + 1);
+    }
     PixelCell* row(std::int64_t y) { return cells_.get() + std::size_t(y) * std::size_t(upperX_ + 1); }
 
 private:

@@ -28,4 +28,19 @@ bool SizeChange(const Settings& settings, const host::PictureSurface& loadPic, h
     return GridToPicture(view, target) == 0;
 }
 
+bool SizeChangeRows(
+    const Settings& settings, host::RowSource& rows, const RowLayout& layout, host::PictureSurface& view)
+{
+    const QSize upright = uprightSize(rows.storedSize(), layout);
+    const FittedSize fit = FitSize(settings, float(upright.width()), float(upright.height()));
+    view.resize(fit.tw, fit.th);
+    view.blank();
+    if (view.image().isNull())
+        return false;
+    PixelGrid target(fit.tw, fit.th);
+    if (!ResampleRows(rows, layout, target, settings.Rate))
+        return false;
+    return GridToPicture(view, target) == 0;
+}
+
 } // namespace thumbrix

@@ -1,4 +1,5 @@
 #include "convert/Batch.h"
+#include "convert/MemoryBudget.h"
 
 #include "Fixtures.h"
 #include "QtPrinters.h"
@@ -231,6 +232,60 @@ TEST(Batch, NamesAreBuiltInOrderWithOneSnapshot)
     EXPECT_EQ(items[0].output, "/d/09-07-00_a.bmp");
     EXPECT_EQ(items[1].output, "");
     EXPECT_EQ(items[2].output, "/d/09-07-02_c.bmp"); // the ignored path read the clock too
+}
+
+} // namespace
+
+namespace {
+
+TEST(Batch, PicturesThatDoNotFitTheMemoryBudgetTogetherNeverRunAtOnce)
+{
+    QTemporaryDir dir;
+    Settings s = batchSettings();
+    QStringList paths;
+    for (int i = 0; i < 8; ++i) {
+        const bool big = i == 2 || i == 5;
+        const QString path = dir.filePath(QStringLiteral("p%1.bmp").arg(i));
+        ASSERT_TRUE(fixtures::writeSolid(path, big ? 1500 : 40, big ? 1000 : 30, qRgb(9, 99, 199), "BMP"));
+        paths << path;
+    }
+    // Room for one big picture and the small ones, not for both big ones.
+    const std::int64_t big = estimatedConversionMemory(paths[2], s);
+    ASSERT_GT(big, 3 * estimatedConversionMemory(paths[0], s));
+    BatchControl control;
+    control.memoryBudget = big + big / 2;
+    std::atomic<int> bigRunning = 0, mostBigAtOnce = 0;
+    control.aroundItem = [&](std::size_t index, ItemPhase phase) {
+        if (index != 2 && index != 5)
+            return;
+        if (phase == ItemPhase::Starting)
+            mostBigAtOnce = std::max(mostBigAtOnce.load(), ++bigRunning);
+        else
+            --bigRunning;
+    };
+    int converted = 0;
+    runBatch(
+        planBatch(paths, s), s, 4,
+        [&](std::size_t, const BatchResult& done) { converted += done.result.outcome == Outcome::Converted; },
+        control);
+    EXPECT_EQ(converted, 8);
+    EXPECT_EQ(mostBigAtOnce, 1);
+}
+
+TEST(Batch, EstimatesFollowTheWidthForPicturesReadRowByRow)
+{
+    QTemporaryDir dir;
+    const QString wide = dir.filePath("wide.bmp"), tall = dir.filePath("tall.bmp");
+    ASSERT_TRUE(fixtures::writeSolid(wide, 8000, 400, qRgb(1, 2, 3), "BMP"));
+    ASSERT_TRUE(fixtures::writeSolid(tall, 400, 8000, qRgb(1, 2, 3), "BMP"));
+    Settings s = batchSettings();
+    s.Commit = 1;
+    // Read row by row, the tall one needs less than the wide one, and far less than its pixels.
+    EXPECT_LT(estimatedConversionMemory(tall, s), estimatedConversionMemory(wide, s));
+    EXPECT_LT(estimatedConversionMemory(wide, s), 8000 * 400 * 4);
+    // Read whole (the plain method on a BMP), each needs its pixels several times over.
+    s.Commit = 0;
+    EXPECT_GT(estimatedConversionMemory(tall, s), 8000 * 400 * 8);
 }
 
 } // namespace

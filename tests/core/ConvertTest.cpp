@@ -182,12 +182,10 @@ TEST(GetPicture, OnlyThePlainMethodDecodesAJpegReducedAndKeepsTwiceTheOutput)
     const struct {
         std::int16_t commit;
         QSize target;
-        QSize decoded; // 1/8, 1/4, 1/2 or the full size: the smallest with twice the target
+        QSize decoded; // 1/8, 1/4 or 1/2 of the size: the smallest with twice the target
     } cases[] = {
-        { 0, { 100, 75 }, { 200, 150 } },
-        { 0, { 101, 75 }, { 400, 300 } },
-        { 0, { 50, 30 }, { 100, 75 } },
-        { 1, { 50, 30 }, { 800, 600 } },
+        { 0, { 100, 75 }, { 200, 150 } }, { 0, { 101, 75 }, { 400, 300 } }, { 0, { 50, 30 }, { 100, 75 } },
+        { 1, { 50, 30 }, { 0, 0 } }, // read row by row: no picture is held at all
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message()

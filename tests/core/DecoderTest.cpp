@@ -244,21 +244,6 @@ QByteArray jpegOf(const QImage& image, bool progressive = false)
     return bytes;
 }
 
-// Puts an EXIF block with the given orientation right behind the start-of-image marker.
-QByteArray withOrientation(QByteArray jpeg, std::uint16_t orientation)
-{
-    QByteArray exif("\xFF\xE1\x00\x22"
-                    "Exif\0\0"
-                    "II\x2A\0\x08\0\0\0"
-                    "\x01\0"
-                    "\x12\x01\x03\0\x01\0\0\0",
-        28);
-    put16(exif, orientation);
-    exif.append(QByteArray(6, '\0'));
-    jpeg.insert(2, exif);
-    return jpeg;
-}
-
 QImage halves(int w, int h, QRgb left, QRgb right)
 {
     QImage image(w, h, QImage::Format_RGB32);

@@ -122,6 +122,21 @@ inline QByteArray iconDib24(int w, int h, QRgb colour)
     return b;
 }
 
+/// The JPEG with an EXIF block of the given orientation put right behind its start-of-image marker.
+inline QByteArray withOrientation(QByteArray jpeg, std::uint16_t orientation)
+{
+    QByteArray exif("\xFF\xE1\x00\x22"
+                    "Exif\0\0"
+                    "II\x2A\0\x08\0\0\0"
+                    "\x01\0"
+                    "\x12\x01\x03\0\x01\0\0\0",
+        28);
+    put16(exif, orientation);
+    exif.append(QByteArray(6, '\0'));
+    jpeg.insert(2, exif);
+    return jpeg;
+}
+
 inline bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);

@@ -2,7 +2,10 @@
 // fuzz target takes: one byte choosing method and size, then the picture file.
 
 #include "host/PictureDecoder.h"
+#include "host/PictureRows.h"
+#include "resample/SizeChange.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 
@@ -38,6 +41,29 @@ TEST(FuzzFindings, EachGivesAClearErrorQuickly)
         EXPECT_FALSE(p.ok());
         EXPECT_TRUE(p.error.contains(QString::fromUtf8(f.reason))) << p.error.toStdString();
     }
+}
+
+TEST(FuzzFindings, RowByRowFailsWhereTheWholePictureFails)
+{
+    // A greyscale JPEG whose scan runs into a second start-of-image marker: only reading on to the
+    // end marker after the last row finds it.
+    QFile file(QStringLiteral(THUMBRIX_TEST_DATA "/fuzz/jpeg-second-start-marker"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray picture = file.readAll().mid(1);
+    EXPECT_FALSE(host::decodePicture(picture, qRgb(255, 255, 255)).ok());
+
+    auto device = std::make_unique<QBuffer>();
+    device->setData(picture);
+    device->open(QIODevice::ReadOnly);
+    host::PictureRows opened = host::openPictureRows(std::move(device));
+    ASSERT_TRUE(opened.rows);
+    Settings s;
+    s.Width = s.Height = 16;
+    s.Commit = 1;
+    s.Rate = 40;
+    host::PictureSurface view;
+    EXPECT_FALSE(SizeChangeRows(s, *opened.rows, rowLayoutFor(opened.transformation, false), view));
+    EXPECT_TRUE(opened.rows->error().contains("two SOI markers")) << opened.rows->error().toStdString();
 }
 
 } // namespace

@@ -122,10 +122,11 @@ TEST(MemoryShortage, FailsTheFileWithAClearReason)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const Case cases[] = {
-        // 64 MiB of grey pixels are read; their 32-bit copy of 256 MiB cannot be had.
-        { "grey JPEG, averaging: the 32-bit copy", greyJpeg, 8000, "jpg", 1, 64, 160 * kMiB },
-        // 64 MiB of file and 64 MiB of picture; the opaque copy, 64 MiB more, cannot be had.
-        { "BMP with alpha: the opaque copy", bmp32WithAlpha, 4000, "bmp", 0, 64, 160 * kMiB },
+        // 64 MiB of grey pixels are read whole (the plain method at full size; the averaging
+        // method would read the rows one by one); their 32-bit copy of 256 MiB cannot be had.
+        { "grey JPEG, plain at full size: the 32-bit copy", greyJpeg, 8000, "jpg", 0, 8000, 160 * kMiB },
+        // 64 MiB of picture (the file is read as a stream); the opaque copy, 64 MiB more, cannot be had.
+        { "BMP with alpha: the opaque copy", bmp32WithAlpha, 4000, "bmp", 0, 64, 100 * kMiB },
         // The 16 MiB picture and the 256 MiB view fit; the stretched copy, as large, does not.
         // Were its failure missed, the 192 MiB of the written file would fit.
         { "BMP, plain stretch: the scaled copy", bmp24, 2000, "bmp", 0, 8000, 480 * kMiB },

@@ -167,6 +167,38 @@ TEST(ResampleGrid, MatchesTheReferenceByteForByte)
     }
 }
 
+TEST(ResampleGrid, MatchesTheReferenceWithWindowsTooLargeToShareAWord)
+{
+    // Windows of more than about 8000 weights keep a sum per channel; smaller ones share one.
+    std::mt19937 rng(17);
+    std::uniform_int_distribution<int> side(60, 150), targetSide(1, 3), rate(50, 100);
+    for (int run = 0; run < 12; ++run) {
+        const int w = side(rng), h = side(rng), tw = targetSide(rng), th = targetSide(rng), r = rate(rng);
+        SCOPED_TRACE(testing::Message() << w << "x" << h << " -> " << tw << "x" << th << " rate " << r);
+        const PixelGrid source = randomGrid(w, h, rng);
+        PixelGrid fast(tw, th), reference(tw, th);
+        ResampleGrid(source, fast, r);
+        ResampleGridReference(source, reference, r);
+        ASSERT_TRUE(sameCells(fast, reference));
+    }
+}
+
+TEST(ResampleGrid, WhiteAtTheLongestSideStaysWhite)
+{
+    // One window over a whole column or row of the longest side a picture may have (read row by
+    // row; one read whole may have 16384).
+    for (const auto& [w, h] : { std::pair { 1, 65500 }, std::pair { 65500, 1 } }) {
+        SCOPED_TRACE(testing::Message() << w << "x" << h);
+        PixelGrid source(w, h);
+        for (std::int64_t y = 1; y <= h; ++y)
+            for (std::int64_t x = 1; x <= w; ++x)
+                source(x, y) = { 255, 255, 255, 0 };
+        PixelGrid target(1, 1);
+        ResampleGrid(source, target, 100);
+        EXPECT_EQ(target(1, 1), (PixelCell { 255, 255, 255, 0 }));
+    }
+}
+
 TEST(ResampleGrid, MatchesTheReferenceWithWideSums)
 {
     // Large enough that the window sums need 64 bits.
@@ -178,21 +210,6 @@ TEST(ResampleGrid, MatchesTheReferenceWithWideSums)
         ResampleGrid(source, fast, rate);
         ResampleGridReference(source, reference, rate);
         EXPECT_TRUE(sameCells(fast, reference));
-    }
-}
-
-TEST(ResampleGrid, WhiteAtTheLongestSideStaysWhite)
-{
-    // One window over a whole column or row of the longest side a picture may have.
-    for (const auto& [w, h] : { std::pair { 1, 16384 }, std::pair { 16384, 1 } }) {
-        SCOPED_TRACE(testing::Message() << w << "x" << h);
-        PixelGrid source(w, h);
-        for (std::int64_t y = 1; y <= h; ++y)
-            for (std::int64_t x = 1; x <= w; ++x)
-                source(x, y) = { 255, 255, 255, 0 };
-        PixelGrid target(1, 1);
-        ResampleGrid(source, target, 100);
-        EXPECT_EQ(target(1, 1), (PixelCell { 255, 255, 255, 0 }));
     }
 }
 

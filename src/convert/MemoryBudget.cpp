@@ -1,0 +1,116 @@
+#include "MemoryBudget.h"
+
+#include "host/FileSystem.h"
+#include "host/PictureRows.h"
+#include "resample/FitSize.h"
+
+#include <QFile>
+#include <QImageReader>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+
+#if defined(__unix__)
+#include <unistd.h>
+#endif
+
+namespace thumbrix {
+
+std::int64_t availableMemory()
+{
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key;
+    std::int64_t kib = 0;
+    std::string unit;
+    while (meminfo >> key >> kib >> unit) {
+        if (key == "MemAvailable:")
+            return kib * 1024;
+    }
+#if defined(_SC_AVPHYS_PAGES)
+    return std::int64_t(sysconf(_SC_AVPHYS_PAGES)) * std::int64_t(sysconf(_SC_PAGESIZE));
+#else
+    return std::int64_t(1) << 32;
+#endif
+}
+
+namespace {
+
+// Memory of a conversion that does not grow with the picture: buffers, the output and its file.
+constexpr std::int64_t kBaseBytes = std::int64_t(4) << 20;
+
+std::int64_t outputBytes(const Settings& settings, QSize upright)
+{
+    const FittedSize fit = FitSize(settings, float(upright.width()), float(upright.height()));
+    // The target grid, the view, the copy handed to the window and the encoded file.
+    return (std::int64_t(fit.tw) + 1) * (std::int64_t(fit.th) + 1) * (4 + 4 + 4 + 3);
+}
+
+} // namespace
+
+std::int64_t estimatedConversionMemory(const QString& source, const Settings& settings)
+{
+    if (settings.Commit != 0) {
+        const host::PictureRows opened = host::openPictureRows(source);
+        if (opened.rows) {
+            const QSize stored = opened.rows->storedSize();
+            const bool turned = opened.transformation & QImageIOHandler::TransformationRotate90;
+            // A row, the running column sums and a few copies of them, a few centre rows.
+            const std::int64_t perColumn = 4 + 12 + 3 * 12 + 2 * 4;
+            return kBaseBytes + opened.decoderMemory + perColumn * stored.width()
+                + outputBytes(settings, turned ? stored.transposed() : stored);
+        }
+    }
+    QFile file;
+    if (host::openForReading(file, source))
+        return kBaseBytes;
+    QImageReader reader(&file);
+    reader.setDecideFormatFromContent(true);
+    const QSize stored = reader.size();
+    if (!stored.isValid())
+        return kBaseBytes;
+    std::int64_t pixels = std::int64_t(stored.width()) * stored.height();
+    if (settings.Commit == 0 && reader.format() == "jpeg") {
+        // The plain method lets the decoder reduce by up to 8 while that leaves twice the output.
+        const FittedSize fit = FitSize(settings, float(stored.width()), float(stored.height()));
+        for (const int d : { 8, 4, 2 }) {
+            if (stored.width() / d >= 2 * std::max(fit.tw, fit.th)
+                && stored.height() / d >= 2 * std::max(fit.tw, fit.th)) {
+                pixels /= std::int64_t(d) * d;
+                break;
+            }
+        }
+    }
+    // The decoded picture and the decoder's own copy of it; the averaging method's grid.
+    const std::int64_t perPixel = settings.Commit == 0 ? 8 : 12;
+    return kBaseBytes + pixels * perPixel + outputBytes(settings, stored);
+}
+
+MemoryBudget::MemoryBudget(std::int64_t bytes)
+    : budget_(bytes)
+{
+}
+
+void MemoryBudget::acquire(std::size_t order, std::int64_t bytes)
+{
+    std::unique_lock lock(mutex_);
+    waiting_.insert(order);
+    changed_.wait(
+        lock, [&] { return *waiting_.begin() == order && (running_ == 0 || inUse_ + bytes <= budget_); });
+    waiting_.erase(order);
+    inUse_ += bytes;
+    ++running_;
+    changed_.notify_all();
+}
+
+void MemoryBudget::release(std::int64_t bytes)
+{
+    {
+        const std::lock_guard lock(mutex_);
+        inUse_ -= bytes;
+        --running_;
+    }
+    changed_.notify_all();
+}
+
+} // namespace thumbrix

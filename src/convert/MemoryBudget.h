@@ -1,0 +1,43 @@
+#pragma once
+
+#include "settings/Settings.h"
+
+#include <QString>
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <set>
+
+namespace thumbrix {
+
+/// The memory the system can hand out now, in bytes: MemAvailable of /proc/meminfo, or the free
+/// physical pages where that is not to be had.
+std::int64_t availableMemory();
+
+/// What converting the file is expected to take at its peak, in bytes, judged from its header
+/// alone (nothing is decoded): memory by the width for a picture read row by row, by the decoded
+/// pixels for one read whole. A file whose header cannot be read counts as small: it fails early.
+std::int64_t estimatedConversionMemory(const QString& source, const Settings& settings);
+
+/// Admits conversions while their estimates fit in the budget together, in the order of their
+/// tickets: a large one waits for room rather than a later small one going first for ever. One
+/// alone is always admitted, however large, so that a batch never stalls.
+class MemoryBudget {
+public:
+    explicit MemoryBudget(std::int64_t bytes);
+
+    /// Blocks until the conversion with ticket `order` and estimate `bytes` may run.
+    void acquire(std::size_t order, std::int64_t bytes);
+    void release(std::int64_t bytes);
+
+private:
+    const std::int64_t budget_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::set<std::size_t> waiting_;
+    std::int64_t inUse_ = 0;
+    int running_ = 0;
+};
+
+} // namespace thumbrix

@@ -1,0 +1,273 @@
+#include "JpegRowSource.h"
+
+#include <csetjmp>
+#include <cstdio> // jpeglib.h needs FILE and size_t first
+#include <jerror.h>
+#include <jpeglib.h>
+
+#include <algorithm>
+#include <new>
+#include <vector>
+
+namespace thumbrix::host {
+
+namespace {
+
+// libjpeg reports a fatal error by calling error_exit, which must not return: it jumps back to
+// the setjmp in the call that started the decoder's work. No object with a destructor lives in
+// the frames between (they are libjpeg's own C frames and the trivial calls below).
+struct ErrorManager {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+    bool outOfMemory;
+};
+
+[[noreturn]] void errorExit(j_common_ptr cinfo)
+{
+    auto* errors = reinterpret_cast<ErrorManager*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, errors->message);
+    errors->outOfMemory = cinfo->err->msg_code == JERR_OUT_OF_MEMORY;
+    std::longjmp(errors->jump, 1);
+}
+
+// Warnings (a damaged segment the decoder passes over) go nowhere: the whole-picture reader
+// converts such a file as well, and so must this one.
+void emitMessage(j_common_ptr, int) { }
+
+// Large enough that the decoder stays on its fast path, which wants a few kilobytes at hand.
+constexpr std::size_t kChunk = 128 * 1024;
+
+// The file, read in pieces as the decoder asks for them.
+struct FileSource {
+    jpeg_source_mgr pub;
+    QIODevice* file;
+    std::vector<JOCTET> buffer;
+};
+
+void initSource(j_decompress_ptr) { }
+
+boolean fillInputBuffer(j_decompress_ptr cinfo)
+{
+    auto* src = reinterpret_cast<FileSource*>(cinfo->src);
+    const qint64 got
+        = src->file->read(reinterpret_cast<char*>(src->buffer.data()), qint64(src->buffer.size()));
+    if (got <= 0) {
+        // The end came early: an end marker stands in, as libjpeg's own file reader does. (A file
+        // without its end is refused before decoding; this is for one cut inside a segment.)
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        src->buffer[0] = 0xFF;
+        src->buffer[1] = JPEG_EOI;
+        src->pub.next_input_byte = src->buffer.data();
+        src->pub.bytes_in_buffer = 2;
+        return TRUE;
+    }
+    src->pub.next_input_byte = src->buffer.data();
+    src->pub.bytes_in_buffer = std::size_t(got);
+    return TRUE;
+}
+
+void skipInputData(j_decompress_ptr cinfo, long count)
+{
+    auto* src = reinterpret_cast<FileSource*>(cinfo->src);
+    while (count > 0) {
+        if (src->pub.bytes_in_buffer == 0)
+            fillInputBuffer(cinfo);
+        const std::size_t step = std::min<std::size_t>(std::size_t(count), src->pub.bytes_in_buffer);
+        src->pub.next_input_byte += step;
+        src->pub.bytes_in_buffer -= step;
+        count -= long(step);
+    }
+}
+
+void termSource(j_decompress_ptr) { }
+
+} // namespace
+
+struct JpegRowSource::Decoder {
+    explicit Decoder(QIODevice& file)
+    {
+        cinfo.err = jpeg_std_error(&errors.pub);
+        errors.pub.error_exit = errorExit;
+        errors.pub.emit_message = emitMessage;
+        errors.message[0] = '\0';
+        errors.outOfMemory = false;
+        source.file = &file;
+        source.buffer.resize(kChunk);
+        source.pub.init_source = initSource;
+        source.pub.fill_input_buffer = fillInputBuffer;
+        source.pub.skip_input_data = skipInputData;
+        source.pub.resync_to_restart = jpeg_resync_to_restart;
+        source.pub.term_source = termSource;
+        source.pub.bytes_in_buffer = 0;
+        source.pub.next_input_byte = nullptr;
+    }
+
+    ~Decoder()
+    {
+        if (created)
+            jpeg_destroy_decompress(&cinfo);
+    }
+
+    // Each step is one setjmp scope; false when libjpeg gave up (the message is in errors).
+    bool readHeader()
+    {
+        if (setjmp(errors.jump))
+            return false;
+        jpeg_create_decompress(&cinfo);
+        created = true;
+        cinfo.src = &source.pub;
+        jpeg_read_header(&cinfo, TRUE);
+        return true;
+    }
+
+    // Rows of 32-bit pixels, or with `greyAsIs` a greyscale file's rows of 8-bit grey; the picture
+    // at 1/denominator of its size, by the decoder's own scaled transform.
+    bool start(bool greyAsIs = false, int denominator = 1)
+    {
+        if (setjmp(errors.jump))
+            return false;
+        cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+        grey = greyAsIs && cinfo.jpeg_color_space == JCS_GRAYSCALE;
+        cinfo.out_color_space = cmyk ? JCS_CMYK : grey ? JCS_GRAYSCALE : JCS_EXT_BGRX;
+        cinfo.dct_method = JDCT_ISLOW;
+        cinfo.do_fancy_upsampling = TRUE;
+        cinfo.scale_num = 1;
+        cinfo.scale_denom = unsigned(denominator);
+        jpeg_start_decompress(&cinfo);
+        started = true;
+        return true;
+    }
+
+    bool readScanline(unsigned char* into)
+    {
+        if (setjmp(errors.jump))
+            return false;
+        JSAMPROW row = into;
+        jpeg_read_scanlines(&cinfo, &row, 1);
+        // After the last row the decoder reads on to the end marker, as the whole-picture reader
+        // does: a file that goes wrong there is refused by both.
+        if (cinfo.output_scanline == cinfo.output_height)
+            jpeg_finish_decompress(&cinfo);
+        return true;
+    }
+
+    jpeg_decompress_struct cinfo {};
+    ErrorManager errors {};
+    FileSource source {};
+    bool created = false;
+    bool started = false;
+    bool cmyk = false;
+    bool grey = false;
+    std::vector<unsigned char> cmykRow;
+};
+
+JpegRowSource::JpegRowSource(std::unique_ptr<QIODevice> file)
+    : file_(std::move(file))
+    , decoder_(std::make_unique<Decoder>(*file_))
+{
+    if (!decoder_->readHeader()) {
+        if (decoder_->errors.outOfMemory)
+            throw std::bad_alloc();
+        error_ = QStringLiteral("it cannot be read as a picture (%1)")
+                     .arg(QString::fromLocal8Bit(decoder_->errors.message));
+    }
+}
+
+JpegRowSource::~JpegRowSource() = default;
+
+QSize JpegRowSource::storedSize() const
+{
+    return QSize(int(decoder_->cinfo.image_width), int(decoder_->cinfo.image_height));
+}
+
+std::int64_t JpegRowSource::workingMemory() const
+{
+    const jpeg_decompress_struct& c = decoder_->cinfo;
+    const std::int64_t w = c.image_width, h = c.image_height;
+    // Row buffers: a few bands of up to 16 rows for each of up to four components.
+    std::int64_t bytes = w * 4 * 16 * 4;
+    if (c.progressive_mode) {
+        // Every coefficient of the picture, 2 bytes each, stays until the last scan.
+        int maxH = 1, maxV = 1;
+        for (int i = 0; i < c.num_components; ++i) {
+            maxH = std::max(maxH, c.comp_info[i].h_samp_factor);
+            maxV = std::max(maxV, c.comp_info[i].v_samp_factor);
+        }
+        for (int i = 0; i < c.num_components; ++i) {
+            const std::int64_t bw = (w * c.comp_info[i].h_samp_factor + 8 * maxH - 1) / (8 * maxH);
+            const std::int64_t bh = (h * c.comp_info[i].v_samp_factor + 8 * maxV - 1) / (8 * maxV);
+            bytes += (bw + maxH) * (bh + maxV) * 64 * 2;
+        }
+    }
+    return bytes;
+}
+
+namespace {
+
+// One row in the decoder's output format, CMYK turned into 32-bit pixels.
+bool readPixels(JpegRowSource::Decoder& d, unsigned char* pixels)
+{
+    if (!d.cmyk)
+        return d.readScanline(pixels);
+    d.cmykRow.resize(std::size_t(d.cinfo.output_width) * 4);
+    if (!d.readScanline(d.cmykRow.data()))
+        return false;
+    // Stored inverted, as Adobe's files keep it: each colour is scaled by its black.
+    const unsigned char* in = d.cmykRow.data();
+    for (JDIMENSION x = 0; x < d.cinfo.output_width; ++x, in += 4, pixels += 4) {
+        const int k = in[3];
+        pixels[0] = static_cast<unsigned char>(k * in[2] / 255);
+        pixels[1] = static_cast<unsigned char>(k * in[1] / 255);
+        pixels[2] = static_cast<unsigned char>(k * in[0] / 255);
+        pixels[3] = 0xFF;
+    }
+    return true;
+}
+
+QString readFailure(const JpegRowSource::Decoder& d)
+{
+    if (d.errors.outOfMemory)
+        throw std::bad_alloc();
+    return QStringLiteral("it cannot be read as a picture (%1)")
+        .arg(QString::fromLocal8Bit(d.errors.message));
+}
+
+} // namespace
+
+bool JpegRowSource::readRow(unsigned char* pixels)
+{
+    if (!ok())
+        return false;
+    Decoder& d = *decoder_;
+    const bool read = (d.started || d.start()) && readPixels(d, pixels);
+    if (!read)
+        error_ = readFailure(d);
+    return read;
+}
+
+DecodedJpeg decodeJpeg(QIODevice& file, int denominator)
+{
+    JpegRowSource::Decoder d(file);
+    if (!d.readHeader() || !d.start(true, denominator))
+        return { {}, readFailure(d) };
+    QImage image(int(d.cinfo.output_width), int(d.cinfo.output_height),
+        d.grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+    if (image.isNull())
+        throw std::bad_alloc();
+    for (int y = 0; y < image.height(); ++y) {
+        if (!readPixels(d, image.scanLine(y)))
+            return { {}, readFailure(d) };
+    }
+    return { std::move(image), {} };
+}
+
+bool JpegRowSource::skipRow()
+{
+    // Decoded all the same: rows skipped inside the decoder could change the smooth upsampling of
+    // the rows next to them.
+    scratch_.resize(std::size_t(storedSize().width()) * 4);
+    return readRow(scratch_.data());
+}
+
+} // namespace thumbrix::host

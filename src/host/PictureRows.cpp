@@ -1,0 +1,59 @@
+#include "PictureRows.h"
+
+#include "BmpRowSource.h"
+#include "FileSystem.h"
+#include "JpegEnd.h"
+#include "JpegRowSource.h"
+#include "StreamLimits.h"
+
+#include <QImageReader>
+
+namespace thumbrix::host {
+
+PictureRows openPictureRows(const QString& path)
+{
+    if (pathKind(path) != PathKind::File)
+        return {};
+    auto file = std::make_unique<QFile>();
+    if (openForReading(*file, path))
+        return {};
+    return openPictureRows(std::move(file));
+}
+
+PictureRows openPictureRows(std::unique_ptr<QIODevice> file)
+{
+    PictureRows opened;
+    QByteArray format;
+    {
+        // The whole-picture reader's own judgement of the kind and of the turn upright.
+        QImageReader reader(file.get());
+        reader.setDecideFormatFromContent(true);
+        format = reader.format();
+        if (format == "jpeg")
+            opened.transformation = reader.transformation();
+    }
+    if (!file->seek(0))
+        return opened;
+    if (format == "jpeg") {
+        if (jpegHasEnd(*file) == false)
+            return opened;
+        auto jpeg = std::make_unique<JpegRowSource>(std::move(file));
+        const QSize stored = jpeg->storedSize();
+        if (!jpeg->ok())
+            return opened;
+        if (!fitsStreamLimits(stored.width(), stored.height())) {
+            opened.refusal = beyondStreamLimits(stored.width(), stored.height());
+            return opened;
+        }
+        opened.decoderMemory = jpeg->workingMemory();
+        opened.rows = std::move(jpeg);
+    } else if (format == "bmp") {
+        BmpRowSource::Opened bmp = BmpRowSource::open(std::move(file));
+        if (bmp.tooLarge)
+            opened.refusal = beyondStreamLimits(bmp.tooLarge->width(), bmp.tooLarge->height());
+        opened.rows = std::move(bmp.rows);
+    }
+    return opened;
+}
+
+} // namespace thumbrix::host

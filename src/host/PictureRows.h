@@ -1,0 +1,31 @@
+#pragma once
+
+#include "RowSource.h"
+
+#include <QIODevice>
+#include <QImageIOHandler>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+namespace thumbrix::host {
+
+/// A picture file opened to be read row by row, when it is of a kind that can be: a JPEG with
+/// its end, or an uncompressed 24- or 32-bit BMP with all its rows, within the stream limits.
+struct PictureRows {
+    std::unique_ptr<RowSource> rows; ///< none: the picture is to be read whole
+    QImageIOHandler::Transformations transformation; ///< what turns the stored picture upright
+    std::int64_t decoderMemory = 0; ///< what the decoder takes for itself, in bytes
+    QString refusal; ///< set when the file is of such a kind but larger than the stream limits
+};
+
+/// Opens the file and reads its header. Every file it gives no rows for (another kind, damaged,
+/// not there) goes to the whole-picture reader, which refuses it with its reason; one too large
+/// is refused here, before any memory is taken for it.
+PictureRows openPictureRows(const QString& path);
+
+/// The same for an open device (a file, or bytes in memory).
+PictureRows openPictureRows(std::unique_ptr<QIODevice> file);
+
+} // namespace thumbrix::host

@@ -1,0 +1,410 @@
+#include "convert/GetPicture.h"
+#include "host/BmpWriter.h"
+#include "host/PictureDecoder.h"
+#include "host/PictureRows.h"
+#include "resample/GridTransfer.h"
+#include "resample/ResampleGrid.h"
+#include "resample/ResampleRows.h"
+#include "resample/SizeChange.h"
+
+#include "Fixtures.h"
+#include "JpegEncoder.h"
+#include "QtPrinters.h"
+#include "TestSettings.h"
+
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <QTransform>
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace thumbrix;
+using namespace fixtures;
+using T = QImageIOHandler::Transformation;
+
+namespace {
+
+const T kTransformations[] = { T::TransformationNone, T::TransformationMirror, T::TransformationFlip,
+    T::TransformationRotate180, T::TransformationRotate90, T::TransformationMirrorAndRotate90,
+    T::TransformationFlipAndRotate90, T::TransformationRotate270 };
+
+// The EXIF orientation that asks for each of them, in the same order.
+const std::uint16_t kOrientations[] = { 1, 2, 4, 3, 6, 7, 5, 8 };
+
+QImage randomPicture(int w, int h, std::mt19937& rng)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixel(x, y, qRgb(int(rng() % 256), int(rng() % 256), int(rng() % 256)));
+    return image;
+}
+
+// Smooth colours with some noise: what photographs look like to a JPEG encoder.
+QImage photoLike(int w, int h, std::mt19937& rng)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int n = int(rng() % 24);
+            image.setPixel(
+                x, y, qRgb((x * 255 / std::max(w, 1) + n) % 256, (y * 7 + n) % 256, (x + y + n) % 256));
+        }
+    return image;
+}
+
+// The picture turned as a reader turns it upright: mirrored, flipped, then a quarter clockwise.
+QImage turned(const QImage& stored, QImageIOHandler::Transformations t)
+{
+    QImage image = stored.mirrored(t & T::TransformationMirror, t & T::TransformationFlip);
+    if (t & T::TransformationRotate90)
+        image = image.transformed(QTransform().rotate(90));
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
+// A stored picture handed out row by row, from the top or from the bottom.
+class ImageRows final : public host::RowSource {
+public:
+    ImageRows(QImage image, bool bottomUp)
+        : image_(std::move(image))
+        , bottomUp_(bottomUp)
+    {
+    }
+    QSize storedSize() const override { return image_.size(); }
+    bool bottomUp() const override { return bottomUp_; }
+    bool readRow(unsigned char* pixels) override
+    {
+        const int y = bottomUp_ ? image_.height() - 1 - next_ : next_;
+        ++next_;
+        std::memcpy(pixels, image_.constScanLine(y), std::size_t(image_.width()) * 4);
+        return true;
+    }
+    bool skipRow() override
+    {
+        ++skipped_;
+        ++next_;
+        return true;
+    }
+    QString error() const override { return {}; }
+    int skipped() const { return skipped_; }
+
+private:
+    QImage image_;
+    bool bottomUp_;
+    int next_ = 0;
+    int skipped_ = 0;
+};
+
+bool sameCells(const PixelGrid& a, const PixelGrid& b)
+{
+    for (std::int64_t y = 0; y <= a.upperY(); ++y)
+        for (std::int64_t x = 0; x <= a.upperX(); ++x)
+            if (!(a(x, y) == b(x, y)))
+                return false;
+    return true;
+}
+
+TEST(ResampleRows, EqualsTheReferenceForEveryTurnAndRowOrder)
+{
+    std::mt19937 rng(13);
+    std::uniform_int_distribution<int> side(1, 29), targetSide(1, 40), rate(0, 100);
+    for (int run = 0; run < 600; ++run) {
+        const QImageIOHandler::Transformations t = kTransformations[run % 8];
+        const bool bottomUp = (run / 8) % 2 == 1;
+        const QImage stored = randomPicture(side(rng), side(rng), rng);
+        const int tw = targetSide(rng), th = targetSide(rng), r = run < 16 ? 40 : rate(rng);
+        SCOPED_TRACE(testing::Message()
+            << stored.width() << "x" << stored.height() << " turn " << int(t)
+            << (bottomUp ? " bottom-up" : "") << " -> " << tw << "x" << th << " rate " << r);
+
+        const QImage upright = turned(stored, t);
+        host::PictureSurface loadPic;
+        loadPic.setPicture(upright);
+        PixelGrid source(upright.width(), upright.height()), reference(tw, th), streamed(tw, th);
+        ASSERT_EQ(GridFromPicture(loadPic, source), 0);
+        ResampleGridReference(source, reference, r);
+
+        ImageRows rows(stored, bottomUp);
+        const RowLayout layout = rowLayoutFor(t, bottomUp);
+        ASSERT_EQ(uprightSize(stored.size(), layout), upright.size());
+        ASSERT_TRUE(ResampleRows(rows, layout, streamed, r));
+        ASSERT_TRUE(sameCells(streamed, reference));
+    }
+}
+
+TEST(ResampleRows, RowsNoWindowHoldsAreSkipped)
+{
+    // Shrinking 100 rows to 4 at rate 10 leaves most rows outside every window.
+    std::mt19937 rng(3);
+    ImageRows rows(randomPicture(6, 100, rng), false);
+    PixelGrid target(3, 4);
+    ASSERT_TRUE(ResampleRows(rows, rowLayoutFor(T::TransformationNone, false), target, 10));
+    EXPECT_GT(rows.skipped(), 50);
+}
+
+// The picture as Qt's own reader gives it, turned upright, at the size that it may be reduced to:
+// the truth that the decoders are held to.
+QImage qtReaderPicture(const QString& path, QSize reduced = {})
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    if (reduced.isValid())
+        reader.setScaledSize(reduced);
+    return reader.read().convertToFormat(QImage::Format_RGB32);
+}
+
+// What the whole picture from Qt's reader draws for the file, and what the row-by-row path draws.
+struct BothPaths {
+    QImage whole;
+    QImage streamed;
+    bool didStream = false;
+};
+
+BothPaths drawBoth(const QString& path, const Settings& s)
+{
+    BothPaths both;
+    const QImage picture = qtReaderPicture(path);
+    EXPECT_FALSE(picture.isNull());
+    host::PictureSurface loadPic, view;
+    loadPic.setPicture(picture);
+    EXPECT_TRUE(SizeChange(s, loadPic, view));
+    both.whole = view.image();
+
+    host::PictureRows opened = host::openPictureRows(path);
+    both.didStream = bool(opened.rows);
+    if (opened.rows) {
+        host::PictureSurface streamedView;
+        const RowLayout layout = rowLayoutFor(opened.transformation, opened.rows->bottomUp());
+        EXPECT_TRUE(SizeChangeRows(s, *opened.rows, layout, streamedView))
+            << opened.rows->error().toStdString();
+        both.streamed = streamedView.image();
+    }
+    return both;
+}
+
+Settings averaging(int w, int h, int stretch, int rate)
+{
+    Settings s = defaultSettings();
+    s.Commit = 1;
+    s.Width = w;
+    s.Height = h;
+    s.Stretch = stretch;
+    s.Rate = rate;
+    return s;
+}
+
+TEST(StreamedJpeg, SameBytesAsTheWholePicture)
+{
+    using Colour = JpegKind::Colour;
+    const struct {
+        const char* name;
+        JpegKind kind;
+    } kinds[] = {
+        { "baseline 4:2:0", {} },
+        { "4:2:2", { Colour::Rgb, 2, 1 } },
+        { "4:4:4", { Colour::Rgb, 1, 1 } },
+        { "4:4:0", { Colour::Rgb, 1, 2 } },
+        { "progressive", { Colour::Rgb, 2, 2, true } },
+        { "restart markers", { Colour::Rgb, 2, 2, false, 1 } },
+        { "greyscale", { Colour::Grey } },
+        { "CMYK", { Colour::Cmyk, 1, 1 } },
+        { "YCCK", { Colour::Ycck, 2, 2 } },
+    };
+    const QSize sizes[] = { { 61, 37 }, { 1, 19 }, { 23, 1 }, { 1, 1 }, { 300, 41 } };
+    const struct {
+        int w, h, stretch, rate;
+    } targets[] = { { 16, 16, 1, 40 }, { 90, 7, 0, 75 }, { 500, 500, 1, 100 } };
+
+    QTemporaryDir dir;
+    std::mt19937 rng(29);
+    int n = 0;
+    for (const auto& k : kinds) {
+        for (const QSize size : sizes) {
+            const QByteArray jpeg = encodeJpeg(photoLike(size.width(), size.height(), rng), k.kind);
+            for (int o = 0; o < 8; ++o) {
+                const QString path = dir.filePath(QStringLiteral("p%1.jpg").arg(n++));
+                ASSERT_TRUE(writeFile(path, o == 0 ? jpeg : withOrientation(jpeg, kOrientations[o])));
+                for (const auto& t : targets) {
+                    SCOPED_TRACE(testing::Message()
+                        << k.name << " " << size.width() << "x" << size.height() << " orientation "
+                        << kOrientations[o] << " -> " << t.w << "x" << t.h << " rate " << t.rate);
+                    const BothPaths both = drawBoth(path, averaging(t.w, t.h, t.stretch, t.rate));
+                    ASSERT_TRUE(both.didStream);
+                    ASSERT_EQ(both.streamed, both.whole);
+                }
+            }
+        }
+    }
+}
+
+TEST(JpegDecoder, SamePixelsAsQtsReaderAtEveryScale)
+{
+    // The whole-picture decoder reads JPEGs itself (for the plain method, reduced): it must give
+    // exactly what Qt's reader gives, turned upright.
+    using Colour = JpegKind::Colour;
+    const JpegKind kinds[] = { {}, { Colour::Rgb, 1, 1, true }, { Colour::Grey }, { Colour::Cmyk, 1, 1 },
+        { Colour::Rgb, 2, 1, false, 2 } };
+    QTemporaryDir dir;
+    std::mt19937 rng(47);
+    int n = 0;
+    for (const JpegKind& kind : kinds) {
+        for (const QSize size : { QSize(203, 157), QSize(64, 48), QSize(9, 17) }) {
+            const QByteArray jpeg = encodeJpeg(photoLike(size.width(), size.height(), rng), kind);
+            for (int o = 0; o < 8; ++o) {
+                const QString path = dir.filePath(QStringLiteral("d%1.jpg").arg(n++));
+                ASSERT_TRUE(writeFile(path, o == 0 ? jpeg : withOrientation(jpeg, kOrientations[o])));
+                const bool turned = kTransformations[o] & T::TransformationRotate90;
+                for (const int d : { 1, 2, 4, 8 }) {
+                    SCOPED_TRACE(testing::Message()
+                        << int(kind.colour) << " " << size.width() << "x" << size.height() << " orientation "
+                        << kOrientations[o] << " 1/" << d);
+                    const QSize reduced(size.width() / d, size.height() / d);
+                    if (reduced.isEmpty())
+                        continue;
+                    // Asking for exactly the reduced size (upright) makes the decoder take 1/d.
+                    const host::LoadedPicture p = host::LoadPicture(path, qRgb(255, 255, 255),
+                        [&](QSize) { return turned ? reduced.transposed() : reduced; });
+                    ASSERT_TRUE(p.ok()) << p.error.toStdString();
+                    ASSERT_EQ(p.image, qtReaderPicture(path, d == 1 ? QSize() : reduced));
+                }
+            }
+        }
+    }
+}
+
+TEST(StreamedBmp, SameBytesAsTheWholePicture)
+{
+    std::mt19937 rng(31);
+    const QImage picture = randomPicture(45, 27, rng);
+    QByteArray rows24, rows32, topDown24;
+    for (int y = picture.height() - 1; y >= 0; --y) {
+        QByteArray row;
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb c = picture.pixel(x, y);
+            row.append(char(qBlue(c))).append(char(qGreen(c))).append(char(qRed(c)));
+            rows32.append(char(qBlue(c))).append(char(qGreen(c))).append(char(qRed(c))).append('\x7f');
+        }
+        row.append(QByteArray((4 - row.size() % 4) % 4, '\0'));
+        rows24 += row;
+        topDown24.prepend(row);
+    }
+    const struct {
+        const char* name;
+        QByteArray file;
+    } files[] = {
+        { "24-bit bottom-up", bmpFile(infoHeader(40, 45, 27, 24, 0), rows24) },
+        { "24-bit top-down", bmpFile(infoHeader(40, 45, -27, 24, 0), topDown24) },
+        { "24-bit V5 header", bmpFile(infoHeader(124, 45, 27, 24, 0), rows24) },
+        { "32-bit", bmpFile(infoHeader(40, 45, 27, 32, 0), rows32) },
+    };
+    QTemporaryDir dir;
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        const QString path = dir.filePath(QString::fromLatin1(f.name) + ".bmp");
+        ASSERT_TRUE(writeFile(path, f.file));
+        for (const auto& s : { averaging(16, 16, 1, 40), averaging(100, 9, 0, 100) }) {
+            const BothPaths both = drawBoth(path, s);
+            ASSERT_TRUE(both.didStream);
+            ASSERT_EQ(both.streamed, both.whole);
+        }
+    }
+    // One row short: left to the whole-picture reader, which refuses it.
+    const QString shortFile = dir.filePath("short.bmp");
+    ASSERT_TRUE(writeFile(shortFile, files[0].file.chopped(140)));
+    EXPECT_FALSE(host::openPictureRows(shortFile).rows);
+}
+
+TEST(StreamedJpeg, CutShortOrCorruptFailsWithItsReasonAndWritesNothing)
+{
+    std::mt19937 rng(37);
+    const QByteArray progressive = encodeJpeg(photoLike(64, 48, rng), { JpegKind::Colour::Rgb, 2, 2, true });
+    // A later scan that names a component the frame does not have: fatal in the middle of decoding.
+    QByteArray badScan = progressive;
+    const qsizetype secondScan = badScan.indexOf("\xFF\xDA", badScan.indexOf("\xFF\xDA") + 2);
+    ASSERT_GT(secondScan, 0);
+    badScan[secondScan + 5] = char(0x77);
+
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* reason;
+    } cases[] = {
+        { "cut inside its picture", progressive.chopped(60), "cut short" },
+        { "a scan for no component", badScan, "cannot be read as a picture" },
+        { "no frame at all", progressive.left(20) + QByteArray("\xFF\xD9", 2), "cannot be read" },
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath("bad.jpg");
+        ASSERT_TRUE(writeFile(path, c.bytes));
+        host::PictureSurface loadPic, view;
+        const ConversionResult r
+            = convertFile(path, dir.filePath("out.bmp"), averaging(16, 16, 1, 40), loadPic, view);
+        EXPECT_EQ(r.outcome, ConversionResult::Outcome::Failed);
+        EXPECT_TRUE(r.error.contains(QString::fromLatin1(c.reason))) << r.error.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath("out.bmp")));
+    }
+}
+
+TEST(StreamedJpeg, ConvertsThroughGetPictureWithTheSameOutputFile)
+{
+    std::mt19937 rng(41);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Photo.jpg");
+    ASSERT_TRUE(writeFile(path, withOrientation(encodeJpeg(photoLike(120, 80, rng), {}), 6)));
+    const Settings s = averaging(64, 64, 1, 40);
+    const BothPaths both = drawBoth(path, s);
+    host::PictureSurface loadPic, view;
+    const ConversionResult r = GetPicture(path, s, loadPic, view);
+    ASSERT_EQ(r.outcome, ConversionResult::Outcome::Converted) << r.error.toStdString();
+    EXPECT_EQ(readFile(r.output), host::encodeBmp24(both.whole));
+    EXPECT_EQ(loadPic.scaleWidth(), 80); // the upright size, though no pixels were kept
+    EXPECT_EQ(loadPic.scaleHeight(), 120);
+}
+
+} // namespace
+
+namespace {
+
+TEST(StreamedJpeg, LimitsOfPicturesReadRowByRow)
+{
+    QTemporaryDir dir;
+    std::mt19937 rng(43);
+    // Far wider than a picture read whole may be: read row by row it converts, and so it does
+    // by the plain method, which holds it only at an eighth of its size.
+    const QString wide = dir.filePath("wide.jpg");
+    ASSERT_TRUE(writeFile(wide, encodeJpeg(photoLike(40000, 8, rng), { JpegKind::Colour::Grey })));
+    host::PictureSurface loadPic, view;
+    ConversionResult r;
+    for (const std::int16_t commit : { 1, 0 }) {
+        SCOPED_TRACE(commit);
+        Settings s = averaging(64, 64, 1, 40);
+        s.Commit = commit;
+        r = convertFile(wide, dir.filePath("wide.bmp"), s, loadPic, view);
+        ASSERT_EQ(r.outcome, ConversionResult::Outcome::Converted) << r.error.toStdString();
+        EXPECT_EQ(view.image().size(), QSize(64, 1));
+    }
+
+    // Headers that claim more than the limits: refused before anything is decoded, with the size.
+    QByteArray huge = encodeJpeg(photoLike(16, 16, rng), {});
+    const qsizetype frame = huge.indexOf("\xFF\xC0");
+    ASSERT_GT(frame, 0);
+    huge.replace(frame + 5, 4, QByteArray("\xEA\x60\xEA\x60", 4)); // 60000 × 60000
+    QByteArray tooWide = bmpFile(infoHeader(40, 70000, 1, 24, 0), QByteArray(210000, '\0'));
+    for (const auto& [name, bytes, size] : { std::tuple { "huge.jpg", huge, "60000 × 60000" },
+             std::tuple { "wide.bmp", tooWide, "70000 × 1" } }) {
+        SCOPED_TRACE(name);
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        ASSERT_TRUE(writeFile(path, bytes));
+        r = convertFile(path, dir.filePath("out.bmp"), averaging(64, 64, 1, 40), loadPic, view);
+        EXPECT_EQ(r.outcome, ConversionResult::Outcome::Failed);
+        EXPECT_TRUE(r.error.contains(QString::fromUtf8(size))) << r.error.toStdString();
+        EXPECT_TRUE(r.error.contains("65500 a side")) << r.error.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath("out.bmp")));
+    }
+}
+
+} // namespace
