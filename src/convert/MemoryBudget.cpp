@@ -61,7 +61,7 @@ std::int64_t estimateOrThrow(const QString& source, const Settings& settings)
         }
     }
     QFile file;
-    if (host::openForReading(file, source))
+    if (host::pathKind(source) != host::PathKind::File || host::openForReading(file, source))
         return kBaseBytes;
     QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);
