@@ -410,10 +410,10 @@ TEST(RowSources, AReadErrorFailsWithItsReasonRatherThanAGreyPicture)
         EXPECT_FALSE(read);
         EXPECT_EQ(source.rows->error(), reason);
     }
-    // The decoder of whole JPEGs is the same one.
+    // Read whole, too: not taken for a file cut short either.
     for (const QByteArray& bytes : { baseline, progressive }) {
         const auto file = failingHalf(bytes);
-        const host::DecodedJpeg whole = host::decodeJpeg(*file, 1);
+        const host::LoadedPicture whole = host::decodePicture(*file, qRgb(255, 255, 255));
         EXPECT_TRUE(whole.image.isNull());
         EXPECT_EQ(whole.error, reason);
     }
