@@ -78,7 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         host::PictureRows opened = host::openPictureRows(std::move(device));
         if (!opened.refusal.isEmpty()) // a header that claims too much: the whole picture is refused too
             streamedOk = false;
-        else if (opened.rows)
+        // Row by row a picture may be larger than one read whole: only within the smaller limits
+        // do both paths take the same files.
+        else if (opened.rows
+            && host::fitsPictureLimits(opened.rows->storedSize().width(), opened.rows->storedSize().height()))
             streamedOk = SizeChangeRows(
                 s, *opened.rows, rowLayoutFor(opened.transformation, opened.rows->bottomUp()), streamed);
     }
