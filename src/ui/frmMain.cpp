@@ -155,10 +155,15 @@ void frmMain::View_OLEDragDrop(const QMimeData* data)
         if (const QString path = host::fileNameFromUrl(url); !path.isEmpty())
             paths << QDir::toNativeSeparators(path);
     }
+    // The drop ends first: the source of the drag is not kept waiting while files convert.
+    convertSoon(paths);
+}
+
+void frmMain::convertSoon(const QStringList& paths)
+{
     if (paths.isEmpty() || batchRunning_)
         return;
     batchRunning_ = true;
-    // The drop ends first: the source of the drag is not kept waiting while files convert.
     QTimer::singleShot(0, this, [this, paths] { convertBatch(paths); });
 }
 

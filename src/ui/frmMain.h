@@ -37,6 +37,10 @@ public:
     /// itself is over.
     void View_OLEDragDrop(const QMimeData* data);
 
+    /// Converts the files as one drop of them once the event loop runs again, unless a batch is
+    /// on its way or running already.
+    void convertSoon(const QStringList& paths);
+
     enum class Pointer { Busy, Default };
     /// Converts the files as one drop of them, on all cores: each result shows in order, the
     /// progress in the window's margin and title. Esc or the close box stops it: the files being
