@@ -81,5 +81,11 @@ int main(int argc, char* argv[])
         report.note(plan.upToDate == 1
                 ? QStringLiteral("1 file was up to date and passed over")
                 : QStringLiteral("%1 files were up to date and passed over").arg(plan.upToDate));
+    // The list of written files is part of the result: a list cut short (a full disk) fails.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        report.failed(
+            QStringLiteral("standard output cannot be written: the list of written files is not whole"));
+        return 1;
+    }
     return anyFailed ? 1 : 0;
 }

@@ -95,6 +95,23 @@ TEST(ThumbrixConvert, ExitStatus)
     EXPECT_TRUE(r.out.contains("--keep-aspect"));
 }
 
+#ifdef Q_OS_LINUX
+TEST(ThumbrixConvert, AListOfWrittenFilesThatCannotBeWrittenFails)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath("empty.ini"), ""));
+    ASSERT_TRUE(fixtures::writeSolid(dir.filePath("good.bmp"), 20, 20, qRgb(0, 0, 200), "BMP"));
+    QProcess process;
+    process.setWorkingDirectory(dir.path());
+    process.setStandardOutputFile(QStringLiteral("/dev/full")); // every write: no room
+    process.start(QStringLiteral(THUMBRIX_CONVERT), { "--ini", "empty.ini", "good.bmp" });
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_TRUE(process.readAllStandardError().contains("standard output cannot be written"));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("tx_good.bmp")));
+}
+#endif
+
 } // namespace
 
 namespace {
