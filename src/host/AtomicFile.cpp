@@ -148,7 +148,7 @@ std::optional<QString> writeFileAtomically(const QString& path, const QByteArray
         ::fchmod(temporary.fd(), replaced.st_mode & 07777);
     if (const int error = writeAll(temporary.fd(), bytes))
         return qt_error_string(error);
-    if (::fsync(temporary.fd()) != 0 && errno != EINVAL && errno != EROFS)
+    if (::fdatasync(temporary.fd()) != 0 && errno != EINVAL && errno != EROFS)
         return qt_error_string(errno);
     if (const int error = temporary.close())
         return qt_error_string(error);
