@@ -4,6 +4,7 @@
 #include "ConvertOptions.h"
 #include "ConvertPlan.h"
 #include "FileList.h"
+#include "Interrupt.h"
 #include "Progress.h"
 #include "convert/Batch.h"
 #include "host/FileName.h"
@@ -65,21 +66,38 @@ int main(int argc, char* argv[])
         report.failed(line);
 
     bool anyFailed = !plan.failures.isEmpty();
+    cli::stopOnInterrupt();
+    BatchControl control;
+    control.stopRequested = [] { return cli::interruptSignal() != 0; };
     report.startProgress(plan.items.size());
-    runBatch(plan.items, parsed.settings, parsed.jobs, [&](std::size_t, const BatchResult& done) {
-        const ConversionResult& result = done.result;
-        if (result.outcome == ConversionResult::Outcome::Converted) {
-            report.written(result.output);
-        } else if (result.outcome == ConversionResult::Outcome::Failed) {
-            anyFailed = true;
-            report.failed(describeFailure(result));
-        }
-        report.advance();
-    });
+    const BatchSummary summary = runBatch(
+        plan.items, parsed.settings, parsed.jobs,
+        [&](std::size_t, const BatchResult& done) {
+            const ConversionResult& result = done.result;
+            if (result.outcome == ConversionResult::Outcome::Converted) {
+                report.written(result.output);
+            } else if (result.outcome == ConversionResult::Outcome::Failed) {
+                anyFailed = true;
+                report.failed(describeFailure(result));
+            }
+            report.advance();
+        },
+        control);
     report.endProgress();
     if (parsed.update)
         report.note(plan.upToDate == 1
                 ? QStringLiteral("1 file was up to date and passed over")
                 : QStringLiteral("%1 files were up to date and passed over").arg(plan.upToDate));
-    return anyFailed ? 1 : 0;
+    // The list of written files is part of the result: a list cut short (a full disk) fails.
+    const bool listWritten = std::fflush(stdout) == 0 && !std::ferror(stdout);
+    if (!listWritten)
+        report.failed(
+            QStringLiteral("standard output cannot be written: the list of written files is not whole"));
+    if (summary.stopped) {
+        report.failed(QStringLiteral("stopped: %1 of %2 files were not converted")
+                          .arg(summary.notStarted)
+                          .arg(plan.items.size()));
+        return 128 + cli::interruptSignal(); // as a shell tells a program ended by the signal
+    }
+    return anyFailed || !listWritten ? 1 : 0;
 }

@@ -16,7 +16,12 @@ std::optional<QByteArray> readWhole(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    return file.readAll();
+    // A read that fails part-way (a failing disk, a lost network share) is no file: rewritten
+    // from what was read, it would lose the rest.
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
 }
 
 } // namespace

@@ -17,8 +17,10 @@ struct BatchOutcome {
     QStringList failures; ///< "path: reason", in the batch's order
     QStringList replaced; ///< outputs that a later file of the same batch replaced
 
+    /// Whether files are named: failed ones, or outputs that were replaced.
+    bool namesFiles() const { return !failures.isEmpty() || !replaced.isEmpty(); }
     /// Whether the user is told anything: a plain success needs no message.
-    bool worthTelling() const { return stopped || !failures.isEmpty() || !replaced.isEmpty(); }
+    bool worthTelling() const { return stopped || namesFiles(); }
 };
 
 /// The report at the end of a batch: a short summary, and the files with their reasons in a

@@ -11,7 +11,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QTimer>
 
 namespace thumbrix::ui {
 
@@ -27,8 +26,7 @@ QStringList startupFiles(int argc, char* argv[])
 
 void convertOnceUp(frmMain& window, const QStringList& files)
 {
-    if (!files.isEmpty())
-        QTimer::singleShot(0, &window, [&window, files] { window.convertBatch(files); });
+    window.convertSoon(files);
 }
 
 int Main(int argc, char* argv[])

@@ -4,9 +4,28 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class QWidget;
 
 namespace thumbrix::ui {
+
+/// Qt's file-open dialog, which also takes a file whose name is not UTF-8: Qt reads such a name
+/// with U+FFFD in place of its odd bytes, finds no file by it and would say so.
+class FileOpenDialog : public QFileDialog {
+    Q_OBJECT
+public:
+    using QFileDialog::QFileDialog;
+
+    /// The chosen files by their own names, once the dialog is accepted.
+    QStringList chosenFiles() const;
+
+public slots:
+    void accept() override;
+
+private:
+    QStringList chosen_; // set when a name that is not UTF-8 was chosen
+};
 
 /// The file-open dialog: only an existing file can be chosen.
 class clsDialog {
@@ -21,9 +40,9 @@ public:
     /// dialog gives them, or none on cancel.
     QStringList FileNames(QWidget* owner) const;
 
-    /// The dialog FileName (or, for ExistingFiles, FileNames) shows, set up but not yet shown
-    /// (the caller owns it).
-    QFileDialog* makeDialog(QWidget* owner, QFileDialog::FileMode mode = QFileDialog::ExistingFile) const;
+    /// The dialog FileName (or, for ExistingFiles, FileNames) shows, set up but not yet shown.
+    std::unique_ptr<FileOpenDialog> makeDialog(
+        QWidget* owner, QFileDialog::FileMode mode = QFileDialog::ExistingFile) const;
 };
 
 /// The NUL-separated filter list in Qt's form: "画像 (*.bmp *.jpg)"; "*.*" means every file.

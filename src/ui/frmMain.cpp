@@ -155,10 +155,15 @@ void frmMain::View_OLEDragDrop(const QMimeData* data)
         if (const QString path = host::fileNameFromUrl(url); !path.isEmpty())
             paths << QDir::toNativeSeparators(path);
     }
+    // The drop ends first: the source of the drag is not kept waiting while files convert.
+    convertSoon(paths);
+}
+
+void frmMain::convertSoon(const QStringList& paths)
+{
     if (paths.isEmpty() || batchRunning_)
         return;
     batchRunning_ = true;
-    // The drop ends first: the source of the drag is not kept waiting while files convert.
     QTimer::singleShot(0, this, [this, paths] { convertBatch(paths); });
 }
 
@@ -229,18 +234,19 @@ void frmMain::convertBatch(const QStringList& paths, Pointer pointer)
         outcome.replaced << BatchReport::replacedLine(host::displayFileName(items[r.item].source),
             host::displayFileName(items[r.by].source), host::displayFileName(items[r.item].output));
 
-    if (closeAsked_) {
-        // The window goes as asked; what there was to tell goes where a terminal may show it.
-        if (outcome.worthTelling()) {
-            const QString text
-                = BatchReport::summaryText(outcome) + u'\n' + BatchReport::detailsText(outcome);
-            std::fputs(qUtf8Printable(text.trimmed() + u'\n'), stderr);
-        }
+    if (closeAsked_ && !outcome.namesFiles()) {
+        // The window goes as asked; the counts of the stop go where a terminal may show them.
+        if (outcome.worthTelling())
+            std::fputs(qUtf8Printable(BatchReport::summaryText(outcome) + u'\n'), stderr);
         close();
         return;
     }
-    if (outcome.worthTelling())
-        report(outcome);
+    if (outcome.worthTelling()) {
+        BatchReport* box = report(outcome);
+        // Failed and replaced files are told on the way out too: the window goes once it is read.
+        if (closeAsked_)
+            connect(box, &QDialog::finished, this, &QWidget::close);
+    }
 }
 
 void frmMain::showResult(const BatchResult& done)
@@ -315,12 +321,13 @@ void frmMain::BTN_Click(int Index)
     }
 }
 
-void frmMain::report(const BatchOutcome& outcome)
+BatchReport* frmMain::report(const BatchOutcome& outcome)
 {
     auto* box = new BatchReport(outcome, windowTitle(), this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setObjectName(QStringLiteral("failureReport"));
     box->open();
+    return box;
 }
 
 } // namespace thumbrix::ui

@@ -16,6 +16,7 @@ class QPushButton;
 
 namespace thumbrix::ui {
 
+class BatchReport;
 class PictureView;
 class ProgressStrip;
 class clsDialog;
@@ -36,11 +37,16 @@ public:
     /// itself is over.
     void View_OLEDragDrop(const QMimeData* data);
 
+    /// Converts the files as one drop of them once the event loop runs again, unless a batch is
+    /// on its way or running already.
+    void convertSoon(const QStringList& paths);
+
     enum class Pointer { Busy, Default };
     /// Converts the files as one drop of them, on all cores: each result shows in order, the
     /// progress in the window's margin and title. Esc or the close box stops it: the files being
-    /// converted finish, no other starts (the close box then closes the window). The window takes
-    /// no other input until then; a report follows if there is anything to tell.
+    /// converted finish, no other starts (the close box then closes the window, once the report
+    /// is read if it names failed or replaced files). The window takes no other input until then;
+    /// a report follows if there is anything to tell.
     void convertBatch(const QStringList& paths, Pointer pointer = Pointer::Busy);
     bool batchRunning() const { return batchRunning_; }
     void BTN_Click(int Index);
@@ -66,7 +72,7 @@ private:
     QSize roomOnScreen() const;
     void requestStop(bool thenClose);
     void showResult(const BatchResult& done);
-    void report(const BatchOutcome& outcome);
+    BatchReport* report(const BatchOutcome& outcome);
 
     Settings& settings_;
     host::PictureSurface viewSurface_; // what the view shows: never more than fits the window

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #ifndef Q_OS_WIN
+#include <csignal>
 #include <ftw.h>
 #include <sys/stat.h>
 #endif
@@ -94,6 +95,51 @@ TEST(ThumbrixConvert, ExitStatus)
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(r.out.contains("--keep-aspect"));
 }
+
+#ifdef Q_OS_LINUX
+TEST(ThumbrixConvert, AListOfWrittenFilesThatCannotBeWrittenFails)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath("empty.ini"), ""));
+    ASSERT_TRUE(fixtures::writeSolid(dir.filePath("good.bmp"), 20, 20, qRgb(0, 0, 200), "BMP"));
+    QProcess process;
+    process.setWorkingDirectory(dir.path());
+    process.setStandardOutputFile(QStringLiteral("/dev/full")); // every write: no room
+    process.start(QStringLiteral(THUMBRIX_CONVERT), { "--ini", "empty.ini", "good.bmp" });
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_TRUE(process.readAllStandardError().contains("standard output cannot be written"));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("tx_good.bmp")));
+}
+
+TEST(ThumbrixConvert, AnInterruptStopsOnceTheFilesBeingWrittenAreWhole)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath("empty.ini"), ""));
+    ASSERT_TRUE(fixtures::writeSolid(dir.filePath("a.jpg"), 300, 200, qRgb(0, 90, 0), "JPEG"));
+    for (const int signal : { SIGINT, SIGTERM }) {
+        SCOPED_TRACE(signal);
+        QProcess process;
+        process.setWorkingDirectory(dir.path());
+        // One file many times over: each conversion writes the one output again.
+        process.start(QStringLiteral(THUMBRIX_CONVERT),
+            QStringList { "--ini", "empty.ini", "--size", "300x200", "--jobs", "2" }
+                + QStringList(400, "a.jpg"));
+        ASSERT_TRUE(process.waitForReadyRead(60000)); // the first output is written
+        ::kill(pid_t(process.processId()), signal);
+        ASSERT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 128 + signal);
+        const QByteArray err = process.readAllStandardError();
+        EXPECT_TRUE(err.contains("stopped: ")) << err.toStdString();
+        EXPECT_LT(process.readAllStandardOutput().count('\n'), 399);
+        // No temporary file is left, and the output is whole.
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+            (QStringList { "a.jpg", "empty.ini", "tx_a.bmp" }));
+        EXPECT_EQ(sizeOf(dir.filePath("tx_a.bmp")), QSize(300, 200));
+    }
+}
+#endif
 
 } // namespace
 

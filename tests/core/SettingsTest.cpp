@@ -240,6 +240,16 @@ TEST(Settings, FailedSaveKeepsTheValuesAndTheOldFile)
     EXPECT_EQ(readFile(dir.filePath("plain-file")), "x");
 }
 
+#ifdef Q_OS_LINUX
+TEST(Settings, AFileThatCannotBeReadWholeIsNotRewritten)
+{
+    // Reading this file fails at once (EIO), as a failing disk or a lost share may part-way.
+    Settings s;
+    s.IniPath = QStringLiteral("/proc/self/mem");
+    EXPECT_EQ(SaveSettings(s), QStringLiteral("it cannot be read"));
+}
+#endif
+
 TEST(IniNumber, Conversions)
 {
     const struct {

@@ -408,6 +408,39 @@ TEST(frmMain, TheCloseBoxStopsADropAndClosesTheWindowOnceRunningFilesAreDone)
     EXPECT_EQ(failureReport(window), nullptr);
 }
 
+TEST(frmMain, AfterTheCloseBoxFailedFilesAreToldBeforeTheWindowCloses)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath("broken.jpg"), "not a picture"));
+    const QStringList paths = QStringList { dir.filePath("broken.jpg") } + twelvePictures(dir);
+    Settings s = defaultSettings();
+    frmMain window(s);
+    window.setJobs(1);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    bool closed = false;
+    PaintSpy spy([&] { // at the first picture shown, after the broken file's result
+        if (window.batchRunning() && !closed) {
+            closed = true;
+            QCloseEvent close;
+            QApplication::sendEvent(window.windowHandle(), &close);
+        }
+    });
+    window.View()->installEventFilter(&spy);
+    dropFiles(window, paths);
+    window.View()->removeEventFilter(&spy);
+
+    ASSERT_TRUE(closed);
+    ui::BatchReport* report = failureReport(window);
+    ASSERT_NE(report, nullptr);
+    QTRY_VERIFY(report->isVisible());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(report->summary()->text().contains("Not converted because you stopped the conversion"));
+    EXPECT_TRUE(report->details()->toPlainText().startsWith(dir.filePath("broken.jpg") + ": "));
+    report->accept();
+    QTRY_VERIFY(!window.isVisible());
+}
+
 TEST(frmMain, TheReportOfManyFailuresFitsOnTheScreenAndCanBeCopied)
 {
     QTemporaryDir dir;

@@ -271,6 +271,20 @@ TEST(frmOption, EveryLabelShowsItsWholeText)
     EXPECT_EQ(dialog.OPT(20)->pos(), QPoint(40, 256));
 }
 
+// Where the style draws a part of the bar, at the bar's value.
+QRect barPart(const QScrollBar* bar, QStyle::SubControl part)
+{
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = option.sliderValue = bar->value();
+    option.pageStep = bar->pageStep();
+    option.singleStep = bar->singleStep();
+    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, part, bar);
+}
+
 TEST(frmOption, KeysAndWheelMoveEachBar)
 {
     QTemporaryDir dir;
@@ -308,17 +322,8 @@ TEST(frmOption, KeysAndWheelMoveEachBar)
             EXPECT_EQ(dialog.DSP(index)->text(), QString::number(expected));
         }
         // The right arrow button raises, as Right does.
-        QStyleOptionSlider option;
-        option.initFrom(bar);
-        option.orientation = Qt::Horizontal;
-        option.minimum = bar->minimum();
-        option.maximum = bar->maximum();
-        option.sliderPosition = option.sliderValue = middle;
-        option.pageStep = bar->pageStep();
-        option.singleStep = bar->singleStep();
         bar->setValue(middle);
-        const QRect addLine
-            = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarAddLine, bar);
+        const QRect addLine = barPart(bar, QStyle::SC_ScrollBarAddLine);
         QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, addLine.center());
         EXPECT_EQ(bar->value(), middle + 1) << "SCR(" << index << ") right arrow";
 
@@ -361,18 +366,7 @@ TEST(frmOption, TheValueLabelFollowsADraggedThumb)
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     QScrollBar* width = dialog.SCR(1);
-    QStyleOptionSlider option;
-    option.initFrom(width);
-    option.orientation = Qt::Horizontal;
-    option.minimum = width->minimum();
-    option.maximum = width->maximum();
-    option.sliderPosition = option.sliderValue = width->value();
-    option.pageStep = width->pageStep();
-    option.singleStep = width->singleStep();
-    const QPoint thumb
-        = width->style()
-              ->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, width)
-              .center();
+    const QPoint thumb = barPart(width, QStyle::SC_ScrollBarSlider).center();
     const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
         QMouseEvent event(
             type, QPointF(at), width->mapToGlobal(QPointF(at)), Qt::LeftButton, buttons, Qt::NoModifier);

@@ -6,11 +6,13 @@
 
 #include "Fixtures.h"
 #include "QtPrinters.h"
+#include "host/FileName.h"
 #include "host/PictureDecoder.h"
 
 #include <QAbstractItemView>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -19,6 +21,10 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
 
 using namespace thumbrix;
 
@@ -173,6 +179,73 @@ TEST(clsDialog, SeveralFilesComeInTheDialogsOrder)
     QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
     EXPECT_EQ(picker.FileNames(nullptr), QStringList {}); // cancelled
 }
+
+#ifndef Q_OS_WIN
+
+// Files named by bytes that are not UTF-8, which QTemporaryDir cannot remove by itself.
+class RawNamedFiles {
+public:
+    RawNamedFiles(const QString& folder, std::initializer_list<QByteArray> names)
+        : folder_(QFile::encodeName(folder))
+        , names_(names)
+    {
+        for (const QByteArray& name : names_)
+            EXPECT_TRUE(fixtures::writeFile(QFile::decodeName(folder_ + "/plain"), "x")
+                && ::rename((folder_ + "/plain").constData(), (folder_ + '/' + name).constData()) == 0);
+    }
+    ~RawNamedFiles()
+    {
+        for (const QByteArray& name : names_)
+            ::unlink((folder_ + '/' + name).constData());
+    }
+    RawNamedFiles(const RawNamedFiles&) = delete;
+    RawNamedFiles& operator=(const RawNamedFiles&) = delete;
+
+private:
+    QByteArray folder_;
+    std::vector<QByteArray> names_;
+};
+
+TEST(clsDialog, AFileWhoseNameIsNotUtf8IsChosenByItsOwnBytes)
+{
+    QTemporaryDir dir;
+    // Qt lists each of these as "…\uFFFD.jpg"; two of them read the same.
+    const RawNamedFiles files(dir.path(), { "caf\xe9.jpg", "x\xe8.jpg", "x\xe9.jpg" });
+    ui::clsDialog picker;
+    picker.FilterPattern = kPictureFilter;
+    picker.DefaultFolder = dir.path();
+    QString notFound;
+    const auto chooseOrCancel = [&](const QByteArray& shownName) {
+        QTimer::singleShot(0, [&, shownName] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+                ->setText(QFile::decodeName(shownName));
+            QTimer::singleShot(0, [&] { // Qt's message, if the dialog cannot tell the file
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    notFound = box->text();
+                    box->accept();
+                }
+            });
+            QMetaObject::invokeMethod(dialog, "accept");
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+    };
+
+    chooseOrCancel("caf\xe9.jpg");
+    const QStringList chosen = picker.FileNames(nullptr);
+    ASSERT_EQ(chosen.size(), 1);
+    EXPECT_EQ(host::fileNameToBytes(chosen[0]),
+        QFile::encodeName(QDir::toNativeSeparators(dir.path())) + "/caf\xe9.jpg");
+    EXPECT_EQ(notFound, "");
+
+    chooseOrCancel("x\xe9.jpg");
+    EXPECT_EQ(picker.FileNames(nullptr), QStringList {}); // which one was meant cannot be told
+    EXPECT_TRUE(notFound.contains("not found")) << notFound.toStdString();
+}
+
+#endif
 
 TEST(frmMainButtons, OptionsThenTheWindowIsSizedAndTheViewBlanked)
 {

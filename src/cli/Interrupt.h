@@ -1,0 +1,13 @@
+#pragma once
+
+namespace thumbrix::cli {
+
+/// From now on Ctrl-C (SIGINT) and SIGTERM ask the run to stop: the files being converted are
+/// written whole and renamed into place, so that no temporary file is left behind. A second one
+/// ends the program at once.
+void stopOnInterrupt();
+
+/// The signal that asked the run to stop, or 0.
+int interruptSignal();
+
+} // namespace thumbrix::cli
