@@ -1,13 +1,14 @@
 // Any bytes as a picture file, through both methods at a few target sizes: either a BMP comes
 // out or a clear error, never a crash, a hang or an allocation beyond the picture limit. The
 // averaging method reads a JPEG or a plain BMP row by row as well: that must give the same pixels,
-// and fail exactly where the whole picture fails.
+// and, within the limits that both paths share, fail exactly where the whole picture fails.
 // The first byte picks the method, the fit and the size; the rest is the file.
 
 #include "host/BmpWriter.h"
 #include "host/PictureDecoder.h"
 #include "host/PictureLimits.h"
 #include "host/PictureRows.h"
+#include "host/StreamLimits.h"
 #include "resample/FitSize.h"
 #include "resample/SizeChange.h"
 
@@ -78,7 +79,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         host::PictureRows opened = host::openPictureRows(std::move(device));
         if (!opened.refusal.isEmpty()) // a header that claims too much: the whole picture is refused too
             streamedOk = false;
-        else if (opened.rows)
+        // Row by row a picture may be larger than one read whole: only within the smaller limits
+        // do both paths take the same files.
+        else if (opened.rows
+            && host::fitsPictureLimits(opened.rows->storedSize().width(), opened.rows->storedSize().height()))
             streamedOk = SizeChangeRows(
                 s, *opened.rows, rowLayoutFor(opened.transformation, opened.rows->bottomUp()), streamed);
     }
@@ -90,8 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         return 0;
     }
-    if (picture.image.isNull()
-        || !host::fitsPictureLimits(picture.fullSize.width(), picture.fullSize.height()))
+    // What is held keeps to the limits of a picture read whole; a JPEG decoded reduced may be
+    // larger itself, within the limits of one read row by row.
+    if (picture.image.isNull() || !host::fitsPictureLimits(picture.image.width(), picture.image.height())
+        || !host::fitsStreamLimits(picture.fullSize.width(), picture.fullSize.height()))
         std::abort();
 
     host::PictureSurface loadPic, view;

@@ -119,13 +119,17 @@ BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& setti
     const auto ready = [&](std::size_t k) {
         return std::all_of(before[k].begin(), before[k].end(), [&](std::size_t i) { return finished[i]; });
     };
-    // The item that starts next, if one may start now: the first in order, or the seam's choice.
-    const auto take = [&]() -> std::optional<std::size_t> {
+    // Whether a stop was asked for; once taken, it holds for the rest of the batch.
+    const auto stopTaken = [&] {
         if (!stopped && control.stopRequested && control.stopRequested()) {
             stopped = true;
             changed.notify_all();
         }
-        if (stopped)
+        return stopped;
+    };
+    // The item that starts next, if one may start now: the first in order, or the seam's choice.
+    const auto take = [&]() -> std::optional<std::size_t> {
+        if (stopTaken())
             return std::nullopt;
         std::vector<std::size_t> candidates;
         for (std::size_t k = nextToReport; k < count; ++k) {
@@ -164,6 +168,17 @@ BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& setti
                 ? 0
                 : estimatedConversionMemory(items[*k].source, settings);
             budget.acquire(*k, estimate);
+            lock.lock();
+            if (stopTaken()) {
+                // A stop came while it waited for memory: it has not begun, so it never does.
+                started[*k] = false;
+                changed.notify_all();
+                lock.unlock();
+                budget.release(estimate);
+                lock.lock();
+                continue;
+            }
+            lock.unlock();
             if (control.aroundItem)
                 control.aroundItem(*k, ItemPhase::Starting);
             BatchResult done;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <new>
 #include <string>
 
 #if defined(__unix__)
@@ -46,9 +47,7 @@ std::int64_t outputBytes(const Settings& settings, QSize upright)
     return (std::int64_t(fit.tw) + 1) * (std::int64_t(fit.th) + 1) * (4 + 4 + 4 + 3);
 }
 
-} // namespace
-
-std::int64_t estimatedConversionMemory(const QString& source, const Settings& settings)
+std::int64_t estimateOrThrow(const QString& source, const Settings& settings)
 {
     if (settings.Commit != 0) {
         const host::PictureRows opened = host::openPictureRows(source);
@@ -62,7 +61,7 @@ std::int64_t estimatedConversionMemory(const QString& source, const Settings& se
         }
     }
     QFile file;
-    if (host::openForReading(file, source))
+    if (host::pathKind(source) != host::PathKind::File || host::openForReading(file, source))
         return kBaseBytes;
     QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);
@@ -84,6 +83,19 @@ std::int64_t estimatedConversionMemory(const QString& source, const Settings& se
     // The decoded picture and the decoder's own copy of it; the averaging method's grid.
     const std::int64_t perPixel = settings.Commit == 0 ? 8 : 12;
     return kBaseBytes + pixels * perPixel + outputBytes(settings, stored);
+}
+
+} // namespace
+
+std::int64_t estimatedConversionMemory(const QString& source, const Settings& settings)
+{
+    try {
+        return estimateOrThrow(source, settings);
+    } catch (const std::bad_alloc&) {
+        // Memory too short even to read the header (on a worker, where nothing else would catch
+        // it): the conversion itself then fails with that reason.
+        return kBaseBytes;
+    }
 }
 
 MemoryBudget::MemoryBudget(std::int64_t bytes)

@@ -77,8 +77,10 @@ public:
 
     int create(const QByteArray& target)
     {
-        const qsizetype cut = target.lastIndexOf('/');
-        const QByteArray stem = folderOf(target) + "/." + target.mid(cut + 1) + '.';
+        // The name is cut short, so that the temporary one stays within the longest a folder
+        // takes (255 bytes) wherever the file's own name does.
+        const QByteArray name = target.mid(target.lastIndexOf('/') + 1).left(200);
+        const QByteArray stem = folderOf(target) + "/." + name + '.';
         for (int attempt = 0; attempt < 100; ++attempt) {
             const QByteArray name
                 = stem + QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".tmp";

@@ -57,9 +57,15 @@ bool BmpRowSource::readRow(unsigned char* pixels)
 {
     if (!error_.isEmpty())
         return false;
-    if (file_->read(reinterpret_cast<char*>(row_.data()), stride_) != stride_) {
-        error_ = QStringLiteral("the file cannot be read (%1)").arg(file_->errorString());
-        return false;
+    // A read may stop short of the row before the error that stopped it is reported.
+    for (qint64 have = 0; have < stride_;) {
+        const qint64 got = file_->read(reinterpret_cast<char*>(row_.data()) + have, stride_ - have);
+        if (got <= 0) {
+            error_ = got < 0 ? QStringLiteral("the file cannot be read (%1)").arg(file_->errorString())
+                             : QStringLiteral("the file is shorter than its header says");
+            return false;
+        }
+        have += got;
     }
     const unsigned char* in = row_.data();
     if (bytesPerPixel_ == 4) {

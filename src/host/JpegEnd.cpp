@@ -38,15 +38,18 @@ private:
     QByteArray bytes_;
 };
 
-// Whether the end marker FF D9 starts anywhere behind `after`.
-bool endMarkerBehind(QIODevice& file, qint64 after)
+// Whether the end marker FF D9 starts anywhere behind `after`; none when the file cannot be read
+// there, which the decoder then meets and reports.
+std::optional<bool> endMarkerBehind(QIODevice& file, qint64 after)
 {
     qint64 end = file.size();
     while (end - 2 > after) {
         const qint64 from = std::max(after + 1, end - kPiece);
         if (!file.seek(from))
-            return false;
+            return std::nullopt;
         const QByteArray piece = file.read(end - from);
+        if (piece.size() != end - from)
+            return std::nullopt;
         if (piece.lastIndexOf("\xFF\xD9") >= 0)
             return true;
         end = from + 1; // a marker may straddle two pieces

@@ -43,6 +43,7 @@ struct FileSource {
     jpeg_source_mgr pub;
     QIODevice* file;
     std::vector<JOCTET> buffer;
+    bool readFailed; // the file gave an error, which the decoder's message does not tell
 };
 
 void initSource(j_decompress_ptr) { }
@@ -52,7 +53,12 @@ boolean fillInputBuffer(j_decompress_ptr cinfo)
     auto* src = reinterpret_cast<FileSource*>(cinfo->src);
     const qint64 got
         = src->file->read(reinterpret_cast<char*>(src->buffer.data()), qint64(src->buffer.size()));
-    if (got <= 0) {
+    if (got < 0) {
+        // Not the end of the file: taken for one, the rest of the picture would come out grey.
+        src->readFailed = true;
+        ERREXIT(cinfo, JERR_FILE_READ);
+    }
+    if (got == 0) {
         // The end came early: an end marker stands in, as libjpeg's own file reader does. (A file
         // without its end is refused before decoding; this is for one cut inside a segment.)
         WARNMS(cinfo, JWRN_JPEG_EOF);
@@ -94,6 +100,7 @@ struct JpegRowSource::Decoder {
         errors.outOfMemory = false;
         source.file = &file;
         source.buffer.resize(kChunk);
+        source.readFailed = false;
         source.pub.init_source = initSource;
         source.pub.fill_input_buffer = fillInputBuffer;
         source.pub.skip_input_data = skipInputData;
@@ -162,16 +169,27 @@ struct JpegRowSource::Decoder {
     std::vector<unsigned char> cmykRow;
 };
 
+namespace {
+
+// Why the decoder gave up; a shortage of memory is thrown, as everywhere.
+QString readFailure(const JpegRowSource::Decoder& d)
+{
+    if (d.errors.outOfMemory)
+        throw std::bad_alloc();
+    if (d.source.readFailed)
+        return QStringLiteral("the file cannot be read (%1)").arg(d.source.file->errorString());
+    return QStringLiteral("it cannot be read as a picture (%1)")
+        .arg(QString::fromLocal8Bit(d.errors.message));
+}
+
+} // namespace
+
 JpegRowSource::JpegRowSource(std::unique_ptr<QIODevice> file)
     : file_(std::move(file))
     , decoder_(std::make_unique<Decoder>(*file_))
 {
-    if (!decoder_->readHeader()) {
-        if (decoder_->errors.outOfMemory)
-            throw std::bad_alloc();
-        error_ = QStringLiteral("it cannot be read as a picture (%1)")
-                     .arg(QString::fromLocal8Bit(decoder_->errors.message));
-    }
+    if (!decoder_->readHeader())
+        error_ = readFailure(*decoder_);
 }
 
 JpegRowSource::~JpegRowSource() = default;
@@ -223,14 +241,6 @@ bool readPixels(JpegRowSource::Decoder& d, unsigned char* pixels)
         pixels[3] = 0xFF;
     }
     return true;
-}
-
-QString readFailure(const JpegRowSource::Decoder& d)
-{
-    if (d.errors.outOfMemory)
-        throw std::bad_alloc();
-    return QStringLiteral("it cannot be read as a picture (%1)")
-        .arg(QString::fromLocal8Bit(d.errors.message));
 }
 
 } // namespace

@@ -305,6 +305,9 @@ LoadedPicture LoadPicture(const QString& path, QRgb background, const ReducedSiz
         return { {}, {}, QStringLiteral("the file does not exist") };
     case PathKind::Folder:
         return { {}, {}, QStringLiteral("it is a folder") };
+    case PathKind::Other:
+        // Opening a pipe would wait for a writer, for ever.
+        return { {}, {}, QStringLiteral("it is not a regular file (a pipe, a device or a socket)") };
     default:
         break;
     }

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <numeric>
 #include <random>
 
@@ -270,6 +272,50 @@ TEST(Batch, PicturesThatDoNotFitTheMemoryBudgetTogetherNeverRunAtOnce)
         control);
     EXPECT_EQ(converted, 8);
     EXPECT_EQ(mostBigAtOnce, 1);
+}
+
+TEST(Batch, AStopWhileItemsWaitForMemoryStartsNoneOfThem)
+{
+    QTemporaryDir dir;
+    Settings s = batchSettings();
+    s.Prefix = QStringLiteral("tx_");
+    QStringList paths;
+    for (int i = 0; i < 6; ++i) {
+        paths << dir.filePath(QStringLiteral("p%1.bmp").arg(i));
+        ASSERT_TRUE(fixtures::writeSolid(paths.back(), 200, 100, qRgb(i, i, i), "BMP"));
+    }
+    // Room for one at a time: the first to start holds it until all three workers have taken
+    // an item, so that two wait for memory when the stop comes.
+    BatchControl control;
+    control.memoryBudget = estimatedConversionMemory(paths[0], s);
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t taken = 0;
+    control.chooseNext = [&](const std::vector<std::size_t>& ready) {
+        const std::lock_guard lock(mutex);
+        ++taken;
+        changed.notify_all();
+        return ready.front();
+    };
+    std::atomic<bool> stop = false;
+    control.stopRequested = [&] { return stop.load(); };
+    control.aroundItem = [&](std::size_t, ItemPhase phase) {
+        if (phase == ItemPhase::Starting) {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return taken == 3; });
+        } else {
+            stop = true;
+        }
+    };
+    int converted = 0;
+    const BatchSummary summary = runBatch(
+        planBatch(paths, s), s, 3,
+        [&](std::size_t, const BatchResult& done) { converted += done.result.outcome == Outcome::Converted; },
+        control);
+    EXPECT_EQ(converted, 1);
+    EXPECT_TRUE(summary.stopped);
+    EXPECT_EQ(summary.notStarted, 5u);
+    EXPECT_EQ(QDir(dir.path()).entryList({ "tx_*" }, QDir::Files | QDir::Hidden).size(), 1);
 }
 
 TEST(Batch, EstimatesFollowTheWidthForPicturesReadRowByRow)

@@ -1,4 +1,5 @@
 #include "convert/GetPicture.h"
+#include "convert/MemoryBudget.h"
 #include "host/BmpWriter.h"
 #include "host/PictureDecoder.h"
 
@@ -10,6 +11,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace thumbrix;
 using Outcome = ConversionResult::Outcome;
@@ -143,6 +146,7 @@ TEST(GetPicture, FailuresAndIgnoredPathsInABatch)
     ASSERT_TRUE(fixtures::writeSolid(a + "/two.bmp", 40, 40, qRgb(0, 200, 0), "BMP"));
     ASSERT_TRUE(fixtures::writeFile(a + "/notes.gif", "GIF89a"));
     QDir().mkpath(a + "/photo.jpg");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(a + "/pipe.jpg").constData(), 0600), 0);
 
     Settings s = defaultSettings();
     Surfaces surfaces(s);
@@ -156,6 +160,7 @@ TEST(GetPicture, FailuresAndIgnoredPathsInABatch)
         { a + "/missing.jpg", Outcome::Failed, "does not exist" },
         { b + "/blocked.bmp", Outcome::Failed, "tx_blocked.bmp" },
         { a + "/photo.jpg", Outcome::Failed, "folder" },
+        { a + "/pipe.jpg", Outcome::Failed, "not a regular file" }, // never opened: no writer comes
         { a + "/notes.gif", Outcome::Ignored, "" },
         { a + "/two.bmp", Outcome::Converted, "" },
     };
@@ -167,6 +172,11 @@ TEST(GetPicture, FailuresAndIgnoredPathsInABatch)
             EXPECT_TRUE(describeFailure(r).startsWith(item.path));
             EXPECT_TRUE(r.error.contains(QString::fromUtf8(item.reason))) << r.error.toStdString();
         }
+    }
+    // The memory a batch expects it to take is judged without opening it either.
+    for (const std::int16_t commit : { 0, 1 }) {
+        s.Commit = commit;
+        EXPECT_GT(estimatedConversionMemory(a + "/pipe.jpg", s), 0);
     }
     EXPECT_EQ(filesIn(a),
         (QStringList {

@@ -30,6 +30,15 @@ bool sameCells(const PixelGrid& a, const PixelGrid& b)
     return true;
 }
 
+// Whether the fast filter gives the reference's cells, every one of them.
+bool matchesReference(const PixelGrid& source, std::int64_t tw, std::int64_t th, std::int32_t rate)
+{
+    PixelGrid fast(tw, th), reference(tw, th);
+    ResampleGrid(source, fast, rate);
+    ResampleGridReference(source, reference, rate);
+    return sameCells(fast, reference);
+}
+
 using Resampler = void (*)(const PixelGrid&, PixelGrid&, std::int32_t);
 const std::pair<const char*, Resampler> kResamplers[]
     = { { "fast", ResampleGrid }, { "reference", ResampleGridReference } };
@@ -159,11 +168,7 @@ TEST(ResampleGrid, MatchesTheReferenceByteForByte)
         const int tw = targets[pickSide(rng)], th = targets[pickSide(rng)];
         const int rate = run < 101 ? run : pickRate(rng);
         SCOPED_TRACE(testing::Message() << w << "x" << h << " -> " << tw << "x" << th << " rate " << rate);
-        const PixelGrid source = randomGrid(w, h, rng);
-        PixelGrid fast(tw, th), reference(tw, th);
-        ResampleGrid(source, fast, rate);
-        ResampleGridReference(source, reference, rate);
-        ASSERT_TRUE(sameCells(fast, reference));
+        ASSERT_TRUE(matchesReference(randomGrid(w, h, rng), tw, th, rate));
     }
 }
 
@@ -175,11 +180,7 @@ TEST(ResampleGrid, MatchesTheReferenceWithWindowsTooLargeToShareAWord)
     for (int run = 0; run < 12; ++run) {
         const int w = side(rng), h = side(rng), tw = targetSide(rng), th = targetSide(rng), r = rate(rng);
         SCOPED_TRACE(testing::Message() << w << "x" << h << " -> " << tw << "x" << th << " rate " << r);
-        const PixelGrid source = randomGrid(w, h, rng);
-        PixelGrid fast(tw, th), reference(tw, th);
-        ResampleGrid(source, fast, r);
-        ResampleGridReference(source, reference, r);
-        ASSERT_TRUE(sameCells(fast, reference));
+        ASSERT_TRUE(matchesReference(randomGrid(w, h, rng), tw, th, r));
     }
 }
 
@@ -206,10 +207,7 @@ TEST(ResampleGrid, MatchesTheReferenceWithWideSums)
     const PixelGrid source = randomGrid(4200, 4100, rng);
     for (const int rate : { 1, 100 }) {
         SCOPED_TRACE(rate);
-        PixelGrid fast(3, 2), reference(3, 2);
-        ResampleGrid(source, fast, rate);
-        ResampleGridReference(source, reference, rate);
-        EXPECT_TRUE(sameCells(fast, reference));
+        EXPECT_TRUE(matchesReference(source, 3, 2, rate));
     }
 }
 

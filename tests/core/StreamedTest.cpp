@@ -1,5 +1,7 @@
 #include "convert/GetPicture.h"
+#include "host/BmpRowSource.h"
 #include "host/BmpWriter.h"
+#include "host/JpegRowSource.h"
 #include "host/PictureDecoder.h"
 #include "host/PictureRows.h"
 #include "resample/GridTransfer.h"
@@ -18,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
 using namespace thumbrix;
@@ -346,6 +349,73 @@ TEST(StreamedJpeg, CutShortOrCorruptFailsWithItsReasonAndWritesNothing)
         EXPECT_EQ(r.outcome, ConversionResult::Outcome::Failed);
         EXPECT_TRUE(r.error.contains(QString::fromLatin1(c.reason))) << r.error.toStdString();
         EXPECT_FALSE(QFileInfo::exists(dir.filePath("out.bmp")));
+    }
+}
+
+// A file whose bytes read until `failFrom`, where the disk reports an error.
+class FailingFile final : public QIODevice {
+public:
+    FailingFile(QByteArray bytes, qint64 failFrom)
+        : bytes_(std::move(bytes))
+        , failFrom_(failFrom)
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    qint64 size() const override { return bytes_.size(); }
+
+protected:
+    qint64 readData(char* data, qint64 most) override
+    {
+        if (pos() >= failFrom_) {
+            setErrorString(QStringLiteral("Input/output error"));
+            return -1;
+        }
+        const qint64 n = std::min(most, failFrom_ - pos());
+        std::memcpy(data, bytes_.constData() + pos(), std::size_t(n));
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray bytes_;
+    qint64 failFrom_;
+};
+
+TEST(RowSources, AReadErrorFailsWithItsReasonRatherThanAGreyPicture)
+{
+    std::mt19937 rng(47);
+    const QImage picture = photoLike(96, 64, rng);
+    const QByteArray baseline = encodeJpeg(picture, {});
+    const QByteArray progressive = encodeJpeg(picture, { JpegKind::Colour::Rgb, 2, 2, true });
+    const QByteArray bmp = host::encodeBmp24(picture);
+    const QString reason = QStringLiteral("the file cannot be read (Input/output error)");
+    // The headers lie in the first half of each file; the error comes while the pixels are read.
+    const auto failingHalf
+        = [](const QByteArray& bytes) { return std::make_unique<FailingFile>(bytes, bytes.size() / 2); };
+    const struct {
+        const char* name;
+        std::unique_ptr<host::RowSource> rows;
+    } sources[] = {
+        { "baseline JPEG", std::make_unique<host::JpegRowSource>(failingHalf(baseline)) },
+        { "progressive JPEG", std::make_unique<host::JpegRowSource>(failingHalf(progressive)) },
+        { "BMP", host::BmpRowSource::open(failingHalf(bmp)).rows },
+    };
+    for (const auto& source : sources) {
+        SCOPED_TRACE(source.name);
+        ASSERT_TRUE(source.rows);
+        std::vector<unsigned char> row(std::size_t(picture.width()) * 4);
+        bool read = true;
+        for (int y = 0; y < picture.height() && read; ++y)
+            read = source.rows->readRow(row.data());
+        EXPECT_FALSE(read);
+        EXPECT_EQ(source.rows->error(), reason);
+    }
+    // Read whole, too: not taken for a file cut short either.
+    for (const QByteArray& bytes : { baseline, progressive }) {
+        const auto file = failingHalf(bytes);
+        const host::LoadedPicture whole = host::decodePicture(*file, qRgb(255, 255, 255));
+        EXPECT_TRUE(whole.image.isNull());
+        EXPECT_EQ(whole.error, reason);
     }
 }
 
