@@ -69,6 +69,7 @@ int main(int argc, char* argv[])
     cli::stopOnInterrupt();
     BatchControl control;
     control.stopRequested = [] { return cli::interruptSignal() != 0; };
+    control.viewPart = QSize(); // nothing is shown
     report.startProgress(plan.items.size());
     const BatchSummary summary = runBatch(
         plan.items, parsed.settings, parsed.jobs,

@@ -127,12 +127,14 @@ BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& setti
         }
         return stopped;
     };
+    const int threads = std::clamp<int>(jobs, 1, int(std::max<std::size_t>(count, 1)));
+    const std::size_t lookAhead = 2 * std::size_t(threads);
     // The item that starts next, if one may start now: the first in order, or the seam's choice.
     const auto take = [&]() -> std::optional<std::size_t> {
         if (stopTaken())
             return std::nullopt;
         std::vector<std::size_t> candidates;
-        for (std::size_t k = nextToReport; k < count; ++k) {
+        for (std::size_t k = nextToReport; k < std::min(count, nextToReport + lookAhead); ++k) {
             if (!started[k] && ready(k)) {
                 if (!control.chooseNext) {
                     started[k] = true;
@@ -148,7 +150,6 @@ BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& setti
         return k;
     };
 
-    const int threads = std::clamp<int>(jobs, 1, int(std::max<std::size_t>(count, 1)));
     MemoryBudget budget(control.memoryBudget.value_or(availableMemory() / 4 * 3));
 
     const auto work = [&] {
@@ -185,8 +186,9 @@ BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& setti
             done.result = items[*k].output.isEmpty()
                 ? ConversionResult { ConversionResult::Outcome::Ignored, items[*k].source, {}, {} }
                 : convertFile(items[*k].source, items[*k].output, settings, loadPic, view);
-            if (done.result.outcome == ConversionResult::Outcome::Converted)
-                done.view = view.image().copy();
+            if (done.result.outcome == ConversionResult::Outcome::Converted && !control.viewPart.isEmpty())
+                done.view
+                    = view.image().copy(QRect(QPoint(0, 0), view.image().size().boundedTo(control.viewPart)));
             if (control.aroundItem)
                 control.aroundItem(*k, ItemPhase::Finished);
             budget.release(estimate);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GetPicture.h"
+#include "host/PictureLimits.h"
 
 #include <QImage>
 #include <QStringList>
@@ -61,6 +62,10 @@ struct BatchControl {
     /// from their headers; a large picture waits for room. Left empty: three quarters of the
     /// memory available when the batch starts.
     std::optional<std::int64_t> memoryBudget;
+    /// How much of each converted item's view its result carries, from the top-left corner: the
+    /// window asks for what it shows, the converter for nothing (an empty size). Left as it is,
+    /// the whole view.
+    QSize viewPart { host::kMaxPictureSide, host::kMaxPictureSide };
 };
 
 /// What became of the batch as a whole.
@@ -72,6 +77,8 @@ struct BatchSummary {
 /// Converts the planned items on `jobs` threads, each with picture surfaces of its own, and
 /// hands every result to `onResult` in the items' order, on the calling thread, as soon as it
 /// and all before it are done. Outputs are exactly those of converting the items one by one.
+/// Workers run at most twice their number of items ahead of the last one handed on, so that
+/// results waiting behind a slow item stay few.
 BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& settings, int jobs,
     const std::function<void(std::size_t index, const BatchResult&)>& onResult,
     const BatchControl& control = {});

@@ -188,6 +188,7 @@ void frmMain::convertBatch(const QStringList& paths, Pointer pointer)
 
         BatchControl control;
         control.stopRequested = [this] { return stopAsked_.load(); };
+        control.viewPart = shownSize_; // the view shows no more of a picture than this
         // Results reach this thread in order, each as soon as it and all before it are done.
         const auto take = [&, this](std::size_t index, const BatchResult& done) {
             setWindowTitle(QStringLiteral("%1 %2/%3").arg(title).arg(index + 1).arg(total));
@@ -253,11 +254,9 @@ void frmMain::showResult(const BatchResult& done)
 {
     if (done.result.outcome != ConversionResult::Outcome::Converted)
         return;
-    // The view keeps only the part of the picture that it shows.
-    const QSize shown = done.view.size().boundedTo(shownSize_);
-    viewSurface_.resize(shown.width(), shown.height());
-    viewSurface_.setPicture(
-        shown == done.view.size() ? done.view : done.view.copy(QRect(QPoint(0, 0), shown)));
+    // The batch hands on only the part of the picture that the view shows.
+    viewSurface_.resize(done.view.width(), done.view.height());
+    viewSurface_.setPicture(done.view);
     viewSurface_.refresh();
 }
 

@@ -152,6 +152,43 @@ TEST(Batch, AnOutputMeetsItsOtherSpellings)
     }
 }
 
+TEST(Batch, ResultsCarryThePartOfTheViewAskedForAndWorkersStayClose)
+{
+    QTemporaryDir dir;
+    QStringList paths;
+    for (int i = 0; i < 7; ++i) {
+        paths << dir.filePath(QStringLiteral("p%1.bmp").arg(i));
+        ASSERT_TRUE(fixtures::writeSolid(paths.back(), 60, 50, qRgb(i, 2 * i, 3 * i), "BMP"));
+    }
+    Settings s = batchSettings();
+    s.Prefix = QStringLiteral("tx_");
+    const struct {
+        const char* name;
+        QSize part;
+        QSize expected;
+    } parts[] = { { "the whole view", BatchControl().viewPart, QSize(48, 40) },
+        { "what a window shows", QSize(20, 100), QSize(20, 40) }, { "nothing", QSize(), QSize(0, 0) } };
+    for (const auto& part : parts) {
+        SCOPED_TRACE(part.name);
+        // One worker, the latest ready item first: the choice is never offered an item further
+        // ahead of the first unfinished one than the workers may run.
+        std::vector<std::vector<std::size_t>> offered;
+        BatchControl control;
+        control.viewPart = part.part;
+        control.chooseNext = [&](const std::vector<std::size_t>& ready) {
+            offered.push_back(ready);
+            return ready.back();
+        };
+        std::vector<QSize> sizes;
+        runBatch(
+            planBatch(paths, s), s, 1,
+            [&](std::size_t, const BatchResult& done) { sizes.push_back(done.view.size()); }, control);
+        EXPECT_EQ(sizes, std::vector<QSize>(7, part.expected));
+        for (const auto& ready : offered)
+            EXPECT_LE(ready.back() - ready.front(), 1u);
+    }
+}
+
 TEST(Batch, AStopLetsRunningItemsFinishAndStartsNoMore)
 {
     QTemporaryDir dir;
