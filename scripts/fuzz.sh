@@ -13,12 +13,12 @@ cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYP
 cmake --build build-fuzz --target IniFuzz ConvertFuzz
 export ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1 QT_QPA_PLATFORM=offscreen
 for target in IniFuzz ConvertFuzz; do
-  seeds=fuzz/seeds/ini; [ "$target" = ConvertFuzz ] && seeds=fuzz/seeds/picture
-  corpus=build-fuzz/corpus/$target; findings=build-fuzz/findings/$target
-  mkdir -p "$corpus" "$findings"
-  build-fuzz/fuzz/$target "$corpus" "$seeds" -max_total_time="$seconds" -workers="$workers" -jobs="$workers" \
-    -timeout=30 -rss_limit_mb=6000 -malloc_limit_mb=4500 -max_len=65536 -artifact_prefix="$findings/" \
-    > "build-fuzz/$target.log" 2>&1 || true
-  echo "$target: $(grep -h -o 'stat::number_of_executed_units: [0-9]*' build-fuzz/fuzz-*.log 2>/dev/null | awk '{s+=$2} END {print s+0}') runs, $(ls "$findings" | wc -l) findings"
-  mkdir -p build-fuzz/logs/$target && mv build-fuzz/fuzz-*.log build-fuzz/logs/$target/ 2>/dev/null || true
+  seeds=$PWD/fuzz/seeds/ini; [ "$target" = ConvertFuzz ] && seeds=$PWD/fuzz/seeds/picture
+  mkdir -p "build-fuzz/corpus/$target" "build-fuzz/findings/$target" "build-fuzz/logs/$target"
+  # libFuzzer writes each worker's log, fuzz-N.log, into the folder it runs in.
+  (cd build-fuzz && "fuzz/$target" "corpus/$target" "$seeds" -max_total_time="$seconds" -workers="$workers" \
+    -jobs="$workers" -print_final_stats=1 -timeout=30 -rss_limit_mb=6000 -malloc_limit_mb=4500 -max_len=65536 \
+    -artifact_prefix="findings/$target/" > "$target.log" 2>&1 || true)
+  echo "$target: $(grep -h -o 'stat::number_of_executed_units: [0-9]*' build-fuzz/fuzz-*.log 2>/dev/null | awk '{s+=$2} END {print s+0}') runs, $(ls "build-fuzz/findings/$target" | wc -l) findings"
+  mv build-fuzz/fuzz-*.log "build-fuzz/logs/$target/" 2>/dev/null || true
 done
