@@ -73,8 +73,17 @@ std::optional<QString> SavePicture(const QImage& image, const QString& path)
 {
     const QString whole = absolutePath(path);
     const QString folder = whole.left(std::max<qsizetype>(whole.lastIndexOf(kPathSeparator), 1));
-    if (pathKind(folder) != PathKind::Folder)
+    switch (pathKind(folder)) {
+    case PathKind::Folder:
+        break;
+    case PathKind::Missing:
         return QStringLiteral("the folder %1 does not exist").arg(displayFileName(folder));
+    case PathKind::Unknown:
+        // No access to a folder above it: opening the file tells why.
+        break;
+    default:
+        return QStringLiteral("%1 is not a folder").arg(displayFileName(folder));
+    }
     if (pathKind(path) == PathKind::Folder)
         return QStringLiteral("a folder of that name is in the way");
     return writeFileAtomically(path, encodeBmp24(image));

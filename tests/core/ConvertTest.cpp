@@ -239,18 +239,26 @@ TEST(GetPicture, OutputTooLargeToMakeIsAFailure)
     }
 }
 
-TEST(GetPicture, MissingDestinationFolderWritesNothing)
+TEST(GetPicture, AnUnusableDestinationFolderWritesNothing)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(fixtures::writeSolid(dir.filePath("x.bmp"), 10, 10, qRgb(1, 2, 3), "BMP"));
-    Settings s = defaultSettings();
-    s.SameFolder = 1;
-    s.FolderName = dir.filePath("nowhere");
-    Surfaces surfaces(s);
-    const ConversionResult r = GetPicture(dir.filePath("x.bmp"), s, surfaces.loadPic, surfaces.view);
-    EXPECT_EQ(r.outcome, Outcome::Failed);
-    EXPECT_TRUE(r.error.contains("does not exist")) << r.error.toStdString();
-    EXPECT_EQ(filesIn(dir.path()), QStringList { "x.bmp" });
+    const struct {
+        const char* name;
+        const char* folder;
+        const char* reason;
+    } cases[] = { { "missing", "nowhere", "does not exist" }, { "a file", "x.bmp", "is not a folder" } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(fixtures::writeSolid(dir.filePath("x.bmp"), 10, 10, qRgb(1, 2, 3), "BMP"));
+        Settings s = defaultSettings();
+        s.SameFolder = 1;
+        s.FolderName = dir.filePath(c.folder);
+        Surfaces surfaces(s);
+        const ConversionResult r = GetPicture(dir.filePath("x.bmp"), s, surfaces.loadPic, surfaces.view);
+        EXPECT_EQ(r.outcome, Outcome::Failed);
+        EXPECT_TRUE(r.error.contains(c.reason)) << r.error.toStdString();
+        EXPECT_EQ(filesIn(dir.path()), QStringList { "x.bmp" });
+    }
 }
 
 } // namespace
