@@ -4,7 +4,7 @@
 #include "host/FileName.h"
 #include "host/FileSystem.h"
 #include "host/PathSeparator.h"
-#include "host/PictureLimits.h"
+#include "picture/PictureLimits.h"
 #include "settings/IniNumber.h"
 
 #include <QCommandLineParser>
@@ -96,13 +96,13 @@ ParsedOptions parseConvertOptions(const QStringList& arguments)
         const auto side = [&match](int n) { // 0 for no side a picture may have
             bool ok = false;
             const int value = match.captured(n).toInt(&ok);
-            return ok && value >= 1 && value <= host::kMaxPictureSide ? value : 0;
+            return ok && value >= 1 && value <= picture::kMaxPictureSide ? value : 0;
         };
         const int width = side(1), height = side(2);
         if (width == 0 || height == 0)
             return usage(
                 QStringLiteral("--size takes WIDTHxHEIGHT in pixels, such as 64x64, each from 1 to %1")
-                    .arg(host::kMaxPictureSide));
+                    .arg(picture::kMaxPictureSide));
         s.Width = width;
         s.Height = height;
     }

@@ -153,7 +153,7 @@ BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& setti
     MemoryBudget budget(control.memoryBudget.value_or(availableMemory() / 4 * 3));
 
     const auto work = [&] {
-        host::PictureSurface loadPic, view;
+        picture::PictureSurface loadPic, view;
         std::unique_lock lock(mutex);
         while (!over) {
             const auto k = take();

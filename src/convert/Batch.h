@@ -1,7 +1,7 @@
 #pragma once
 
 #include "GetPicture.h"
-#include "host/PictureLimits.h"
+#include "picture/PictureLimits.h"
 
 #include <QImage>
 #include <QStringList>
@@ -65,7 +65,7 @@ struct BatchControl {
     /// How much of each converted item's view its result carries, from the top-left corner: the
     /// window asks for what it shows, the converter for nothing (an empty size). Left as it is,
     /// the whole view.
-    QSize viewPart { host::kMaxPictureSide, host::kMaxPictureSide };
+    QSize viewPart { picture::kMaxPictureSide, picture::kMaxPictureSide };
 };
 
 /// What became of the batch as a whole.

@@ -1,11 +1,11 @@
 #include "GetPicture.h"
 
 #include "OutputName.h"
-#include "host/BmpWriter.h"
+#include "picture/BmpWriter.h"
 #include "host/FileName.h"
-#include "host/PictureDecoder.h"
-#include "host/PictureLimits.h"
-#include "host/PictureRows.h"
+#include "picture/PictureDecoder.h"
+#include "picture/PictureLimits.h"
+#include "picture/PictureRows.h"
 #include "resample/FitSize.h"
 #include "resample/SizeChange.h"
 
@@ -14,8 +14,8 @@
 
 namespace thumbrix {
 
-ConversionResult GetPicture(const QString& lFileName, const Settings& settings, host::PictureSurface& loadPic,
-    host::PictureSurface& view, const host::Clock& clock, QChar separator)
+ConversionResult GetPicture(const QString& lFileName, const Settings& settings, picture::PictureSurface& loadPic,
+    picture::PictureSurface& view, const host::Clock& clock, QChar separator)
 {
     const auto output = outputPathFor(lFileName, settings, clock, separator);
     if (!output)
@@ -39,12 +39,12 @@ ConversionResult outOfMemory(const QString& source, const QString& output)
 // The averaging method reads a JPEG or an uncompressed BMP row by row into the filter, without
 // the picture ever being whole in memory; the result is the same to the byte. False when the file
 // is not of such a kind; `failure` is set when it is but could not be read to its end.
-bool drawStreamed(const QString& source, const Settings& settings, host::PictureSurface& loadPic,
-    host::PictureSurface& view, QString& failure)
+bool drawStreamed(const QString& source, const Settings& settings, picture::PictureSurface& loadPic,
+    picture::PictureSurface& view, QString& failure)
 {
     if (settings.Commit == 0)
         return false;
-    host::PictureRows opened = host::openPictureRows(source);
+    picture::PictureRows opened = picture::openPictureRows(source);
     if (!opened.refusal.isEmpty()) {
         failure = opened.refusal;
         return true;
@@ -60,11 +60,11 @@ bool drawStreamed(const QString& source, const Settings& settings, host::Picture
 }
 
 ConversionResult convertOrThrow(const QString& source, const QString& output, const Settings& settings,
-    host::PictureSurface& loadPic, host::PictureSurface& view)
+    picture::PictureSurface& loadPic, picture::PictureSurface& view)
 {
     using Outcome = ConversionResult::Outcome;
     // Only a hand-edited settings file can ask for more; refused before any memory is taken.
-    if (!host::fitsPictureLimits(std::max(settings.Width, 1), std::max(settings.Height, 1)))
+    if (!picture::fitsPictureLimits(std::max(settings.Width, 1), std::max(settings.Height, 1)))
         return { Outcome::Failed, source, output,
             QStringLiteral("the target size of %1 × %2 pixels is larger than a picture may be")
                 .arg(settings.Width)
@@ -72,7 +72,7 @@ ConversionResult convertOrThrow(const QString& source, const QString& output, co
 
     // The plain stretch never needs more than twice the output's pixels in each direction.
     QString failure;
-    host::ReducedSize reduced;
+    picture::ReducedSize reduced;
     if (settings.Commit == 0) {
         reduced = [&settings](QSize full) {
             const FittedSize fit = FitSize(settings, float(full.width()), float(full.height()));
@@ -80,7 +80,7 @@ ConversionResult convertOrThrow(const QString& source, const QString& output, co
         };
     }
     if (!drawStreamed(source, settings, loadPic, view, failure)) {
-        host::LoadedPicture picture = host::LoadPicture(source, loadPic.background(), reduced);
+        picture::LoadedPicture picture = picture::LoadPicture(source, loadPic.background(), reduced);
         if (!picture.ok())
             return { Outcome::Failed, source, output, picture.error };
         loadPic.setPicture(std::move(picture.image), picture.fullSize);
@@ -90,7 +90,7 @@ ConversionResult convertOrThrow(const QString& source, const QString& output, co
     if (!failure.isEmpty())
         return { Outcome::Failed, source, output, failure };
 
-    if (const auto error = host::SavePicture(view.image(), output))
+    if (const auto error = picture::SavePicture(view.image(), output))
         return { Outcome::Failed, source, output,
             QStringLiteral("cannot write %1: %2").arg(host::displayFileName(output), *error) };
     view.refresh();
@@ -100,7 +100,7 @@ ConversionResult convertOrThrow(const QString& source, const QString& output, co
 } // namespace
 
 ConversionResult convertFile(const QString& source, const QString& output, const Settings& settings,
-    host::PictureSurface& loadPic, host::PictureSurface& view)
+    picture::PictureSurface& loadPic, picture::PictureSurface& view)
 {
     try {
         return convertOrThrow(source, output, settings, loadPic, view);

@@ -2,7 +2,7 @@
 
 #include "host/Clock.h"
 #include "host/PathSeparator.h"
-#include "host/PictureSurface.h"
+#include "picture/PictureSurface.h"
 #include "settings/Settings.h"
 
 #include <QString>
@@ -22,13 +22,13 @@ struct ConversionResult {
 /// result into `view`, and saves the view's image. A path that is not converted changes nothing.
 /// A file that cannot be read, or an output that cannot be written, fails this one conversion
 /// and writes nothing.
-ConversionResult GetPicture(const QString& lFileName, const Settings& settings, host::PictureSurface& loadPic,
-    host::PictureSurface& view, const host::Clock& clock = host::systemClock,
+ConversionResult GetPicture(const QString& lFileName, const Settings& settings, picture::PictureSurface& loadPic,
+    picture::PictureSurface& view, const host::Clock& clock = host::systemClock,
     QChar separator = host::kPathSeparator);
 
 /// The conversion of an accepted path to its output file, named already.
 ConversionResult convertFile(const QString& source, const QString& output, const Settings& settings,
-    host::PictureSurface& loadPic, host::PictureSurface& view);
+    picture::PictureSurface& loadPic, picture::PictureSurface& view);
 
 /// "path: reason", the line a user is shown for a failed conversion.
 QString describeFailure(const ConversionResult& result);

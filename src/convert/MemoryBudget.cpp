@@ -1,7 +1,7 @@
 #include "MemoryBudget.h"
 
 #include "host/FileSystem.h"
-#include "host/PictureRows.h"
+#include "picture/PictureRows.h"
 #include "resample/FitSize.h"
 
 #include <QFile>
@@ -50,7 +50,7 @@ std::int64_t outputBytes(const Settings& settings, QSize upright)
 std::int64_t estimateOrThrow(const QString& source, const Settings& settings)
 {
     if (settings.Commit != 0) {
-        const host::PictureRows opened = host::openPictureRows(source);
+        const picture::PictureRows opened = picture::openPictureRows(source);
         if (opened.rows) {
             const QSize stored = opened.rows->storedSize();
             const bool turned = opened.transformation & QImageIOHandler::TransformationRotate90;

@@ -1,6 +1,6 @@
 #include "AveragingFilter.h"
 
-#include "host/StreamLimits.h"
+#include "picture/StreamLimits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,7 +43,7 @@ namespace {
 // The sums are wide enough for the largest picture the limits let through (those of a picture
 // read row by row, the larger ones). A window's column sum holds every row of the window and the
 // centre row once more; a window sum every column sum of it and the centre column's once more.
-constexpr std::uint64_t kSide = host::kMaxStreamedSide;
+constexpr std::uint64_t kSide = picture::kMaxStreamedSide;
 constexpr std::uint64_t kMostInAColumn = (kSide + 1) * 255;
 static_assert(kMostInAColumn <= std::numeric_limits<std::uint32_t>::max(), "column sums are 32 bits");
 static_assert(

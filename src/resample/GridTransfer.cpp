@@ -22,13 +22,13 @@ std::uint32_t toPixel(const PixelCell& cell)
 // Both transfers cross the whole image at once as bottom-up 32-bit rows; pixel i of row r is
 // grid cell (W − i, H − r). The read takes the rows where the image holds them, with no copy.
 
-std::int32_t GridFromPicture(const host::PictureSurface& picture, PixelGrid& grid)
+std::int32_t GridFromPicture(const picture::PictureSurface& picture, PixelGrid& grid)
 {
     const std::int64_t w = picture.image().width();
     const std::int64_t h = picture.image().height();
     if (!coversPicture(grid, w, h))
         return -1;
-    const host::PictureSurface::BottomUpRows rows = picture.bottomUpRows();
+    const picture::PictureSurface::BottomUpRows rows = picture.bottomUpRows();
     if (!rows.top)
         return -1;
     for (std::int64_t r = 0; r < h; ++r) {
@@ -39,7 +39,7 @@ std::int32_t GridFromPicture(const host::PictureSurface& picture, PixelGrid& gri
     return 0;
 }
 
-std::int32_t GridToPicture(host::PictureSurface& picture, const PixelGrid& grid)
+std::int32_t GridToPicture(picture::PictureSurface& picture, const PixelGrid& grid)
 {
     const std::int64_t w = picture.image().width();
     const std::int64_t h = picture.image().height();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PixelGrid.h"
-#include "host/PictureSurface.h"
+#include "picture/PictureSurface.h"
 
 #include <cstdint>
 
@@ -9,10 +9,10 @@ namespace thumbrix {
 
 /// Reads every pixel of the surface's image into grid cells 1..W × 1..H. Gives 0, or -1 when
 /// the read failed or the grid does not reach W × H; the grid is then untouched.
-std::int32_t GridFromPicture(const host::PictureSurface& picture, PixelGrid& grid);
+std::int32_t GridFromPicture(const picture::PictureSurface& picture, PixelGrid& grid);
 
 /// Sets every pixel of the surface's image from grid cells 1..W × 1..H, then refreshes the
 /// surface. Gives 0, or -1 when the write failed or the grid does not reach W × H.
-std::int32_t GridToPicture(host::PictureSurface& picture, const PixelGrid& grid);
+std::int32_t GridToPicture(picture::PictureSurface& picture, const PixelGrid& grid);
 
 } // namespace thumbrix

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/PictureSurface.h"
+#include "picture/PictureSurface.h"
 
 #include <QImage>
 
@@ -11,6 +11,6 @@ namespace thumbrix {
 /// Scales the whole picture, independently in x and y, into the tw × th rectangle at the
 /// view's top-left corner. False when it could not be drawn (memory ran short).
 [[nodiscard]] bool PlainStretch(
-    const QImage& picture, host::PictureSurface& view, std::int32_t tw, std::int32_t th);
+    const QImage& picture, picture::PictureSurface& view, std::int32_t tw, std::int32_t th);
 
 } // namespace thumbrix

@@ -8,7 +8,7 @@
 
 namespace thumbrix {
 
-bool SizeChange(const Settings& settings, const host::PictureSurface& loadPic, host::PictureSurface& view)
+bool SizeChange(const Settings& settings, const picture::PictureSurface& loadPic, picture::PictureSurface& view)
 {
     const FittedSize fit = FitSize(settings, float(loadPic.scaleWidth()), float(loadPic.scaleHeight()));
     view.resize(fit.tw, fit.th);
@@ -29,7 +29,7 @@ bool SizeChange(const Settings& settings, const host::PictureSurface& loadPic, h
 }
 
 bool SizeChangeRows(
-    const Settings& settings, host::RowSource& rows, const RowLayout& layout, host::PictureSurface& view)
+    const Settings& settings, picture::RowSource& rows, const RowLayout& layout, picture::PictureSurface& view)
 {
     const QSize upright = uprightSize(rows.storedSize(), layout);
     const FittedSize fit = FitSize(settings, float(upright.width()), float(upright.height()));

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ResampleRows.h"
-#include "host/PictureSurface.h"
-#include "host/RowSource.h"
+#include "picture/PictureSurface.h"
+#include "picture/RowSource.h"
 #include "settings/Settings.h"
 
 namespace thumbrix {
@@ -13,13 +13,13 @@ namespace thumbrix {
 /// be drawn: a surface without an image, or a step whose memory could not be had. Throws
 /// std::bad_alloc when a grid cannot be made.
 [[nodiscard]] bool SizeChange(
-    const Settings& settings, const host::PictureSurface& loadPic, host::PictureSurface& view);
+    const Settings& settings, const picture::PictureSurface& loadPic, picture::PictureSurface& view);
 
 /// The averaging method (Commit nonzero) for a picture read row by row and turned upright by
 /// `layout`: draws into `view` exactly what SizeChange draws from the whole picture. False when
 /// the rows could not all be read (the source says why) or memory for the view could not be had
 /// (the source has no error then).
 bool SizeChangeRows(
-    const Settings& settings, host::RowSource& rows, const RowLayout& layout, host::PictureSurface& view);
+    const Settings& settings, picture::RowSource& rows, const RowLayout& layout, picture::PictureSurface& view);
 
 } // namespace thumbrix

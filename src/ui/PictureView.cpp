@@ -7,7 +7,7 @@
 
 namespace thumbrix::ui {
 
-PictureView::PictureView(host::PictureSurface& surface, QWidget* parent)
+PictureView::PictureView(picture::PictureSurface& surface, QWidget* parent)
     : QWidget(parent)
     , surface_(surface)
 {

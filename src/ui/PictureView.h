@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/PictureSurface.h"
+#include "picture/PictureSurface.h"
 
 #include <QWidget>
 
@@ -12,7 +12,7 @@ namespace thumbrix::ui {
 class PictureView : public QWidget {
     Q_OBJECT
 public:
-    PictureView(host::PictureSurface& surface, QWidget* parent);
+    PictureView(picture::PictureSurface& surface, QWidget* parent);
 
 signals:
     /// Something was dropped: the caller reads the file list, if there is one.
@@ -25,7 +25,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    host::PictureSurface& surface_;
+    picture::PictureSurface& surface_;
 };
 
 } // namespace thumbrix::ui

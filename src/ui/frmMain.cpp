@@ -7,7 +7,7 @@
 #include "frmOption.h"
 #include "host/FileName.h"
 #include "host/MemoryPolicy.h"
-#include "host/PictureLimits.h"
+#include "picture/PictureLimits.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -103,7 +103,7 @@ QSize frmMain::roomOnScreen() const
 {
     const QScreen* screen = this->screen();
     if (!screen)
-        return QSize(host::kMaxPictureSide, host::kMaxPictureSide);
+        return QSize(picture::kMaxPictureSide, picture::kMaxPictureSide);
     // The frame is known once the window is shown; before that, allow for a title bar.
     const QMargins frame = windowHandle() && isVisible()
         ? windowHandle()->frameMargins()

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "convert/Batch.h"
-#include "host/PictureSurface.h"
+#include "picture/PictureSurface.h"
 #include "settings/Settings.h"
 
 #include <QStringList>
@@ -60,7 +60,7 @@ public:
     PictureView* View() const { return view_; }
     QPushButton* BTN(int index) const { return buttons_[std::size_t(index)]; }
     ProgressStrip* progress() const { return progress_; }
-    const host::PictureSurface& viewSurface() const { return viewSurface_; }
+    const picture::PictureSurface& viewSurface() const { return viewSurface_; }
     /// The one-pixel frame drawn on the window around the view.
     QRect Border() const { return border_; }
 
@@ -75,7 +75,7 @@ private:
     BatchReport* report(const BatchOutcome& outcome);
 
     Settings& settings_;
-    host::PictureSurface viewSurface_; // what the view shows: never more than fits the window
+    picture::PictureSurface viewSurface_; // what the view shows: never more than fits the window
     QSize shownSize_; // the largest part of a picture that the view shows
     PictureView* view_ = nullptr;
     ProgressStrip* progress_ = nullptr;

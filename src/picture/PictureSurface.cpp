@@ -8,7 +8,7 @@
 static_assert(std::endian::native == std::endian::little,
     "pixels cross as native 32-bit words in blue, green, red, spare order");
 
-namespace thumbrix::host {
+namespace thumbrix::picture {
 
 PictureSurface::PictureSurface(QRgb background)
     : background_(background)
@@ -96,4 +96,4 @@ void PictureSurface::refresh() const
         refreshHook_();
 }
 
-} // namespace thumbrix::host
+} // namespace thumbrix::picture

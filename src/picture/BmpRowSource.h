@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-namespace thumbrix::host {
+namespace thumbrix::picture {
 
 /// An uncompressed 24- or 32-bit BMP file read row by row, in the order its rows lie in the file.
 class BmpRowSource final : public RowSource {
@@ -39,4 +39,4 @@ private:
     QString error_;
 };
 
-} // namespace thumbrix::host
+} // namespace thumbrix::picture

@@ -3,7 +3,7 @@
 #include <QSize>
 #include <QString>
 
-namespace thumbrix::host {
+namespace thumbrix::picture {
 
 /// A picture file read one row at a time, as its rows are stored, without holding the picture.
 /// Each row is the stored width of 32-bit pixels in the byte order blue, green, red, spare.
@@ -23,4 +23,4 @@ public:
     virtual QString error() const = 0;
 };
 
-} // namespace thumbrix::host
+} // namespace thumbrix::picture

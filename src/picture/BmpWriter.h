@@ -6,7 +6,7 @@
 
 #include <optional>
 
-namespace thumbrix::host {
+namespace thumbrix::picture {
 
 /// The image as a 24-bit uncompressed BMP file (bottom-up rows, each padded to 4 bytes).
 QByteArray encodeBmp24(const QImage& image);
@@ -15,4 +15,4 @@ QByteArray encodeBmp24(const QImage& image);
 /// is complete. Returns the reason when it could not be written.
 std::optional<QString> SavePicture(const QImage& image, const QString& path);
 
-} // namespace thumbrix::host
+} // namespace thumbrix::picture

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-namespace thumbrix::host {
+namespace thumbrix::picture {
 
 /// Whether a JPEG file's main picture ends with its end marker. The segments before the first
 /// scan are stepped over, so that the end marker of a thumbnail inside them does not count; stray
@@ -13,4 +13,4 @@ namespace thumbrix::host {
 /// file's end, in small pieces; the device's position is left where it was.
 std::optional<bool> jpegHasEnd(QIODevice& file);
 
-} // namespace thumbrix::host
+} // namespace thumbrix::picture

@@ -9,7 +9,7 @@
 #include <new>
 #include <vector>
 
-namespace thumbrix::host {
+namespace thumbrix::picture {
 
 namespace {
 
@@ -280,4 +280,4 @@ bool JpegRowSource::skipRow()
     return readRow(scratch_.data());
 }
 
-} // namespace thumbrix::host
+} // namespace thumbrix::picture

@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-namespace thumbrix::host {
+namespace thumbrix::picture {
 
 /// A picture box: a persistent 32-bit image measured in pixels, with a background colour.
 /// A surface that holds a loaded picture may hold it at a reduced scale; its scale size is
@@ -68,4 +68,4 @@ private:
     std::function<void()> refreshHook_;
 };
 
-} // namespace thumbrix::host
+} // namespace thumbrix::picture

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-namespace thumbrix::host {
+namespace thumbrix::picture {
 
 /// A JPEG file decoded row by row, with the decoder's settings that give the same pixels as the
 /// whole-picture reader: accurate integer transform, smooth upsampling, CMYK and YCCK turned into
@@ -51,4 +51,4 @@ struct DecodedJpeg {
 };
 DecodedJpeg decodeJpeg(QIODevice& file, int denominator);
 
-} // namespace thumbrix::host
+} // namespace thumbrix::picture

@@ -5,7 +5,7 @@
 // How large a picture, and a target size, may be when a picture is decoded whole. The decoder,
 // the conversion, the window and the command line all take their limits from here.
 
-namespace thumbrix::host {
+namespace thumbrix::picture {
 
 /// The most pixels a side may have.
 inline constexpr int kMaxPictureSide = 16384;
@@ -23,4 +23,4 @@ constexpr bool fitsPictureLimits(std::int64_t width, std::int64_t height)
 /// limit, with room for the reader's own buffers.
 inline constexpr int kReaderAllocationLimitMiB = int(kMaxPicturePixels * 4 / (1024 * 1024)) + 64;
 
-} // namespace thumbrix::host
+} // namespace thumbrix::picture

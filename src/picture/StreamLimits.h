@@ -7,7 +7,7 @@
 // How large a picture may be when it is read row by row (the averaging method on a JPEG or an
 // uncompressed BMP): memory then follows the width alone, and time the pixel count.
 
-namespace thumbrix::host {
+namespace thumbrix::picture {
 
 /// The most pixels a side may have: what the JPEG decoder takes (the format allows 65535).
 inline constexpr std::int64_t kMaxStreamedSide = 65500;
@@ -32,4 +32,4 @@ inline QString beyondStreamLimits(std::int64_t width, std::int64_t height)
         .arg(kMaxStreamedPixels / 1000000);
 }
 
-} // namespace thumbrix::host
+} // namespace thumbrix::picture

@@ -1,21 +1,21 @@
 #include "PictureRows.h"
 
 #include "BmpRowSource.h"
-#include "FileSystem.h"
+#include "host/FileSystem.h"
 #include "JpegEnd.h"
 #include "JpegRowSource.h"
 #include "StreamLimits.h"
 
 #include <QImageReader>
 
-namespace thumbrix::host {
+namespace thumbrix::picture {
 
 PictureRows openPictureRows(const QString& path)
 {
-    if (pathKind(path) != PathKind::File)
+    if (host::pathKind(path) != host::PathKind::File)
         return {};
     auto file = std::make_unique<QFile>();
-    if (openForReading(*file, path))
+    if (host::openForReading(*file, path))
         return {};
     return openPictureRows(std::move(file));
 }
@@ -56,4 +56,4 @@ PictureRows openPictureRows(std::unique_ptr<QIODevice> file)
     return opened;
 }
 
-} // namespace thumbrix::host
+} // namespace thumbrix::picture

@@ -1,15 +1,15 @@
 #include "BmpWriter.h"
 
-#include "AtomicFile.h"
-#include "FileName.h"
-#include "FileSystem.h"
-#include "PathSeparator.h"
+#include "host/AtomicFile.h"
+#include "host/FileName.h"
+#include "host/FileSystem.h"
+#include "host/PathSeparator.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
-namespace thumbrix::host {
+namespace thumbrix::picture {
 
 namespace {
 
@@ -71,22 +71,22 @@ QByteArray encodeBmp24(const QImage& source)
 
 std::optional<QString> SavePicture(const QImage& image, const QString& path)
 {
-    const QString whole = absolutePath(path);
-    const QString folder = whole.left(std::max<qsizetype>(whole.lastIndexOf(kPathSeparator), 1));
-    switch (pathKind(folder)) {
-    case PathKind::Folder:
+    const QString whole = host::absolutePath(path);
+    const QString folder = whole.left(std::max<qsizetype>(whole.lastIndexOf(host::kPathSeparator), 1));
+    switch (host::pathKind(folder)) {
+    case host::PathKind::Folder:
         break;
-    case PathKind::Missing:
-        return QStringLiteral("the folder %1 does not exist").arg(displayFileName(folder));
-    case PathKind::Unknown:
+    case host::PathKind::Missing:
+        return QStringLiteral("the folder %1 does not exist").arg(host::displayFileName(folder));
+    case host::PathKind::Unknown:
         // No access to a folder above it: opening the file tells why.
         break;
     default:
-        return QStringLiteral("%1 is not a folder").arg(displayFileName(folder));
+        return QStringLiteral("%1 is not a folder").arg(host::displayFileName(folder));
     }
-    if (pathKind(path) == PathKind::Folder)
+    if (host::pathKind(path) == host::PathKind::Folder)
         return QStringLiteral("a folder of that name is in the way");
-    return writeFileAtomically(path, encodeBmp24(image));
+    return host::writeFileAtomically(path, encodeBmp24(image));
 }
 
-} // namespace thumbrix::host
+} // namespace thumbrix::picture

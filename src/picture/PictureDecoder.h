@@ -7,7 +7,7 @@
 
 #include <functional>
 
-namespace thumbrix::host {
+namespace thumbrix::picture {
 
 /// A picture read from a file, opaque (transparent parts lie over the background colour).
 struct LoadedPicture {
@@ -31,4 +31,4 @@ LoadedPicture LoadPicture(const QString& path, QRgb background, const ReducedSiz
 LoadedPicture decodePicture(QIODevice& file, QRgb background, const ReducedSize& reducedSize = {});
 LoadedPicture decodePicture(const QByteArray& bytes, QRgb background, const ReducedSize& reducedSize = {});
 
-} // namespace thumbrix::host
+} // namespace thumbrix::picture

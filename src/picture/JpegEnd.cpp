@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace thumbrix::host {
+namespace thumbrix::picture {
 
 namespace {
 
@@ -87,4 +87,4 @@ std::optional<bool> jpegHasEnd(QIODevice& file)
     return result;
 }
 
-} // namespace thumbrix::host
+} // namespace thumbrix::picture

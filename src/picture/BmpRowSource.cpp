@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace thumbrix::host {
+namespace thumbrix::picture {
 
 namespace {
 
@@ -92,4 +92,4 @@ bool BmpRowSource::skipRow()
     return true;
 }
 
-} // namespace thumbrix::host
+} // namespace thumbrix::picture

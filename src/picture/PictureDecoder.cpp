@@ -1,6 +1,6 @@
 #include "PictureDecoder.h"
 
-#include "FileSystem.h"
+#include "host/FileSystem.h"
 #include "JpegEnd.h"
 #include "JpegRowSource.h"
 #include "PictureLimits.h"
@@ -20,7 +20,7 @@
 #include <new>
 #include <optional>
 
-namespace thumbrix::host {
+namespace thumbrix::picture {
 
 namespace {
 
@@ -300,21 +300,21 @@ LoadedPicture decodePicture(const QByteArray& bytes, QRgb background, const Redu
 
 LoadedPicture LoadPicture(const QString& path, QRgb background, const ReducedSize& reducedSize)
 {
-    switch (pathKind(path)) {
-    case PathKind::Missing:
+    switch (host::pathKind(path)) {
+    case host::PathKind::Missing:
         return { {}, {}, QStringLiteral("the file does not exist") };
-    case PathKind::Folder:
+    case host::PathKind::Folder:
         return { {}, {}, QStringLiteral("it is a folder") };
-    case PathKind::Other:
+    case host::PathKind::Other:
         // Opening a pipe would wait for a writer, for ever.
         return { {}, {}, QStringLiteral("it is not a regular file (a pipe, a device or a socket)") };
     default:
         break;
     }
     QFile file;
-    if (const auto reason = openForReading(file, path))
+    if (const auto reason = host::openForReading(file, path))
         return { {}, {}, QStringLiteral("the file cannot be opened (%1)").arg(*reason) };
     return decodePicture(file, background, reducedSize);
 }
 
-} // namespace thumbrix::host
+} // namespace thumbrix::picture

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace thumbrix::host {
+namespace thumbrix::picture {
 
 /// A picture file opened to be read row by row, when it is of a kind that can be: a JPEG with
 /// its end, or an uncompressed 24- or 32-bit BMP with all its rows, within the stream limits.
@@ -28,4 +28,4 @@ PictureRows openPictureRows(const QString& path);
 /// The same for an open device (a file, or bytes in memory).
 PictureRows openPictureRows(std::unique_ptr<QIODevice> file);
 
-} // namespace thumbrix::host
+} // namespace thumbrix::picture
