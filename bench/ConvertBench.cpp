@@ -3,9 +3,9 @@
 // The JPEG is made from noise over gradients, so it does not compress into triviality.
 
 #include "convert/GetPicture.h"
-#include "host/BmpWriter.h"
+#include "picture/BmpWriter.h"
 #include "host/MemoryPolicy.h"
-#include "host/PictureDecoder.h"
+#include "picture/PictureDecoder.h"
 #include "resample/SizeChange.h"
 
 #include <QCoreApplication>
@@ -63,7 +63,7 @@ void BM_GetPicture(benchmark::State& state, const char* format, int commit)
 {
     const QString path = picture(format);
     const Settings s = settingsFor(int(state.range(0)), int(state.range(1)), commit);
-    host::PictureSurface loadPic, view;
+    picture::PictureSurface loadPic, view;
     for (auto _ : state) {
         const ConversionResult r = GetPicture(path, s, loadPic, view);
         if (r.outcome != ConversionResult::Outcome::Converted)
@@ -76,13 +76,13 @@ void BM_PlainFullDecode(benchmark::State& state)
 {
     const QString path = picture("JPEG");
     const Settings s = settingsFor(int(state.range(0)), int(state.range(1)), 0);
-    host::PictureSurface loadPic, view;
+    picture::PictureSurface loadPic, view;
     for (auto _ : state) {
-        host::LoadedPicture p = host::LoadPicture(path, loadPic.background());
+        picture::LoadedPicture p = picture::LoadPicture(path, loadPic.background());
         loadPic.setPicture(std::move(p.image), p.fullSize);
         if (!SizeChange(s, loadPic, view))
             state.SkipWithError("not enough memory");
-        benchmark::DoNotOptimize(host::SavePicture(view.image(), folder().filePath("full.bmp")));
+        benchmark::DoNotOptimize(picture::SavePicture(view.image(), folder().filePath("full.bmp")));
     }
 }
 

@@ -4,11 +4,11 @@
 // and, within the limits that both paths share, fail exactly where the whole picture fails.
 // The first byte picks the method, the fit and the size; the rest is the file.
 
-#include "host/BmpWriter.h"
-#include "host/PictureDecoder.h"
-#include "host/PictureLimits.h"
-#include "host/PictureRows.h"
-#include "host/StreamLimits.h"
+#include "picture/BmpWriter.h"
+#include "picture/PictureDecoder.h"
+#include "picture/PictureLimits.h"
+#include "picture/PictureRows.h"
+#include "picture/StreamLimits.h"
 #include "resample/FitSize.h"
 #include "resample/SizeChange.h"
 
@@ -46,13 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return 0;
     }
 
-    host::ReducedSize reduced;
+    picture::ReducedSize reduced;
     if (s.Commit == 0)
         reduced = [&s](QSize full) {
             const FittedSize fit = FitSize(s, float(full.width()), float(full.height()));
             return QSize(2 * fit.tw, 2 * fit.th);
         };
-    host::LoadedPicture picture = host::decodePicture(bytes, qRgb(255, 255, 255), reduced);
+    picture::LoadedPicture picture = picture::decodePicture(bytes, qRgb(255, 255, 255), reduced);
 
     // JPEGs are decoded by the project's own reader, held to Qt's: at full size (the averaging
     // method) a picture it gives must be Qt's to the pixel, and one it cannot read Qt cannot either.
@@ -70,19 +70,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
     }
 
-    host::PictureSurface streamed;
+    picture::PictureSurface streamed;
     std::optional<bool> streamedOk;
     if (s.Commit != 0) {
         auto device = std::make_unique<QBuffer>();
         device->setData(bytes);
         device->open(QIODevice::ReadOnly);
-        host::PictureRows opened = host::openPictureRows(std::move(device));
+        picture::PictureRows opened = picture::openPictureRows(std::move(device));
         if (!opened.refusal.isEmpty()) // a header that claims too much: the whole picture is refused too
             streamedOk = false;
         // Row by row a picture may be larger than one read whole: only within the smaller limits
         // do both paths take the same files.
         else if (opened.rows
-            && host::fitsPictureLimits(opened.rows->storedSize().width(), opened.rows->storedSize().height()))
+            && picture::fitsPictureLimits(opened.rows->storedSize().width(), opened.rows->storedSize().height()))
             streamedOk = SizeChangeRows(
                 s, *opened.rows, rowLayoutFor(opened.transformation, opened.rows->bottomUp()), streamed);
     }
@@ -96,11 +96,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // What is held keeps to the limits of a picture read whole; a JPEG decoded reduced may be
     // larger itself, within the limits of one read row by row.
-    if (picture.image.isNull() || !host::fitsPictureLimits(picture.image.width(), picture.image.height())
-        || !host::fitsStreamLimits(picture.fullSize.width(), picture.fullSize.height()))
+    if (picture.image.isNull() || !picture::fitsPictureLimits(picture.image.width(), picture.image.height())
+        || !picture::fitsStreamLimits(picture.fullSize.width(), picture.fullSize.height()))
         std::abort();
 
-    host::PictureSurface loadPic, view;
+    picture::PictureSurface loadPic, view;
     loadPic.setPicture(std::move(picture.image), picture.fullSize);
     if (!SizeChange(s, loadPic, view))
         std::abort();
@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const FittedSize fit = FitSize(s, float(loadPic.scaleWidth()), float(loadPic.scaleHeight()));
     if (view.image().size() != QSize(fit.tw, fit.th))
         std::abort();
-    const QByteArray bmp = host::encodeBmp24(view.image());
+    const QByteArray bmp = picture::encodeBmp24(view.image());
     if (bmp.size() != 54 + ((fit.tw * 3 + 3) & ~3) * fit.th)
         std::abort();
     return 0;

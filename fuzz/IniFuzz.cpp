@@ -2,7 +2,7 @@
 // loading again give the same settings, lines and values that no write changes keep their
 // bytes, a value the file's encoding cannot hold survives, and nothing crashes.
 
-#include "host/IniText.h"
+#include "settings/IniText.h"
 #include "settings/Settings.h"
 
 #include <QFile>
@@ -32,11 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
 
     // Unchanged text comes back byte for byte; a written value reads back.
-    thumbrix::host::IniText text(bytes);
+    thumbrix::IniText text(bytes);
     if (text.bytes() != bytes)
         std::abort();
     text.setValue(QStringLiteral("SaveFileSetting"), QStringLiteral("Prefix"), QStringLiteral(" a=b ;c "));
-    if (thumbrix::host::IniText(text.bytes())
+    if (thumbrix::IniText(text.bytes())
             .value(QStringLiteral("SaveFileSetting"), QStringLiteral("Prefix"))
         != QStringLiteral(" a=b ;c "))
         std::abort();

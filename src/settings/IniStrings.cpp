@@ -1,20 +1,20 @@
 #include "IniStrings.h"
 
 #include "TextUtil.h"
-#include "host/IniFile.h"
+#include "settings/IniFile.h"
 
 namespace thumbrix {
 
 QString GetIniString(
     const QString& section, const QString& key, const QString& defaultText, const QString& filePath)
 {
-    return TrimNulls(host::readIniValue(filePath, section, key).value_or(defaultText));
+    return TrimNulls(readIniValue(filePath, section, key).value_or(defaultText));
 }
 
 QString PutIniString(
     const QString& section, const QString& key, const QString& value, const QString& filePath)
 {
-    const bool written = !host::writeIniValues(filePath, { { section, key, value } });
+    const bool written = !writeIniValues(filePath, { { section, key, value } });
     return written ? QStringLiteral("1") : QStringLiteral("0");
 }
 

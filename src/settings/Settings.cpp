@@ -4,7 +4,7 @@
 #include "IniStrings.h"
 #include "TextUtil.h"
 #include "host/AppFolder.h"
-#include "host/IniFile.h"
+#include "settings/IniFile.h"
 
 #include <limits>
 
@@ -61,7 +61,7 @@ void LoadSettingsFrom(Settings& settings, const QString& iniPath, const QString&
 
 std::optional<QString> SaveSettings(const Settings& settings)
 {
-    const std::vector<host::IniEntry> entries {
+    const std::vector<IniEntry> entries {
         { kPicture, QStringLiteral("Stretch"), QString::number(settings.Stretch) },
         { kPicture, QStringLiteral("Width"), QString::number(settings.Width) },
         { kPicture, QStringLiteral("Height"), QString::number(settings.Height) },
@@ -72,7 +72,7 @@ std::optional<QString> SaveSettings(const Settings& settings)
         { kSupplement, QStringLiteral("Commit"), QString::number(settings.Commit) },
         { kSupplement, QStringLiteral("Rate"), QString::number(settings.Rate) },
     };
-    return host::writeIniValues(settings.IniPath, entries);
+    return writeIniValues(settings.IniPath, entries);
 }
 
 } // namespace thumbrix

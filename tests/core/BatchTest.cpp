@@ -88,7 +88,7 @@ TEST(Batch, ParallelGivesExactlyTheOneByOneResult)
         const Settings s = batchSettings();
 
         std::vector<Outcome> expected;
-        host::PictureSurface loadPic, view;
+        picture::PictureSurface loadPic, view;
         for (const QString& path : sequential)
             expected.push_back(GetPicture(path, s, loadPic, view).outcome);
 

@@ -3,7 +3,7 @@
 
 #include "cli/Progress.h"
 #include "host/FileName.h"
-#include "host/PictureDecoder.h"
+#include "picture/PictureDecoder.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -41,7 +41,7 @@ ProcessRun convert(const QStringList& arguments, const QString& workingFolder, c
 
 QSize sizeOf(const QString& path)
 {
-    return thumbrix::host::LoadPicture(path, 0).image.size();
+    return thumbrix::picture::LoadPicture(path, 0).image.size();
 }
 
 TEST(ThumbrixConvert, ConvertsRelativePathsWithOverrides)

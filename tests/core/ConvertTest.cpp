@@ -1,7 +1,7 @@
 #include "convert/GetPicture.h"
 #include "convert/MemoryBudget.h"
-#include "host/BmpWriter.h"
-#include "host/PictureDecoder.h"
+#include "picture/BmpWriter.h"
+#include "picture/PictureDecoder.h"
 
 #include "Fixtures.h"
 #include "QtPrinters.h"
@@ -21,7 +21,7 @@ namespace {
 
 QImage decoded(const QString& path)
 {
-    return host::LoadPicture(path, qRgb(255, 255, 255)).image;
+    return picture::LoadPicture(path, qRgb(255, 255, 255)).image;
 }
 
 QStringList filesIn(const QString& folder)
@@ -38,7 +38,7 @@ TEST(BmpWriter, WritesA24BitBottomUpFileWithPaddedRows)
     image.setPixel(0, 1, qRgb(10, 11, 12));
     image.setPixel(1, 1, qRgb(13, 14, 15));
     image.setPixel(2, 1, qRgb(16, 17, 18));
-    const QByteArray b = host::encodeBmp24(image);
+    const QByteArray b = picture::encodeBmp24(image);
     ASSERT_EQ(b.size(), 54 + 2 * 12);
     EXPECT_EQ(b.left(2), "BM");
     EXPECT_EQ(b[10], 54); // pixel data offset
@@ -50,12 +50,12 @@ TEST(BmpWriter, WritesA24BitBottomUpFileWithPaddedRows)
     // Bottom row first, blue green red, padded from 9 to 12 bytes.
     EXPECT_EQ(b.mid(54, 12), QByteArray("\x0c\x0b\x0a\x0f\x0e\x0d\x12\x11\x10\0\0\0", 12));
     EXPECT_EQ(b.mid(66, 12), QByteArray("\x03\x02\x01\x06\x05\x04\x09\x08\x07\0\0\0", 12));
-    EXPECT_EQ(host::decodePicture(b, 0).image, image);
+    EXPECT_EQ(picture::decodePicture(b, 0).image, image);
 }
 
 struct Surfaces {
-    host::PictureSurface loadPic;
-    host::PictureSurface view;
+    picture::PictureSurface loadPic;
+    picture::PictureSurface view;
     Surfaces(const Settings& s)
     {
         view.resize(s.Width, s.Height);
@@ -230,7 +230,7 @@ TEST(GetPicture, OutputTooLargeToMakeIsAFailure)
             s.Width = size.width();
             s.Height = size.height();
             s.Commit = std::int16_t(commit);
-            host::PictureSurface loadPic, view;
+            picture::PictureSurface loadPic, view;
             const ConversionResult r = GetPicture(dir.filePath("x.bmp"), s, loadPic, view);
             EXPECT_EQ(r.outcome, Outcome::Failed);
             EXPECT_TRUE(r.error.contains("larger than a picture may be")) << r.error.toStdString();

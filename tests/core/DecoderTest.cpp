@@ -1,4 +1,4 @@
-#include "host/PictureDecoder.h"
+#include "picture/PictureDecoder.h"
 
 #include "Fixtures.h"
 #include "QtPrinters.h"
@@ -137,7 +137,7 @@ TEST(PictureDecoder, BmpVariants)
     };
     for (const char* v : variants) {
         SCOPED_TRACE(v);
-        const host::LoadedPicture p = host::decodePicture(bmpVariant(v), qRgb(255, 255, 255));
+        const picture::LoadedPicture p = picture::decodePicture(bmpVariant(v), qRgb(255, 255, 255));
         ASSERT_TRUE(p.ok()) << p.error.toStdString();
         ASSERT_EQ(p.image.size(), QSize(3, 2));
         EXPECT_EQ(p.fullSize, QSize(3, 2));
@@ -156,7 +156,7 @@ TEST(PictureDecoder, OneBitPalette)
     // Top row black white black, bottom row white black white.
     const QByteArray file
         = bmpFile(infoHeader(40, 3, 2, 1, 0, 2) + palette({ E, D }), QByteArray("\xA0\0\0\0\x40\0\0\0", 8));
-    const host::LoadedPicture p = host::decodePicture(file, qRgb(255, 255, 255));
+    const picture::LoadedPicture p = picture::decodePicture(file, qRgb(255, 255, 255));
     ASSERT_TRUE(p.ok());
     EXPECT_EQ(p.image.pixel(0, 0), E);
     EXPECT_EQ(p.image.pixel(1, 0), D);
@@ -176,7 +176,7 @@ TEST(PictureDecoder, IconTakesTheLargestThenTheDeepestImage)
 
     const QByteArray largest
         = iconFile({ { 16, 16, 32, iconDib32(16, 16, qRgba(255, 0, 0, 255)) }, { 32, 32, 32, pngBytes } });
-    host::LoadedPicture p = host::decodePicture(largest, qRgb(255, 255, 255));
+    picture::LoadedPicture p = picture::decodePicture(largest, qRgb(255, 255, 255));
     ASSERT_TRUE(p.ok()) << p.error.toStdString();
     EXPECT_EQ(p.image.size(), QSize(32, 32));
     EXPECT_EQ(p.image.pixel(5, 5), qRgb(0, 0, 255));
@@ -185,7 +185,7 @@ TEST(PictureDecoder, IconTakesTheLargestThenTheDeepestImage)
     const QByteArray deepest = iconFile({ { 16, 16, 24, iconDib24(16, 16, qRgb(0, 255, 0)) },
         { 16, 16, 32, iconDib32(16, 16, qRgba(255, 0, 0, 255)) },
         { 8, 8, 32, iconDib32(8, 8, qRgba(0, 0, 255, 255)) } });
-    p = host::decodePicture(deepest, qRgb(255, 255, 255));
+    p = picture::decodePicture(deepest, qRgb(255, 255, 255));
     ASSERT_TRUE(p.ok()) << p.error.toStdString();
     EXPECT_EQ(p.image.size(), QSize(16, 16));
     EXPECT_EQ(p.image.pixel(3, 3), qRgb(255, 0, 0));
@@ -220,7 +220,7 @@ TEST(PictureDecoder, IconPngEntryIsReadAtItsOwnSize)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const host::LoadedPicture p = host::decodePicture(c.file, qRgb(255, 255, 255));
+        const picture::LoadedPicture p = picture::decodePicture(c.file, qRgb(255, 255, 255));
         if (!c.size.isValid()) {
             EXPECT_TRUE(p.error.contains("17000 × 1 pixels")) << p.error.toStdString();
             continue;
@@ -258,7 +258,7 @@ TEST(PictureDecoder, JpegKinds)
     const QImage colours = halves(32, 16, qRgb(250, 0, 0), qRgb(0, 0, 250));
     for (const bool progressive : { false, true }) {
         SCOPED_TRACE(progressive ? "progressive" : "baseline");
-        const host::LoadedPicture p = host::decodePicture(jpegOf(colours, progressive), qRgb(255, 255, 255));
+        const picture::LoadedPicture p = picture::decodePicture(jpegOf(colours, progressive), qRgb(255, 255, 255));
         ASSERT_TRUE(p.ok());
         EXPECT_TRUE(near(p.image.pixel(2, 8), qRgb(250, 0, 0)));
         EXPECT_TRUE(near(p.image.pixel(29, 8), qRgb(0, 0, 250)));
@@ -266,11 +266,11 @@ TEST(PictureDecoder, JpegKinds)
 
     QImage grey(16, 16, QImage::Format_Grayscale8);
     grey.fill(100);
-    host::LoadedPicture p = host::decodePicture(jpegOf(grey), qRgb(255, 255, 255));
+    picture::LoadedPicture p = picture::decodePicture(jpegOf(grey), qRgb(255, 255, 255));
     ASSERT_TRUE(p.ok());
     EXPECT_TRUE(near(p.image.pixel(5, 5), qRgb(100, 100, 100), 3));
 
-    p = host::LoadPicture(QStringLiteral(THUMBRIX_TEST_DATA "/cmyk-red.jpg"), qRgb(255, 255, 255));
+    p = picture::LoadPicture(QStringLiteral(THUMBRIX_TEST_DATA "/cmyk-red.jpg"), qRgb(255, 255, 255));
     ASSERT_TRUE(p.ok()) << p.error.toStdString();
     EXPECT_TRUE(near(p.image.pixel(4, 4), qRgb(255, 0, 0), 40)) << std::hex << p.image.pixel(4, 4);
 }
@@ -279,7 +279,7 @@ TEST(PictureDecoder, JpegIsTurnedUprightByItsOrientation)
 {
     // Stored 32 × 16, left red and right blue; orientation 6 turns it a quarter clockwise.
     const QByteArray file = withOrientation(jpegOf(halves(32, 16, qRgb(250, 0, 0), qRgb(0, 0, 250))), 6);
-    host::LoadedPicture p = host::decodePicture(file, qRgb(255, 255, 255));
+    picture::LoadedPicture p = picture::decodePicture(file, qRgb(255, 255, 255));
     ASSERT_TRUE(p.ok());
     EXPECT_EQ(p.image.size(), QSize(16, 32));
     EXPECT_EQ(p.fullSize, QSize(16, 32));
@@ -288,7 +288,7 @@ TEST(PictureDecoder, JpegIsTurnedUprightByItsOrientation)
 
     // At a reduced scale the full size stays upright too.
     const QByteArray large = withOrientation(jpegOf(halves(320, 160, qRgb(250, 0, 0), qRgb(0, 0, 250))), 6);
-    p = host::decodePicture(large, qRgb(255, 255, 255), [](QSize) { return QSize(20, 40); });
+    p = picture::decodePicture(large, qRgb(255, 255, 255), [](QSize) { return QSize(20, 40); });
     ASSERT_TRUE(p.ok());
     EXPECT_EQ(p.fullSize, QSize(160, 320));
     EXPECT_EQ(p.image.size(), QSize(20, 40));
@@ -309,7 +309,7 @@ TEST(PictureDecoder, ReducedScaleKeepsAtLeastWhatWasAsked)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.asked.width());
-        const host::LoadedPicture p = host::decodePicture(file, qRgb(255, 255, 255), [&](QSize full) {
+        const picture::LoadedPicture p = picture::decodePicture(file, qRgb(255, 255, 255), [&](QSize full) {
             EXPECT_EQ(full, QSize(800, 600));
             return c.asked;
         });
@@ -352,14 +352,14 @@ TEST(PictureDecoder, RefusesWhatItCannotRead)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const host::LoadedPicture p = host::decodePicture(c.bytes, qRgb(255, 255, 255));
+        const picture::LoadedPicture p = picture::decodePicture(c.bytes, qRgb(255, 255, 255));
         EXPECT_FALSE(p.ok());
         EXPECT_TRUE(p.error.contains(QString::fromUtf8(c.reason))) << p.error.toStdString();
     }
-    EXPECT_TRUE(host::LoadPicture(dir.filePath("gone.jpg"), 0).error.contains("does not exist"));
+    EXPECT_TRUE(picture::LoadPicture(dir.filePath("gone.jpg"), 0).error.contains("does not exist"));
     // Bytes behind the end marker, as some cameras write, are no harm.
-    EXPECT_TRUE(host::decodePicture(jpegOf(halves(64, 64, A, B)) + QByteArray(100, 'z'), 0).ok());
-    EXPECT_TRUE(host::LoadPicture(dir.path(), 0).error.contains("folder"));
+    EXPECT_TRUE(picture::decodePicture(jpegOf(halves(64, 64, A, B)) + QByteArray(100, 'z'), 0).ok());
+    EXPECT_TRUE(picture::LoadPicture(dir.path(), 0).error.contains("folder"));
 }
 
 TEST(PictureDecoder, EachSideIsHeldToTheLimitBeforeAnyPixelIsRead)
@@ -389,7 +389,7 @@ TEST(PictureDecoder, EachSideIsHeldToTheLimitBeforeAnyPixelIsRead)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const host::LoadedPicture p = host::decodePicture(c.bytes, qRgb(255, 255, 255));
+        const picture::LoadedPicture p = picture::decodePicture(c.bytes, qRgb(255, 255, 255));
         if (*c.size == '\0') {
             EXPECT_TRUE(p.ok()) << p.error.toStdString();
             continue;
@@ -406,7 +406,7 @@ TEST(PictureDecoder, SixteenThousandSquareLoads)
     const int side = 16384;
     const QByteArray file
         = bmpFile(infoHeader(40, side, side, 1, 0, 2) + palette({ E, D }), QByteArray(side / 8 * side, '\0'));
-    const host::LoadedPicture p = host::decodePicture(file, qRgb(255, 255, 255));
+    const picture::LoadedPicture p = picture::decodePicture(file, qRgb(255, 255, 255));
     ASSERT_TRUE(p.ok()) << p.error.toStdString();
     EXPECT_EQ(p.image.size(), QSize(side, side));
 }

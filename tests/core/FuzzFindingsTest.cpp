@@ -1,8 +1,8 @@
 // Inputs the fuzzers found, kept so that each stays mended. Each file is what the conversion
 // fuzz target takes: one byte choosing method and size, then the picture file.
 
-#include "host/PictureDecoder.h"
-#include "host/PictureRows.h"
+#include "picture/PictureDecoder.h"
+#include "picture/PictureRows.h"
 #include "resample/SizeChange.h"
 
 #include <QBuffer>
@@ -37,7 +37,7 @@ TEST(FuzzFindings, EachGivesAClearErrorQuickly)
         QFile file(QStringLiteral(THUMBRIX_TEST_DATA "/fuzz/") + f.file);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray picture = file.readAll().mid(1);
-        const host::LoadedPicture p = host::decodePicture(picture, qRgb(255, 255, 255));
+        const picture::LoadedPicture p = picture::decodePicture(picture, qRgb(255, 255, 255));
         EXPECT_FALSE(p.ok());
         EXPECT_TRUE(p.error.contains(QString::fromUtf8(f.reason))) << p.error.toStdString();
     }
@@ -50,18 +50,18 @@ TEST(FuzzFindings, RowByRowFailsWhereTheWholePictureFails)
     QFile file(QStringLiteral(THUMBRIX_TEST_DATA "/fuzz/jpeg-second-start-marker"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray picture = file.readAll().mid(1);
-    EXPECT_FALSE(host::decodePicture(picture, qRgb(255, 255, 255)).ok());
+    EXPECT_FALSE(picture::decodePicture(picture, qRgb(255, 255, 255)).ok());
 
     auto device = std::make_unique<QBuffer>();
     device->setData(picture);
     device->open(QIODevice::ReadOnly);
-    host::PictureRows opened = host::openPictureRows(std::move(device));
+    picture::PictureRows opened = picture::openPictureRows(std::move(device));
     ASSERT_TRUE(opened.rows);
     Settings s;
     s.Width = s.Height = 16;
     s.Commit = 1;
     s.Rate = 40;
-    host::PictureSurface view;
+    picture::PictureSurface view;
     EXPECT_FALSE(SizeChangeRows(s, *opened.rows, rowLayoutFor(opened.transformation, false), view));
     EXPECT_TRUE(opened.rows->error().contains("two SOI markers")) << opened.rows->error().toStdString();
 }

@@ -9,7 +9,7 @@ namespace {
 const QRgb A = qRgb(1, 2, 3), B = qRgb(4, 5, 6), C = qRgb(7, 8, 9);
 const QRgb D = qRgb(10, 11, 12), E = qRgb(13, 14, 15), F = qRgb(16, 17, 18);
 
-host::PictureSurface threeByTwo()
+picture::PictureSurface threeByTwo()
 {
     QImage image(3, 2, QImage::Format_RGB32);
     image.setPixel(0, 0, A);
@@ -18,7 +18,7 @@ host::PictureSurface threeByTwo()
     image.setPixel(0, 1, D);
     image.setPixel(1, 1, E);
     image.setPixel(2, 1, F);
-    host::PictureSurface surface;
+    picture::PictureSurface surface;
     surface.setPicture(image);
     return surface;
 }
@@ -32,8 +32,8 @@ const PixelCell kGuard { 0xAA, 0xBB, 0xCC, 0xDD };
 
 TEST(GridTransfer, ReadMirrorsColumnsAndWriteGivesThePictureBack)
 {
-    host::PictureSurface picture = threeByTwo();
-    const host::PictureSurface::BottomUpRows rows = picture.bottomUpRows();
+    picture::PictureSurface picture = threeByTwo();
+    const picture::PictureSurface::BottomUpRows rows = picture.bottomUpRows();
     ASSERT_EQ(rows.height, 2);
     const std::vector<std::uint32_t> bottomUp { rows.row(0)[0], rows.row(0)[1], rows.row(0)[2],
         rows.row(1)[0], rows.row(1)[1], rows.row(1)[2] };
@@ -60,7 +60,7 @@ TEST(GridTransfer, ReadMirrorsColumnsAndWriteGivesThePictureBack)
     }
 
     const QImage before = picture.image();
-    host::PictureSurface target;
+    picture::PictureSurface target;
     target.resize(3, 2);
     int refreshes = 0;
     target.setRefreshHook([&] { ++refreshes; });
@@ -71,7 +71,7 @@ TEST(GridTransfer, ReadMirrorsColumnsAndWriteGivesThePictureBack)
 
 TEST(GridTransfer, GridThatDoesNotCoverThePictureIsRefused)
 {
-    host::PictureSurface picture = threeByTwo();
+    picture::PictureSurface picture = threeByTwo();
     for (const auto& [w, h] : { std::pair { 2, 2 }, std::pair { 3, 1 }, std::pair { 0, 0 } }) {
         SCOPED_TRACE(w * 10 + h);
         PixelGrid grid(w, h);
@@ -92,7 +92,7 @@ TEST(GridTransfer, OnePixel)
 {
     QImage image(1, 1, QImage::Format_RGB32);
     image.setPixel(0, 0, A);
-    host::PictureSurface picture;
+    picture::PictureSurface picture;
     picture.setPicture(image);
     PixelGrid grid(1, 1);
     ASSERT_EQ(GridFromPicture(picture, grid), 0);

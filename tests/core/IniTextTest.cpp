@@ -1,4 +1,4 @@
-#include "host/IniText.h"
+#include "settings/IniText.h"
 
 #include "EncodedText.h"
 #include "QtPrinters.h"
@@ -9,7 +9,7 @@
 
 using encoded::hex;
 using encoded::utf16;
-using thumbrix::host::IniText;
+using thumbrix::IniText;
 
 namespace {
 

@@ -96,7 +96,7 @@ struct Case {
         }
         Settings s = defaultSettings();
         s.Commit = c.commit;
-        host::PictureSurface loadPic, view;
+        picture::PictureSurface loadPic, view;
         // Plugins and small buffers in place first, so that the budget goes to the pictures.
         if (convertFile(small, output, s, loadPic, view).outcome != Outcome::Converted
             || !QFile::remove(output)) {
@@ -146,13 +146,13 @@ TEST(MemoryShortage, FailsTheFileWithAClearReason)
 TEST(MemoryShortage, APictureThatCouldNotBeHadIsNotDrawn)
 {
     // What a surface holds when the memory for its image ran out: no image, but a size.
-    host::PictureSurface loadPic;
+    picture::PictureSurface loadPic;
     loadPic.setPicture(QImage(), QSize(100, 80));
     for (const std::int16_t commit : { 0, 1 }) {
         SCOPED_TRACE(commit);
         Settings s = defaultSettings();
         s.Commit = commit;
-        host::PictureSurface view;
+        picture::PictureSurface view;
         EXPECT_FALSE(SizeChange(s, loadPic, view));
     }
 }

@@ -218,7 +218,7 @@ TEST(SizeChange, AveragingDrawsTheReferenceResultIntoTheView)
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
             image.setPixel(x, y, qRgb(int(rng() % 256), int(rng() % 256), int(rng() % 256)));
-    host::PictureSurface loadPic;
+    picture::PictureSurface loadPic;
     loadPic.setPicture(image);
 
     for (const int commit : { 1, -1 }) {
@@ -228,14 +228,14 @@ TEST(SizeChange, AveragingDrawsTheReferenceResultIntoTheView)
         s.Height = 20;
         s.Commit = std::int16_t(commit);
         s.Rate = 40;
-        host::PictureSurface view;
+        picture::PictureSurface view;
         ASSERT_TRUE(SizeChange(s, loadPic, view));
         ASSERT_EQ(view.image().size(), QSize(20, 11));
 
         PixelGrid source(57, 31), target(20, 11);
         ASSERT_EQ(GridFromPicture(loadPic, source), 0);
         ResampleGridReference(source, target, 40);
-        host::PictureSurface expected;
+        picture::PictureSurface expected;
         expected.resize(20, 11);
         ASSERT_EQ(GridToPicture(expected, target), 0);
         EXPECT_EQ(view.image(), expected.image());

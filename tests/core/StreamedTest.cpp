@@ -1,9 +1,9 @@
 #include "convert/GetPicture.h"
-#include "host/BmpRowSource.h"
-#include "host/BmpWriter.h"
-#include "host/JpegRowSource.h"
-#include "host/PictureDecoder.h"
-#include "host/PictureRows.h"
+#include "picture/BmpRowSource.h"
+#include "picture/BmpWriter.h"
+#include "picture/JpegRowSource.h"
+#include "picture/PictureDecoder.h"
+#include "picture/PictureRows.h"
 #include "resample/GridTransfer.h"
 #include "resample/ResampleGrid.h"
 #include "resample/ResampleRows.h"
@@ -68,7 +68,7 @@ QImage turned(const QImage& stored, QImageIOHandler::Transformations t)
 }
 
 // A stored picture handed out row by row, from the top or from the bottom.
-class ImageRows final : public host::RowSource {
+class ImageRows final : public picture::RowSource {
 public:
     ImageRows(QImage image, bool bottomUp)
         : image_(std::move(image))
@@ -123,7 +123,7 @@ TEST(ResampleRows, EqualsTheReferenceForEveryTurnAndRowOrder)
             << (bottomUp ? " bottom-up" : "") << " -> " << tw << "x" << th << " rate " << r);
 
         const QImage upright = turned(stored, t);
-        host::PictureSurface loadPic;
+        picture::PictureSurface loadPic;
         loadPic.setPicture(upright);
         PixelGrid source(upright.width(), upright.height()), reference(tw, th), streamed(tw, th);
         ASSERT_EQ(GridFromPicture(loadPic, source), 0);
@@ -170,15 +170,15 @@ BothPaths drawBoth(const QString& path, const Settings& s)
     BothPaths both;
     const QImage picture = qtReaderPicture(path);
     EXPECT_FALSE(picture.isNull());
-    host::PictureSurface loadPic, view;
+    picture::PictureSurface loadPic, view;
     loadPic.setPicture(picture);
     EXPECT_TRUE(SizeChange(s, loadPic, view));
     both.whole = view.image();
 
-    host::PictureRows opened = host::openPictureRows(path);
+    picture::PictureRows opened = picture::openPictureRows(path);
     both.didStream = bool(opened.rows);
     if (opened.rows) {
-        host::PictureSurface streamedView;
+        picture::PictureSurface streamedView;
         const RowLayout layout = rowLayoutFor(opened.transformation, opened.rows->bottomUp());
         EXPECT_TRUE(SizeChangeRows(s, *opened.rows, layout, streamedView))
             << opened.rows->error().toStdString();
@@ -267,7 +267,7 @@ TEST(JpegDecoder, SamePixelsAsQtsReaderAtEveryScale)
                     if (reduced.isEmpty())
                         continue;
                     // Asking for exactly the reduced size (upright) makes the decoder take 1/d.
-                    const host::LoadedPicture p = host::LoadPicture(path, qRgb(255, 255, 255),
+                    const picture::LoadedPicture p = picture::LoadPicture(path, qRgb(255, 255, 255),
                         [&](QSize) { return turned ? reduced.transposed() : reduced; });
                     ASSERT_TRUE(p.ok()) << p.error.toStdString();
                     ASSERT_EQ(p.image, qtReaderPicture(path, d == 1 ? QSize() : reduced));
@@ -316,7 +316,7 @@ TEST(StreamedBmp, SameBytesAsTheWholePicture)
     // One row short: left to the whole-picture reader, which refuses it.
     const QString shortFile = dir.filePath("short.bmp");
     ASSERT_TRUE(writeFile(shortFile, files[0].file.chopped(140)));
-    EXPECT_FALSE(host::openPictureRows(shortFile).rows);
+    EXPECT_FALSE(picture::openPictureRows(shortFile).rows);
 }
 
 TEST(StreamedJpeg, CutShortOrCorruptFailsWithItsReasonAndWritesNothing)
@@ -343,7 +343,7 @@ TEST(StreamedJpeg, CutShortOrCorruptFailsWithItsReasonAndWritesNothing)
         SCOPED_TRACE(c.name);
         const QString path = dir.filePath("bad.jpg");
         ASSERT_TRUE(writeFile(path, c.bytes));
-        host::PictureSurface loadPic, view;
+        picture::PictureSurface loadPic, view;
         const ConversionResult r
             = convertFile(path, dir.filePath("out.bmp"), averaging(16, 16, 1, 40), loadPic, view);
         EXPECT_EQ(r.outcome, ConversionResult::Outcome::Failed);
@@ -387,18 +387,18 @@ TEST(RowSources, AReadErrorFailsWithItsReasonRatherThanAGreyPicture)
     const QImage picture = photoLike(96, 64, rng);
     const QByteArray baseline = encodeJpeg(picture, {});
     const QByteArray progressive = encodeJpeg(picture, { JpegKind::Colour::Rgb, 2, 2, true });
-    const QByteArray bmp = host::encodeBmp24(picture);
+    const QByteArray bmp = picture::encodeBmp24(picture);
     const QString reason = QStringLiteral("the file cannot be read (Input/output error)");
     // The headers lie in the first half of each file; the error comes while the pixels are read.
     const auto failingHalf
         = [](const QByteArray& bytes) { return std::make_unique<FailingFile>(bytes, bytes.size() / 2); };
     const struct {
         const char* name;
-        std::unique_ptr<host::RowSource> rows;
+        std::unique_ptr<picture::RowSource> rows;
     } sources[] = {
-        { "baseline JPEG", std::make_unique<host::JpegRowSource>(failingHalf(baseline)) },
-        { "progressive JPEG", std::make_unique<host::JpegRowSource>(failingHalf(progressive)) },
-        { "BMP", host::BmpRowSource::open(failingHalf(bmp)).rows },
+        { "baseline JPEG", std::make_unique<picture::JpegRowSource>(failingHalf(baseline)) },
+        { "progressive JPEG", std::make_unique<picture::JpegRowSource>(failingHalf(progressive)) },
+        { "BMP", picture::BmpRowSource::open(failingHalf(bmp)).rows },
     };
     for (const auto& source : sources) {
         SCOPED_TRACE(source.name);
@@ -413,7 +413,7 @@ TEST(RowSources, AReadErrorFailsWithItsReasonRatherThanAGreyPicture)
     // Read whole, too: not taken for a file cut short either.
     for (const QByteArray& bytes : { baseline, progressive }) {
         const auto file = failingHalf(bytes);
-        const host::LoadedPicture whole = host::decodePicture(*file, qRgb(255, 255, 255));
+        const picture::LoadedPicture whole = picture::decodePicture(*file, qRgb(255, 255, 255));
         EXPECT_TRUE(whole.image.isNull());
         EXPECT_EQ(whole.error, reason);
     }
@@ -427,10 +427,10 @@ TEST(StreamedJpeg, ConvertsThroughGetPictureWithTheSameOutputFile)
     ASSERT_TRUE(writeFile(path, withOrientation(encodeJpeg(photoLike(120, 80, rng), {}), 6)));
     const Settings s = averaging(64, 64, 1, 40);
     const BothPaths both = drawBoth(path, s);
-    host::PictureSurface loadPic, view;
+    picture::PictureSurface loadPic, view;
     const ConversionResult r = GetPicture(path, s, loadPic, view);
     ASSERT_EQ(r.outcome, ConversionResult::Outcome::Converted) << r.error.toStdString();
-    EXPECT_EQ(readFile(r.output), host::encodeBmp24(both.whole));
+    EXPECT_EQ(readFile(r.output), picture::encodeBmp24(both.whole));
     EXPECT_EQ(loadPic.scaleWidth(), 80); // the upright size, though no pixels were kept
     EXPECT_EQ(loadPic.scaleHeight(), 120);
 }
@@ -447,7 +447,7 @@ TEST(StreamedJpeg, LimitsOfPicturesReadRowByRow)
     // by the plain method, which holds it only at an eighth of its size.
     const QString wide = dir.filePath("wide.jpg");
     ASSERT_TRUE(writeFile(wide, encodeJpeg(photoLike(40000, 8, rng), { JpegKind::Colour::Grey })));
-    host::PictureSurface loadPic, view;
+    picture::PictureSurface loadPic, view;
     ConversionResult r;
     for (const std::int16_t commit : { 1, 0 }) {
         SCOPED_TRACE(commit);

@@ -1,4 +1,4 @@
-#include "host/PictureDecoder.h"
+#include "picture/PictureDecoder.h"
 #include "ui/BatchReport.h"
 #include "ui/PictureView.h"
 #include "ui/ProgressStrip.h"
@@ -163,7 +163,7 @@ TEST(frmMain, DropConvertsEveryFileInOrderAndReportsFailuresOnce)
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("tx_b.bmp")));
     ASSERT_TRUE(QFileInfo::exists(dir.filePath("tx_c.bmp")));
     // The view shows the last accepted file's result, at its fitted size.
-    const QImage last = host::LoadPicture(dir.filePath("tx_c.bmp"), 0).image;
+    const QImage last = picture::LoadPicture(dir.filePath("tx_c.bmp"), 0).image;
     EXPECT_EQ(last.size(), QSize(32, 64));
     EXPECT_EQ(window.viewSurface().image(), last);
     EXPECT_EQ(window.View()->size(), QSize(32, 64));
@@ -265,7 +265,7 @@ TEST(frmMain, BatchShowsProgressAndTakesNoOtherInput)
     EXPECT_FALSE(window.progress()->isVisible());
     EXPECT_EQ(failureReport(window), nullptr); // nothing to tell
     EXPECT_EQ(picks, 0);
-    const QImage last = host::LoadPicture(dir.filePath("tx_p11.bmp"), 0).image;
+    const QImage last = picture::LoadPicture(dir.filePath("tx_p11.bmp"), 0).image;
     EXPECT_EQ(window.viewSurface().image(), last);
     window.View()->removeEventFilter(&spy);
     QTest::mouseClick(window.BTN(1), Qt::LeftButton); // and taken again afterwards
@@ -302,7 +302,7 @@ TEST(frmMain, ViewShowsOnePicturePixelPerLogicalPixelOnAScaledScreen)
     EXPECT_EQ(screen.pixel(17, 16), qRgb(0, 0, 255));
     EXPECT_EQ(screen.pixel(31, 31), qRgb(0, 0, 255));
     // The saved file holds exactly the converted pixels, whatever the screen.
-    EXPECT_EQ(host::LoadPicture(dir.filePath("tx_h.bmp"), 0).image, halves);
+    EXPECT_EQ(picture::LoadPicture(dir.filePath("tx_h.bmp"), 0).image, halves);
 }
 
 } // namespace
@@ -355,7 +355,7 @@ TEST(frmMain, EscStopsADropAndTheReportCountsWhatWasConverted)
     for (int i = 0; i < converted; ++i) {
         const QString output = QStringLiteral("tx_p%1.bmp").arg(i, 2, 10, QChar(u'0'));
         EXPECT_TRUE(written.contains(output)) << i;
-        EXPECT_EQ(host::LoadPicture(dir.filePath(output), 0).image.size(), QSize(64, 64)) << i;
+        EXPECT_EQ(picture::LoadPicture(dir.filePath(output), 0).image.size(), QSize(64, 64)) << i;
     }
     ui::BatchReport* report = failureReport(window);
     ASSERT_NE(report, nullptr);
@@ -486,7 +486,7 @@ TEST(frmMain, TheReportNamesAnOutputThatALaterFileOfTheDropReplaced)
     frmMain window(s);
     dropFiles(window, { dir.filePath("photo.bmp"), dir.filePath("photo.jpg") });
     // The later one wins, as one by one ...
-    EXPECT_GT(qRed(host::LoadPicture(dir.filePath("tx_photo.bmp"), 0).image.pixel(5, 5)), 200);
+    EXPECT_GT(qRed(picture::LoadPicture(dir.filePath("tx_photo.bmp"), 0).image.pixel(5, 5)), 200);
     // ... and the loss is told.
     ui::BatchReport* report = failureReport(window);
     ASSERT_NE(report, nullptr);
@@ -528,7 +528,7 @@ TEST(frmMain, AHugeTargetSizeStopsAtTheScreenAndTheFileKeepsItsFullSize)
     const QSize shown = window.View()->size();
     ASSERT_LT(shown.width(), 3000);
     window.GetPicture(dir.filePath("h.bmp"));
-    const QImage output = host::LoadPicture(dir.filePath("tx_h.bmp"), 0).image;
+    const QImage output = picture::LoadPicture(dir.filePath("tx_h.bmp"), 0).image;
     EXPECT_EQ(output.size(), QSize(3000, 20));
     EXPECT_EQ(window.viewSurface().image(), output.copy(0, 0, shown.width(), 20)); // the top-left part
     EXPECT_EQ(window.View()->size(), QSize(shown.width(), 20));

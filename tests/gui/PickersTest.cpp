@@ -7,7 +7,7 @@
 #include "Fixtures.h"
 #include "QtPrinters.h"
 #include "host/FileName.h"
-#include "host/PictureDecoder.h"
+#include "picture/PictureDecoder.h"
 
 #include <QAbstractItemView>
 #include <QFileDialog>
@@ -145,7 +145,7 @@ TEST(frmMainButtons, SeveralPickedFilesConvertAsOneDropInThePickersOrder)
         window.BTN_Click(1);
         EXPECT_TRUE(QFileInfo::exists(dir.filePath("tx_b.bmp")));
         // Of the two with one output, the later in the picker's order wins, and the view shows the last.
-        const QImage a = host::LoadPicture(dir.filePath("tx_a.bmp"), 0).image;
+        const QImage a = picture::LoadPicture(dir.filePath("tx_a.bmp"), 0).image;
         EXPECT_EQ(qRed(a.pixel(3, 3)) > 150, jpegLast);
         EXPECT_EQ(window.viewSurface().image(), a);
         auto* report = window.findChild<ui::BatchReport*>(QStringLiteral("failureReport"));

@@ -1,13 +1,13 @@
 #include "IniFile.h"
 
-#include "AtomicFile.h"
+#include "host/AtomicFile.h"
 #include "IniText.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-namespace thumbrix::host {
+namespace thumbrix {
 
 namespace {
 
@@ -56,7 +56,7 @@ std::optional<QString> writeIniValues(const QString& path, const std::vector<Ini
 
     if (!QDir().mkpath(info.absolutePath()))
         return QStringLiteral("its folder cannot be created");
-    return writeFileAtomically(path, out);
+    return host::writeFileAtomically(path, out);
 }
 
-} // namespace thumbrix::host
+} // namespace thumbrix

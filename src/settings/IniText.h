@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-namespace thumbrix::host {
+namespace thumbrix {
 
 /// The text of an INI file, edited one key at a time, in the file's own encoding (see
 /// detectIniEncoding) and line ends. Every line that no write touches keeps its bytes, and so
@@ -55,4 +55,4 @@ private:
     QString lineEnd_ = QStringLiteral("\n");
 };
 
-} // namespace thumbrix::host
+} // namespace thumbrix

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-namespace thumbrix::host {
+namespace thumbrix {
 
 /// The character encodings that a settings file is read and written in.
 enum class IniEncoding { Utf8, Utf16LE, Utf16BE, ShiftJis };
@@ -41,4 +41,4 @@ std::optional<QByteArray> encodeIni(IniEncoding encoding, const QString& text);
 /// the character itself; in UTF-16 only whole code units, `from` plus a multiple of 2, count.
 qsizetype findIniUnit(IniEncoding encoding, QByteArrayView bytes, char c, qsizetype from = 0);
 
-} // namespace thumbrix::host
+} // namespace thumbrix

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-namespace thumbrix::host {
+namespace thumbrix {
 
 /// One key of one section and the text it should hold.
 struct IniEntry {
@@ -21,4 +21,4 @@ std::optional<QString> readIniValue(const QString& path, const QString& section,
 /// atomically. Returns the reason when the file could not be written (it is then unchanged).
 std::optional<QString> writeIniValues(const QString& path, const std::vector<IniEntry>& entries);
 
-} // namespace thumbrix::host
+} // namespace thumbrix

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace thumbrix::host {
+namespace thumbrix {
 
 namespace {
 
@@ -210,4 +210,4 @@ QByteArray IniText::bytes() const
     return out;
 }
 
-} // namespace thumbrix::host
+} // namespace thumbrix

@@ -3,7 +3,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
-namespace thumbrix::host {
+namespace thumbrix {
 
 namespace {
 
@@ -111,4 +111,4 @@ qsizetype findIniUnit(IniEncoding encoding, QByteArrayView bytes, char c, qsizet
     return -1;
 }
 
-} // namespace thumbrix::host
+} // namespace thumbrix
