@@ -1,6 +1,7 @@
 #include "GetPicture.h"
 
 #include "OutputName.h"
+#include "picture/AlphaOver.h"
 #include "picture/BmpWriter.h"
 #include "host/FileName.h"
 #include "picture/PictureDecoder.h"
@@ -51,6 +52,7 @@ bool drawStreamed(const QString& source, const Settings& settings, picture::Pict
     }
     if (!opened.rows)
         return false;
+    opened.rows = picture::opaqueRows(std::move(opened.rows), loadPic.background());
     const RowLayout layout = rowLayoutFor(opened.transformation, opened.rows->bottomUp());
     // LoadPic takes the picture's size only: its pixels never were in memory at once.
     loadPic.setPicture(QImage(), uprightSize(opened.rows->storedSize(), layout));

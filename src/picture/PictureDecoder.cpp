@@ -2,7 +2,9 @@
 
 #include "host/FileSystem.h"
 #include "JpegEnd.h"
+#include "AlphaOver.h"
 #include "JpegRowSource.h"
+#include "PictureReader.h"
 #include "PictureLimits.h"
 #include "StreamLimits.h"
 
@@ -201,6 +203,26 @@ LoadedPicture decodedJpeg(QIODevice& file, int denominator, QSize reduced,
     return { opaque(madeOrThrow(turnedUpright(std::move(image), turn)), background), fullSize, {} };
 }
 
+// A file of a format that a reader of this folder reads: header, limits, pixels, then the turn
+// upright and the background, each done here once for every such format.
+LoadedPicture decodedByReader(const PictureFormat& format, QIODevice& file, QRgb background)
+{
+    const std::unique_ptr<PictureReader> reader = format.open(file);
+    if (!reader->error().isEmpty())
+        return { {}, {}, reader->error() };
+    const QSize stored = reader->storedSize();
+    if (!fitsPictureLimits(stored.width(), stored.height()))
+        return { {}, {}, tooLarge(stored.width(), stored.height()) };
+    QImage image = reader->readWhole();
+    if (image.isNull())
+        return { {}, {}, reader->error() };
+    if (image.hasAlphaChannel())
+        image = alphaOverBackground(image, background);
+    image = madeOrThrow(turnedUpright(std::move(image), reader->transformation()));
+    const QSize upright = image.size();
+    return { opaque(std::move(image), background), upright, {} };
+}
+
 } // namespace
 
 LoadedPicture decodePicture(QIODevice& file, QRgb background, const ReducedSize& reducedSize)
@@ -212,6 +234,8 @@ LoadedPicture decodePicture(QIODevice& file, QRgb background, const ReducedSize&
 
     // The headers' checks read the file's first bytes only; the icon directory may be longer.
     QByteArray head = file.peek(kHeadBytes);
+    if (const PictureFormat* format = formatOf(head))
+        return decodedByReader(*format, file, background);
     if (const auto bmp = bmpHeader(head)) {
         if (!fitsPictureLimits(bmp->width, bmp->height))
             return { {}, {}, tooLarge(bmp->width, bmp->height) };

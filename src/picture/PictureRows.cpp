@@ -23,6 +23,24 @@ PictureRows openPictureRows(const QString& path)
 PictureRows openPictureRows(std::unique_ptr<QIODevice> file)
 {
     PictureRows opened;
+    if (const PictureFormat* known = formatOf(file->peek(kFormatHeadBytes))) {
+        std::unique_ptr<PictureReader> reader = known->open(*file);
+        if (!reader->error().isEmpty())
+            return opened; // the whole-picture reader refuses it with the reason
+        const QSize stored = reader->storedSize();
+        if (!fitsStreamLimits(stored.width(), stored.height())) {
+            opened.refusal = beyondStreamLimits(stored.width(), stored.height());
+            return opened;
+        }
+        opened.rows = reader->takeRows();
+        if (!opened.rows)
+            return opened;
+        opened.transformation = reader->transformation();
+        opened.decoderMemory = reader->workingMemory();
+        opened.reader = std::move(reader);
+        opened.file = std::move(file);
+        return opened;
+    }
     QByteArray format;
     {
         // The whole-picture reader's own judgement of the kind and of the turn upright.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PictureReader.h"
 #include "RowSource.h"
 
 #include <QIODevice>
@@ -14,6 +15,9 @@ namespace thumbrix::picture {
 /// A picture file opened to be read row by row, when it is of a kind that can be: a JPEG with
 /// its end, or an uncompressed 24- or 32-bit BMP with all its rows, within the stream limits.
 struct PictureRows {
+    // Declared in the order they depend on each other: the rows go first, the file last.
+    std::unique_ptr<QIODevice> file;
+    std::unique_ptr<PictureReader> reader;
     std::unique_ptr<RowSource> rows; ///< none: the picture is to be read whole
     QImageIOHandler::Transformations transformation; ///< what turns the stored picture upright
     std::int64_t decoderMemory = 0; ///< what the decoder takes for itself, in bytes

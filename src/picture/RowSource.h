@@ -15,6 +15,10 @@ public:
     virtual QSize storedSize() const = 0;
     /// Whether the rows come bottom row first.
     virtual bool bottomUp() const { return false; }
+    /// Whether the spare byte of each row is the pixel's alpha (0 transparent to 255 opaque, not
+    /// premultiplied), to be laid over the background after the reader; otherwise it means
+    /// nothing.
+    virtual bool hasAlpha() const { return false; }
     /// Reads the next row into `pixels`; false when the file turns out unreadable (error() says
     /// why), after which nothing more is read.
     virtual bool readRow(unsigned char* pixels) = 0;

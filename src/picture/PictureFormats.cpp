@@ -1,0 +1,23 @@
+#include "PictureReader.h"
+
+#include <array>
+
+namespace thumbrix::picture {
+
+namespace {
+
+// Each format's reader, in the order its first bytes are tried; one line each.
+const std::array<PictureFormat, 0> kFormats {};
+
+} // namespace
+
+const PictureFormat* formatOf(const QByteArray& head)
+{
+    for (const PictureFormat& format : kFormats) {
+        if (format.accepts(head))
+            return &format;
+    }
+    return nullptr;
+}
+
+} // namespace thumbrix::picture

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "RowSource.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QIODevice>
+#include <QImageIOHandler>
+#include <QSize>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+namespace thumbrix::picture {
+
+/// The colour model of a picture's pixels as its file stores them, for the colour step.
+enum class ColourModel { Rgb, Grey, Cmyk };
+
+/// One picture file opened by the reader of its format: its header is read, no pixel yet.
+/// Every reader answers in the same order: size, orientation and profile, then the pixels, by
+/// rows where the format allows it or whole. Orientation and colour are applied after the
+/// reader, in one place, never inside it.
+class PictureReader {
+public:
+    virtual ~PictureReader() = default;
+
+    /// The picture as stored, before it is turned upright.
+    virtual QSize storedSize() const = 0;
+    /// What turns the stored picture upright (the format's orientation tag or transform).
+    virtual QImageIOHandler::Transformations transformation() const { return {}; }
+    /// The embedded ICC profile; empty when the file has none.
+    virtual QByteArray iccProfile() const { return {}; }
+    /// The colour model the profile speaks of.
+    virtual ColourModel colourModel() const { return ColourModel::Rgb; }
+
+    /// The rows, when this file can be read row by row; none when it must be read whole. Taken
+    /// once: the reader is spent afterwards.
+    virtual std::unique_ptr<RowSource> takeRows() { return nullptr; }
+    /// What the decoder takes for itself while it hands out rows, in bytes.
+    virtual std::int64_t workingMemory() const { return 0; }
+
+    /// The whole picture as stored: RGB32, or ARGB32 (not premultiplied) when it has
+    /// transparent parts. A null image when it cannot be read; error() says why. Throws
+    /// std::bad_alloc when memory runs short.
+    virtual QImage readWhole() = 0;
+    /// Why the file could not be opened or read, for a user to read; empty while all is well.
+    virtual QString error() const = 0;
+};
+
+/// A format that a reader of this folder reads: the first bytes that claim a file for it (the
+/// extension only decides whether a file is taken at all), and how it is opened.
+struct PictureFormat {
+    const char* name; ///< short, lower case: "png"
+    bool (*accepts)(const QByteArray& head); ///< given the file's first kFormatHeadBytes bytes, or all of a shorter file
+    /// Reads the header; the file outlives the reader and the rows it hands out.
+    std::unique_ptr<PictureReader> (*open)(QIODevice& file);
+};
+
+/// How many of a file's first bytes a format's `accepts` is given.
+inline constexpr qint64 kFormatHeadBytes = 64;
+
+/// The format whose first bytes `head` shows, of those read by this folder's readers; none for
+/// the formats still read by Qt's readers, or for a file no reader claims.
+const PictureFormat* formatOf(const QByteArray& head);
+
+} // namespace thumbrix::picture
