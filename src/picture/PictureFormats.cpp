@@ -1,4 +1,5 @@
 #include "PictureReader.h"
+#include "PngReader.h"
 
 #include <array>
 
@@ -7,7 +8,9 @@ namespace thumbrix::picture {
 namespace {
 
 // Each format's reader, in the order its first bytes are tried; one line each.
-const std::array<PictureFormat, 0> kFormats {};
+const std::array kFormats {
+    PictureFormat { "png", isPng, openPng },
+};
 
 } // namespace
 
