@@ -1,5 +1,6 @@
 #include "PictureReader.h"
 #include "PngReader.h"
+#include "TiffReader.h"
 
 #include <array>
 
@@ -10,6 +11,7 @@ namespace {
 // Each format's reader, in the order its first bytes are tried; one line each.
 const std::array kFormats {
     PictureFormat { "png", isPng, openPng },
+    PictureFormat { "tiff", isTiff, openTiff },
 };
 
 } // namespace
