@@ -1,4 +1,5 @@
 #include "convert/GetPicture.h"
+#include "convert/MemoryBudget.h"
 #include "picture/AlphaOver.h"
 #include "picture/PictureDecoder.h"
 #include "picture/PictureReader.h"
@@ -6,6 +7,7 @@
 #include "resample/SizeChange.h"
 
 #include "Fixtures.h"
+#include "PngEncoder.h"
 #include "QtPrinters.h"
 #include "TestSettings.h"
 #include "TiffEncoder.h"
@@ -17,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+
+#include <png.h>
 
 using namespace thumbrix;
 using namespace fixtures;
@@ -241,6 +245,39 @@ TEST(TiffReader, HandsOnItsProfileButNotACmykOnes)
         const auto reader = picture::formatOf(file)->open(buffer);
         EXPECT_EQ(reader->iccProfile(), c.profile);
         EXPECT_EQ(reader->colourModel(), c.model);
+    }
+}
+
+TEST(MemoryBudget, PngAndTiffAreEstimatedFromTheirHeaders)
+{
+    std::mt19937 rng(109);
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        QByteArray wide, tall; // 8000 × 400 and 400 × 8000
+        bool byRows;
+    } files[] = {
+        { "PNG", encodePng(8000, 400, { PNG_COLOR_TYPE_GRAY, 1 }, rng), encodePng(400, 8000, { PNG_COLOR_TYPE_GRAY, 1 }, rng),
+            true },
+        { "interlaced PNG", encodePng(8000, 400, { PNG_COLOR_TYPE_GRAY, 1, true }, rng),
+            encodePng(400, 8000, { PNG_COLOR_TYPE_GRAY, 1, true }, rng), false },
+        { "TIFF", encodeTiff(8000, 400, { PHOTOMETRIC_MINISBLACK, 1, 1, kNone, COMPRESSION_PACKBITS }, rng),
+            encodeTiff(400, 8000, { PHOTOMETRIC_MINISBLACK, 1, 1, kNone, COMPRESSION_PACKBITS }, rng), true },
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        const QString wide = dir.filePath("wide"), tall = dir.filePath("tall");
+        ASSERT_TRUE(writeFile(wide, f.wide));
+        ASSERT_TRUE(writeFile(tall, f.tall));
+        Settings s = averaging(64, 64, 0, 40);
+        if (f.byRows) {
+            EXPECT_LT(estimatedConversionMemory(tall, s), estimatedConversionMemory(wide, s));
+            EXPECT_LT(estimatedConversionMemory(wide, s), 8000 * 400 * 4);
+        } else {
+            EXPECT_GT(estimatedConversionMemory(tall, s), 8000 * 400 * 12);
+        }
+        s.Commit = 0; // read whole
+        EXPECT_GT(estimatedConversionMemory(tall, s), 8000 * 400 * 8);
     }
 }
 
