@@ -185,6 +185,25 @@ TEST(TiffReader, TurnedByItsOrientationTagOnBothPaths)
     }
 }
 
+// A 4 × 4 grey TIFF whose directory comes before its pixels, as libtiff does not lay it out.
+QByteArray directoryFirst()
+{
+    QByteArray b("II*\0\x08\0\0\0", 8);
+    const std::uint16_t tags[][2] = { { 256, 4 }, { 257, 4 }, { 258, 8 }, { 259, 1 }, { 262, 1 }, { 273, 122 },
+        { 277, 1 }, { 278, 4 }, { 279, 16 } };
+    put16(b, 9);
+    for (const auto& t : tags) {
+        put16(b, t[0]);
+        put16(b, 3); // SHORT
+        put32(b, 1);
+        put32(b, t[1]);
+    }
+    put32(b, 0);
+    for (int i = 0; i < 16; ++i)
+        b.append(char(i * 16));
+    return b;
+}
+
 TEST(TiffReader, RefusalsSayWhyAndLibtiffSaysNothing)
 {
     std::mt19937 rng(103);
@@ -196,11 +215,13 @@ TEST(TiffReader, RefusalsSayWhyAndLibtiffSaysNothing)
         const char* reason;
     } cases[] = {
         { "only the header", lzw.left(8), "the TIFF file is cut short" },
+        { "cut in its pixels", directoryFirst().chopped(6), "the TIFF file is cut short" },
         { "cut in half, before the directory that follows its pixels", plain.left(plain.size() / 2),
             "the TIFF file is cut short" },
         { "a directory offset beyond the end", QByteArray("II*\0\xff\xff\0\0", 8), "the TIFF file is cut short" },
         { "a directory of no entries", QByteArray("II*\0\x08\0\0\0\0\0\0\0\0\0", 14), "the TIFF file is damaged" },
     };
+    ASSERT_TRUE(picture::decodePicture(directoryFirst(), qRgb(255, 255, 255)).ok());
     QTemporaryDir dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
