@@ -318,11 +318,7 @@ public:
             tilesAcross_ = (l.width + l.tileWidth - 1) / l.tileWidth;
             tileBytes_ = std::size_t(TIFFTileSize(tif));
             tileRowBytes_ = std::size_t(TIFFTileRowSize(tif));
-            raw_.resize(tileBytes_ * tilesAcross_);
-        } else {
-            raw_.resize(std::size_t(TIFFScanlineSize(tif)));
         }
-        scratch_.resize(std::size_t(l.width) * 4);
     }
 
     QSize storedSize() const override { return QSize(int(file_->layout.width), int(file_->layout.height)); }
@@ -332,6 +328,9 @@ public:
     {
         if (!error_.isEmpty() || row_ >= file_->layout.height)
             return false;
+        // Taken at the first row, not when the rows are opened: a header may only be judged.
+        if (raw_.empty())
+            raw_.resize(file_->layout.tiled ? tileBytes_ * tilesAcross_ : std::size_t(TIFFScanlineSize(file_->tif.get())));
         if (!(file_->layout.tiled ? readTiledRow(pixels) : readStripRow(pixels))) {
             error_ = failure(file_->device);
             return false;
@@ -340,7 +339,11 @@ public:
         return true;
     }
     // Decoded all the same: compressed strips and tiles are read from their start.
-    bool skipRow() override { return readRow(scratch_.data()); }
+    bool skipRow() override
+    {
+        scratch_.resize(std::size_t(file_->layout.width) * 4);
+        return readRow(scratch_.data());
+    }
     QString error() const override { return error_; }
 
 private:
