@@ -97,7 +97,9 @@ TEST(TiffReader, EveryKindAsLibtiffsRgbaInterfaceGivesIt)
             const QImage reference = referenceTiff(file);
             ASSERT_FALSE(reference.isNull());
 
+            testing::internal::CaptureStderr();
             const picture::LoadedPicture p = picture::decodePicture(file, qRgb(255, 255, 255));
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), ""); // libtiff's warnings included
             ASSERT_TRUE(p.ok()) << p.error.toStdString();
             ASSERT_EQ(p.image.size(), size);
             const int difference = largestDifference(p.image, reference);
