@@ -84,7 +84,8 @@ int mapProc(thandle_t, tdata_t*, toff_t*)
 
 void unmapProc(thandle_t, tdata_t, toff_t) { }
 
-// The first error is the cause; the rest follow from it.
+// The first error of a step is its cause; the rest follow from it. (libtiff also reports some
+// faults it passes over as errors: each step forgets those of the steps before it.)
 int onError(TIFF*, void* user, const char*, const char* format, va_list arguments)
 {
     auto* d = static_cast<Device*>(user);
@@ -213,9 +214,12 @@ void convertRow(const Layout& l, const unsigned char* in, unsigned char* out, st
     }
 }
 
-// Whether the extra samples hold alpha, and of which kind, as libtiff's RGBA interface judges it.
+// Whether the extra samples hold alpha, and of which kind, as libtiff's RGBA interface judges it;
+// none when the pixel has no sample for it, whatever the tags say.
 Alpha alphaOf(TIFF* tif, const Layout& l)
 {
+    if (l.samples <= l.alphaSample)
+        return Alpha::None;
     std::uint16_t count = 0;
     std::uint16_t* types = nullptr;
     TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &count, &types);
@@ -349,6 +353,7 @@ public:
 private:
     bool readStripRow(unsigned char* pixels)
     {
+        file_->device.message[0] = '\0';
         if (TIFFReadScanline(file_->tif.get(), raw_.data(), row_, 0) < 0)
             return false;
         convertRow(file_->layout, raw_.data(), pixels, file_->layout.width);
@@ -359,6 +364,7 @@ private:
     {
         const Layout& l = file_->layout;
         if (row_ % l.tileHeight == 0) {
+            file_->device.message[0] = '\0';
             for (std::uint32_t t = 0; t < tilesAcross_; ++t) {
                 if (TIFFReadTile(file_->tif.get(), raw_.data() + t * tileBytes_, t * l.tileWidth, row_, 0, 0) < 0)
                     return false;
@@ -403,6 +409,7 @@ public:
             error_ = failure(d);
             return;
         }
+        d.message[0] = '\0';
         TIFF* tif = file_->tif.get();
         Layout& l = file_->layout;
         TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &l.width);
@@ -427,11 +434,16 @@ public:
             ? ColourModel::Grey
             : ColourModel::Rgb;
         l.kind = kindOf(tif, l);
+        l.alphaSample = l.kind == Kind::Grey ? 1 : 3;
         if (l.kind == Kind::Grey || l.kind == Kind::Rgb)
             l.alpha = alphaOf(tif, l);
-        l.alphaSample = l.kind == Kind::Grey ? 1 : 3;
-        if (l.tiled && (l.tileWidth == 0 || l.tileHeight == 0))
-            l.kind = Kind::Whole; // libtiff says what is wrong
+        // The rows are made here only where libtiff's rows hold every sample they are read for;
+        // libtiff's RGBA interface judges any other page (and says what is wrong with it).
+        const std::int64_t pixelsARow = l.tiled ? l.tileWidth : l.width;
+        const std::int64_t needed = (pixelsARow * l.samples * l.bits + 7) / 8;
+        const std::int64_t held = l.tiled ? std::int64_t(TIFFTileRowSize64(tif)) : std::int64_t(TIFFScanlineSize64(tif));
+        if ((l.tiled && (l.tileWidth == 0 || l.tileHeight == 0)) || held < needed)
+            l.kind = Kind::Whole;
         // The CMYK page's numbers come out as RGB by the simple rule libtiff's RGBA interface uses,
         // which its CMYK profile does not describe.
         std::uint32_t length = 0;
@@ -504,6 +516,7 @@ private:
         TIFF* tif = file_->tif.get();
         const Layout& l = file_->layout;
         char why[1024] = "";
+        file_->device.message[0] = '\0';
         if (!TIFFRGBAImageOK(tif, why)) {
             error_ = file_->device.message[0] != '\0'
                 ? failure(file_->device)

@@ -304,4 +304,31 @@ TEST(MemoryBudget, PngAndTiffAreEstimatedFromTheirHeaders)
     }
 }
 
+TEST(TiffReader, FuzzFindingsReadAsTheWholePictureReadsThem)
+{
+    // Grey pages of one sample whose tags promise an alpha sample besides, once read beyond their
+    // rows: the alpha is not there, and the pages read as grey (or, damaged, fail) on both paths.
+    const struct {
+        const char* file;
+        const char* reason; // empty: converts
+    } findings[] = {
+        { "tiff-alpha-without-its-sample", "" },
+        { "tiff-alpha-without-its-sample-damaged", "the TIFF file is damaged (Not enough data" },
+    };
+    for (const auto& f : findings) {
+        SCOPED_TRACE(f.file);
+        const QByteArray bytes = readFile(QStringLiteral(THUMBRIX_TEST_DATA "/fuzz/") + f.file).mid(1);
+        const picture::LoadedPicture p = picture::decodePicture(bytes, qRgb(255, 255, 255));
+        EXPECT_EQ(p.ok(), *f.reason == '\0');
+        EXPECT_TRUE(p.error.startsWith(QString::fromUtf8(f.reason)) || p.ok()) << p.error.toStdString();
+        picture::PictureRows opened = picture::openPictureRows(bufferOf(bytes));
+        ASSERT_TRUE(opened.rows);
+        EXPECT_FALSE(opened.rows->hasAlpha());
+        picture::PictureSurface streamed;
+        EXPECT_EQ(SizeChangeRows(averaging(3, 3, 0, 40), *opened.rows, rowLayoutFor(opened.transformation, false),
+                      streamed),
+            p.ok());
+    }
+}
+
 } // namespace
