@@ -7,7 +7,8 @@
 #    64 × 64 and 640 × 480, aspect kept, by each method, beside vipsthumbnail (--export-profile
 #    srgb), gm convert and ImageMagick's convert, each on one thread. The commands run alternated,
 #    one after another in each round; each figure is the median of the rounds, with the range of
-#    the per-round ratios to thumbrix's plain method at the same size.
+#    the per-round ratios to thumbrix's plain method at the same size (for the decode floors,
+#    at 640 × 480).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-7}
@@ -52,6 +53,9 @@ names=()
 add() { names+=("$1"); commands+=("$2"); }
 for kind in png tif; do
   f=$corpus/12mp.$kind
+  # Near floors: the whole picture decoded and nothing made of it.
+  add "$kind decode: vips avg" "vips avg $f"
+  add "$kind decode: gm convert to null:" "gm convert -limit threads 1 $f null:"
   for size in 64x64 640x480; do
     for method in plain average; do
       add "$kind $size thumbrix $method" "$convert_bin --ini $ini --out $out --keep-aspect --size $size --method $method $f"
@@ -79,7 +83,7 @@ for line in open(sys.argv[1]):
 print(f"{'command (12 MP, one thread)':44} {'median s':>9} {'÷ thumbrix plain':>17} {'rounds':>13}")
 for name, ts in runs.items():
     kind, size = name.split()[:2]
-    ref = runs[f"{kind} {size} thumbrix plain"]
+    ref = runs[f"{kind} {'640x480' if size == 'decode:' else size} thumbrix plain"]
     ratios = sorted(t / r for t, r in zip(ts, ref))
     print(f"{name:44} {statistics.median(ts):9.3f} {statistics.median(ratios):17.2f} "
           f"{ratios[0]:6.2f}–{ratios[-1]:.2f}")

@@ -155,8 +155,11 @@ struct PngDecoder {
         return true;
     }
 
-    // Every row as 8-bit blue, green, red and alpha (or a filler of 255); `passes` rows of the
-    // picture for an interlaced one, which is read whole.
+    // Every row as 8-bit blue, green, red and alpha (or a filler of 255). Samples of 16 bits are
+    // reduced by libpng's accurate scaling (v·255 / 65535, to nearest), not by dropping the low
+    // byte. An interlaced picture's passes are put together by libpng; it is read whole. The
+    // numbers stay as stored: gAMA, cHRM and sRGB chunks change nothing (only an iCCP profile goes
+    // on, to the colour step), as an untagged JPEG's numbers stay.
     bool start()
     {
         if (setjmp(stream.jump))
