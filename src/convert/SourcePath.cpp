@@ -23,10 +23,10 @@ std::optional<SourcePath> splitSourcePath(const QString& path, QChar separator)
 const QStringList& acceptedExtensions()
 {
     // The four the window has always taken, then the formats of the readers added since.
-    static const QStringList extensions { QStringLiteral("bmp"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
-        QStringLiteral("ico"), QStringLiteral("png"), QStringLiteral("gif"), QStringLiteral("webp"),
-        QStringLiteral("tif"), QStringLiteral("tiff"), QStringLiteral("heic"), QStringLiteral("heif"),
-        QStringLiteral("avif") };
+    static const QStringList extensions { QStringLiteral("bmp"), QStringLiteral("jpg"),
+        QStringLiteral("jpeg"), QStringLiteral("ico"), QStringLiteral("png"), QStringLiteral("gif"),
+        QStringLiteral("webp"), QStringLiteral("tif"), QStringLiteral("tiff"), QStringLiteral("heic"),
+        QStringLiteral("heif"), QStringLiteral("avif") };
     return extensions;
 }
 

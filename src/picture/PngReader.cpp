@@ -120,10 +120,7 @@ ChunkWalk walkChunks(QIODevice& file)
 
 // libpng's structures and the state its callbacks reach, at a fixed address.
 struct PngDecoder {
-    explicit PngDecoder(QIODevice& file)
-    {
-        stream.file = &file;
-    }
+    explicit PngDecoder(QIODevice& file) { stream.file = &file; }
     ~PngDecoder() { png_destroy_read_struct(&png, &info, nullptr); }
     PngDecoder(const PngDecoder&) = delete;
     PngDecoder& operator=(const PngDecoder&) = delete;
@@ -225,10 +222,13 @@ QString failure(const PngDecoder& d)
     if (d.stream.cutShort)
         return QCoreApplication::translate("picture", "the PNG file is cut short");
     if (message.contains("Not enough image data"))
-        return QCoreApplication::translate("picture", "the PNG file is cut short (its picture data end early)");
+        return QCoreApplication::translate(
+            "picture", "the PNG file is cut short (its picture data end early)");
     if (message.contains("CRC error"))
-        return QCoreApplication::translate("picture", "the PNG file is damaged (a chunk's checksum is wrong)");
-    return QCoreApplication::translate("picture", "the PNG file is damaged (%1)").arg(QString::fromLatin1(message));
+        return QCoreApplication::translate(
+            "picture", "the PNG file is damaged (a chunk's checksum is wrong)");
+    return QCoreApplication::translate("picture", "the PNG file is damaged (%1)")
+        .arg(QString::fromLatin1(message));
 }
 
 class PngRows final : public RowSource {
@@ -281,7 +281,8 @@ public:
         png_uint_32 length = 0;
         if (png_get_iCCP(decoder_->png, decoder_->info, &name, &compression, &profile, &length) && profile)
             profile_ = QByteArray(reinterpret_cast<const char*>(profile), qsizetype(length));
-        if (const int type = png_get_color_type(decoder_->png, decoder_->info); !(type & PNG_COLOR_MASK_COLOR))
+        if (const int type = png_get_color_type(decoder_->png, decoder_->info);
+            !(type & PNG_COLOR_MASK_COLOR))
             model_ = ColourModel::Grey;
         size_ = QSize(int(std::min<std::uint32_t>(decoder_->width, INT_MAX)),
             int(std::min<std::uint32_t>(decoder_->height, INT_MAX)));
@@ -305,7 +306,10 @@ public:
 
     // The raw row and the one above it (up to 8 bytes a pixel), the expanded row, and zlib's
     // window and state.
-    std::int64_t workingMemory() const override { return std::int64_t(size_.width()) * (8 + 8 + 4) + 256 * 1024; }
+    std::int64_t workingMemory() const override
+    {
+        return std::int64_t(size_.width()) * (8 + 8 + 4) + 256 * 1024;
+    }
 
     QImage readWhole() override
     {

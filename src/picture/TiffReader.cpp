@@ -208,7 +208,8 @@ void convertRow(const Layout& l, const unsigned char* in, unsigned char* out, st
         }
         if (l.alpha == Alpha::Premultiplied) {
             for (int c = 0; c < 3; ++c)
-                out[c] = a == 0 ? 0 : static_cast<unsigned char>(std::min(255u, (out[c] * 255u + a / 2u) / a));
+                out[c]
+                    = a == 0 ? 0 : static_cast<unsigned char>(std::min(255u, (out[c] * 255u + a / 2u) / a));
         }
         out[3] = a;
     }
@@ -300,7 +301,8 @@ constexpr const char* kTiffName = "picture";
 QString failure(const Device& d)
 {
     if (d.readFailed)
-        return QCoreApplication::translate("picture", "the file cannot be read (%1)").arg(d.file->errorString());
+        return QCoreApplication::translate("picture", "the file cannot be read (%1)")
+            .arg(d.file->errorString());
     if (d.cutShort)
         return QCoreApplication::translate("picture", "the TIFF file is cut short");
     // libtiff's messages begin with the name the file was opened by.
@@ -334,7 +336,8 @@ public:
             return false;
         // Taken at the first row, not when the rows are opened: a header may only be judged.
         if (raw_.empty())
-            raw_.resize(file_->layout.tiled ? tileBytes_ * tilesAcross_ : std::size_t(TIFFScanlineSize(file_->tif.get())));
+            raw_.resize(file_->layout.tiled ? tileBytes_ * tilesAcross_
+                                            : std::size_t(TIFFScanlineSize(file_->tif.get())));
         if (!(file_->layout.tiled ? readTiledRow(pixels) : readStripRow(pixels))) {
             error_ = failure(file_->device);
             return false;
@@ -366,7 +369,8 @@ private:
         if (row_ % l.tileHeight == 0) {
             file_->device.message[0] = '\0';
             for (std::uint32_t t = 0; t < tilesAcross_; ++t) {
-                if (TIFFReadTile(file_->tif.get(), raw_.data() + t * tileBytes_, t * l.tileWidth, row_, 0, 0) < 0)
+                if (TIFFReadTile(file_->tif.get(), raw_.data() + t * tileBytes_, t * l.tileWidth, row_, 0, 0)
+                    < 0)
                     return false;
             }
         }
@@ -419,7 +423,8 @@ public:
         TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &l.orientation);
         if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &l.photometric))
             l.photometric = PHOTOMETRIC_MINISWHITE; // as libtiff's RGBA interface takes a page without it
-        size_ = QSize(int(std::min<std::uint32_t>(l.width, INT_MAX)), int(std::min<std::uint32_t>(l.height, INT_MAX)));
+        size_ = QSize(
+            int(std::min<std::uint32_t>(l.width, INT_MAX)), int(std::min<std::uint32_t>(l.height, INT_MAX)));
         turn_ = orientationTransformation(l.orientation);
         if (l.width == 0 || l.height == 0) {
             error_ = QCoreApplication::translate("picture", "the TIFF file's first page has no pixels");
@@ -441,7 +446,8 @@ public:
         // libtiff's RGBA interface judges any other page (and says what is wrong with it).
         const std::int64_t pixelsARow = l.tiled ? l.tileWidth : l.width;
         const std::int64_t needed = (pixelsARow * l.samples * l.bits + 7) / 8;
-        const std::int64_t held = l.tiled ? std::int64_t(TIFFTileRowSize64(tif)) : std::int64_t(TIFFScanlineSize64(tif));
+        const std::int64_t held
+            = l.tiled ? std::int64_t(TIFFTileRowSize64(tif)) : std::int64_t(TIFFScanlineSize64(tif));
         if ((l.tiled && (l.tileWidth == 0 || l.tileHeight == 0)) || held < needed)
             l.kind = Kind::Whole;
         // The CMYK page's numbers come out as RGB by the simple rule libtiff's RGBA interface uses,
@@ -485,9 +491,9 @@ private:
         const std::uint32_t pieces = TIFFNumberOfStrips(tif);
         for (std::uint32_t i = 0; i < pieces && i < 100000; ++i)
             raw = std::max<std::int64_t>(raw, std::int64_t(TIFFGetStrileByteCount(tif, i)));
-        const std::int64_t decoded = l.tiled
-            ? std::int64_t(TIFFTileSize64(tif)) * ((l.width + l.tileWidth - 1) / std::max<std::uint32_t>(l.tileWidth, 1))
-            : std::int64_t(TIFFScanlineSize64(tif)) * 2;
+        const std::int64_t decoded = l.tiled ? std::int64_t(TIFFTileSize64(tif))
+                * ((l.width + l.tileWidth - 1) / std::max<std::uint32_t>(l.tileWidth, 1))
+                                             : std::int64_t(TIFFScanlineSize64(tif)) * 2;
         // A JPEG codec's row buffers besides.
         return raw + decoded + std::int64_t(l.width) * 64 + 256 * 1024;
     }
@@ -520,7 +526,8 @@ private:
         if (!TIFFRGBAImageOK(tif, why)) {
             error_ = file_->device.message[0] != '\0'
                 ? failure(file_->device)
-                : QCoreApplication::translate("picture", "the TIFF file is of a kind that cannot be read (%1)")
+                : QCoreApplication::translate(
+                    "picture", "the TIFF file is of a kind that cannot be read (%1)")
                       .arg(QString::fromLocal8Bit(why));
             return {};
         }
@@ -543,7 +550,8 @@ private:
                     continue;
                 opaque = false;
                 for (int c = 0; c < 3; ++c)
-                    p[c] = a == 0 ? 0 : static_cast<unsigned char>(std::min(255u, (p[c] * 255u + a / 2u) / a));
+                    p[c]
+                        = a == 0 ? 0 : static_cast<unsigned char>(std::min(255u, (p[c] * 255u + a / 2u) / a));
             }
         }
         if (opaque)

@@ -167,9 +167,11 @@ struct PhotoTree {
     {
         for (const char* folder : { "photos/sub/deeper", "photos/empty", "elsewhere" })
             EXPECT_TRUE(QDir().mkpath(dir.filePath(folder)));
-        for (const char* name : { "photos/b.jpg", "photos/B.jpg", "photos/a.jpg", "photos/sub/c.jpg", "elsewhere/e.jpg" })
+        for (const char* name :
+            { "photos/b.jpg", "photos/B.jpg", "photos/a.jpg", "photos/sub/c.jpg", "elsewhere/e.jpg" })
             EXPECT_TRUE(fixtures::writeSolid(dir.filePath(name), 30, 20, qRgb(200, 0, 0), "JPEG"));
-        EXPECT_TRUE(fixtures::writeSolid(dir.filePath("photos/sub/deeper/d.PNG"), 30, 20, qRgb(200, 0, 0), "PNG"));
+        EXPECT_TRUE(
+            fixtures::writeSolid(dir.filePath("photos/sub/deeper/d.PNG"), 30, 20, qRgb(200, 0, 0), "PNG"));
         EXPECT_TRUE(fixtures::writeFile(dir.filePath("photos/sub/notes.txt"), "not a picture"));
         EXPECT_TRUE(fixtures::writeFile(dir.filePath("empty.ini"), ""));
         EXPECT_TRUE(QFile::link("../elsewhere", dir.filePath("photos/linked")));

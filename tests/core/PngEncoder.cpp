@@ -10,7 +10,8 @@ namespace {
 
 void append(png_structp png, png_bytep data, std::size_t length)
 {
-    static_cast<QByteArray*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), qsizetype(length));
+    static_cast<QByteArray*>(png_get_io_ptr(png))
+        ->append(reinterpret_cast<const char*>(data), qsizetype(length));
 }
 
 void flush(png_structp) { }
@@ -19,10 +20,14 @@ int channels(int colourType)
 {
     switch (colourType) {
     case PNG_COLOR_TYPE_GRAY:
-    case PNG_COLOR_TYPE_PALETTE: return 1;
-    case PNG_COLOR_TYPE_GRAY_ALPHA: return 2;
-    case PNG_COLOR_TYPE_RGB: return 3;
-    default: return 4;
+    case PNG_COLOR_TYPE_PALETTE:
+        return 1;
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+        return 2;
+    case PNG_COLOR_TYPE_RGB:
+        return 3;
+    default:
+        return 4;
     }
 }
 
@@ -57,7 +62,8 @@ QByteArray encodePng(int w, int h, const PngKind& kind, std::mt19937& rng, const
         png_set_tRNS(png, info, entries ? alphas.data() : nullptr, entries, entries ? nullptr : &key);
     if (!extras.iccProfile.isEmpty())
         png_set_iCCP(png, info, "test", PNG_COMPRESSION_TYPE_BASE,
-            reinterpret_cast<png_const_bytep>(extras.iccProfile.constData()), png_uint_32(extras.iccProfile.size()));
+            reinterpret_cast<png_const_bytep>(extras.iccProfile.constData()),
+            png_uint_32(extras.iccProfile.size()));
     const auto setExif = [&] {
         png_set_eXIf_1(png, info, png_uint_32(extras.exif.size()),
             reinterpret_cast<png_bytep>(const_cast<char*>(extras.exif.constData())));
@@ -66,7 +72,8 @@ QByteArray encodePng(int w, int h, const PngKind& kind, std::mt19937& rng, const
         setExif();
     png_write_info(png, info);
 
-    const std::size_t rowBytes = (std::size_t(w) * std::size_t(channels(kind.colourType)) * std::size_t(kind.bitDepth) + 7) / 8;
+    const std::size_t rowBytes
+        = (std::size_t(w) * std::size_t(channels(kind.colourType)) * std::size_t(kind.bitDepth) + 7) / 8;
     std::vector<png_byte> pixels(rowBytes * std::size_t(h));
     for (png_byte& b : pixels)
         b = png_byte(rng());
@@ -99,7 +106,8 @@ QImage referencePng(const QByteArray& file)
     image.format = PNG_FORMAT_BGRA;
     image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
     QImage picture(int(image.width), int(image.height), QImage::Format_ARGB32);
-    const bool read = png_image_finish_read(&image, nullptr, picture.bits(), png_int_32(picture.bytesPerLine()), nullptr);
+    const bool read
+        = png_image_finish_read(&image, nullptr, picture.bits(), png_int_32(picture.bytesPerLine()), nullptr);
     png_image_free(&image);
     return read ? picture : QImage();
 }

@@ -142,15 +142,16 @@ TEST(PngReader, TurnedByItsExifWhereverTheChunkLies)
     std::mt19937 rng(67);
     for (const bool after : { false, true }) {
         for (int orientation = 1; orientation <= 8; ++orientation) {
-            SCOPED_TRACE(testing::Message() << "orientation " << orientation << (after ? " after" : " before")
-                                            << " the picture data");
-            const QByteArray file = encodePng(13, 7, { PNG_COLOR_TYPE_RGB_ALPHA, 8 }, rng,
-                { exifOrientation(orientation), after, {} });
+            SCOPED_TRACE(testing::Message()
+                << "orientation " << orientation << (after ? " after" : " before") << " the picture data");
+            const QByteArray file = encodePng(
+                13, 7, { PNG_COLOR_TYPE_RGB_ALPHA, 8 }, rng, { exifOrientation(orientation), after, {} });
             ASSERT_EQ(file.indexOf("eXIf") > file.indexOf("IDAT"), after);
             const picture::LoadedPicture p = picture::decodePicture(file, qRgb(255, 255, 255));
             ASSERT_TRUE(p.ok()) << p.error.toStdString();
-            const QImage upright = turned(picture::alphaOverBackground(referencePng(file), qRgb(255, 255, 255)),
-                expected[orientation - 1]);
+            const QImage upright
+                = turned(picture::alphaOverBackground(referencePng(file), qRgb(255, 255, 255)),
+                    expected[orientation - 1]);
             EXPECT_EQ(p.fullSize, upright.size());
             EXPECT_EQ(p.image, upright);
             EXPECT_EQ(picture::openPictureRows(bufferOf(file)).transformation, expected[orientation - 1]);
@@ -189,7 +190,8 @@ TEST(PngReader, RowsConvertToTheSameBytesAsTheWholePicture)
                 picture::PictureRows opened = picture::openPictureRows(bufferOf(file));
                 ASSERT_TRUE(opened.rows);
                 const auto rows = picture::opaqueRows(std::move(opened.rows), qRgb(255, 255, 255));
-                ASSERT_TRUE(SizeChangeRows(s, *rows, rowLayoutFor(opened.transformation, rows->bottomUp()), streamed));
+                ASSERT_TRUE(SizeChangeRows(
+                    s, *rows, rowLayoutFor(opened.transformation, rows->bottomUp()), streamed));
                 EXPECT_EQ(streamed.image(), whole.image());
             }
         }

@@ -21,7 +21,8 @@ std::vector<unsigned char> samples(int w, int h, int perPixel, const TiffKind& k
     for (unsigned char& b : data)
         b = static_cast<unsigned char>(rng());
     // A sample of no stated meaning is taken for associated alpha, too.
-    if ((kind.extra != EXTRASAMPLE_ASSOCALPHA && kind.extra != EXTRASAMPLE_UNSPECIFIED) || kind.separatePlanes)
+    if ((kind.extra != EXTRASAMPLE_ASSOCALPHA && kind.extra != EXTRASAMPLE_UNSPECIFIED)
+        || kind.separatePlanes)
         return data;
     for (std::size_t p = 0; p < std::size_t(w) * std::size_t(h); ++p) {
         if (kind.bits == 16) {
@@ -39,7 +40,8 @@ std::vector<unsigned char> samples(int w, int h, int perPixel, const TiffKind& k
 
 } // namespace
 
-QByteArray encodeTiff(int w, int h, const TiffKind& kind, std::mt19937& rng, int orientation, const QByteArray& iccProfile)
+QByteArray encodeTiff(
+    int w, int h, const TiffKind& kind, std::mt19937& rng, int orientation, const QByteArray& iccProfile)
 {
     QTemporaryDir dir;
     const QByteArray path = QFile::encodeName(dir.filePath("fixture.tif"));
@@ -52,7 +54,8 @@ QByteArray encodeTiff(int w, int h, const TiffKind& kind, std::mt19937& rng, int
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, std::uint16_t(perPixel));
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, kind.photometric);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, kind.compression);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, kind.separatePlanes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+    TIFFSetField(
+        tif, TIFFTAG_PLANARCONFIG, kind.separatePlanes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
     if (kind.extra >= 0) {
         const std::uint16_t type = std::uint16_t(kind.extra);
         TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &type);
@@ -88,7 +91,8 @@ QByteArray encodeTiff(int w, int h, const TiffKind& kind, std::mt19937& rng, int
         std::vector<unsigned char> data = samples(w, h, inPlane, planeKind, rng);
         if (!kind.tiled) {
             for (int y = 0; y < h; ++y)
-                TIFFWriteScanline(tif, data.data() + std::size_t(y) * rowBytes, std::uint32_t(y), std::uint16_t(plane));
+                TIFFWriteScanline(
+                    tif, data.data() + std::size_t(y) * rowBytes, std::uint32_t(y), std::uint16_t(plane));
             continue;
         }
         const std::size_t tileRow = (16 * std::size_t(inPlane) * kind.bits) / 8;
@@ -101,7 +105,8 @@ QByteArray encodeTiff(int w, int h, const TiffKind& kind, std::mt19937& rng, int
                     std::memcpy(tile.data() + std::size_t(y) * tileRow, data.data() + from,
                         std::min(tileRow, rowBytes - std::size_t(tx) * tileRow / 16));
                 }
-                TIFFWriteTile(tif, tile.data(), std::uint32_t(tx), std::uint32_t(ty), 0, std::uint16_t(plane));
+                TIFFWriteTile(
+                    tif, tile.data(), std::uint32_t(tx), std::uint32_t(ty), 0, std::uint16_t(plane));
             }
     }
     TIFFClose(tif);

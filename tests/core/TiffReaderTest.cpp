@@ -161,11 +161,13 @@ TEST(TiffReader, TurnedByItsOrientationTagOnBothPaths)
         T::TransformationRotate90, T::TransformationMirrorAndRotate90, T::TransformationRotate270 };
     std::mt19937 rng(101);
     // Rows of their own, and libtiff's RGBA interface for planes stored apart.
-    for (const TiffKind& kind : { TiffKind {}, TiffKind { PHOTOMETRIC_RGB, 8, 3, kNone, COMPRESSION_NONE, false, true } }) {
+    for (const TiffKind& kind :
+        { TiffKind {}, TiffKind { PHOTOMETRIC_RGB, 8, 3, kNone, COMPRESSION_NONE, false, true } }) {
         const std::mt19937 start = rng;
         const QImage stored = referenceTiff(encodeTiff(11, 6, kind, rng));
         for (int orientation = 1; orientation <= 8; ++orientation) {
-            SCOPED_TRACE(testing::Message() << "orientation " << orientation << " planes apart " << kind.separatePlanes);
+            SCOPED_TRACE(testing::Message()
+                << "orientation " << orientation << " planes apart " << kind.separatePlanes);
             std::mt19937 again = start;
             const QByteArray file = encodeTiff(11, 6, kind, again, orientation);
             const picture::LoadedPicture p = picture::decodePicture(file, qRgb(255, 255, 255));
@@ -181,7 +183,8 @@ TEST(TiffReader, TurnedByItsOrientationTagOnBothPaths)
             picture::PictureSurface loadPic, whole, streamed;
             loadPic.setPicture(p.image, p.fullSize);
             ASSERT_TRUE(SizeChange(s, loadPic, whole));
-            ASSERT_TRUE(SizeChangeRows(s, *opened.rows, rowLayoutFor(opened.transformation, false), streamed));
+            ASSERT_TRUE(
+                SizeChangeRows(s, *opened.rows, rowLayoutFor(opened.transformation, false), streamed));
             EXPECT_EQ(streamed.image(), whole.image());
         }
     }
@@ -191,8 +194,8 @@ TEST(TiffReader, TurnedByItsOrientationTagOnBothPaths)
 QByteArray directoryFirst()
 {
     QByteArray b("II*\0\x08\0\0\0", 8);
-    const std::uint16_t tags[][2] = { { 256, 4 }, { 257, 4 }, { 258, 8 }, { 259, 1 }, { 262, 1 }, { 273, 122 },
-        { 277, 1 }, { 278, 4 }, { 279, 16 } };
+    const std::uint16_t tags[][2] = { { 256, 4 }, { 257, 4 }, { 258, 8 }, { 259, 1 }, { 262, 1 },
+        { 273, 122 }, { 277, 1 }, { 278, 4 }, { 279, 16 } };
     put16(b, 9);
     for (const auto& t : tags) {
         put16(b, t[0]);
@@ -220,8 +223,10 @@ TEST(TiffReader, RefusalsSayWhyAndLibtiffSaysNothing)
         { "cut in its pixels", directoryFirst().chopped(6), "the TIFF file is cut short" },
         { "cut in half, before the directory that follows its pixels", plain.left(plain.size() / 2),
             "the TIFF file is cut short" },
-        { "a directory offset beyond the end", QByteArray("II*\0\xff\xff\0\0", 8), "the TIFF file is cut short" },
-        { "a directory of no entries", QByteArray("II*\0\x08\0\0\0\0\0\0\0\0\0", 14), "the TIFF file is damaged" },
+        { "a directory offset beyond the end", QByteArray("II*\0\xff\xff\0\0", 8),
+            "the TIFF file is cut short" },
+        { "a directory of no entries", QByteArray("II*\0\x08\0\0\0\0\0\0\0\0\0", 14),
+            "the TIFF file is damaged" },
     };
     ASSERT_TRUE(picture::decodePicture(directoryFirst(), qRgb(255, 255, 255)).ok());
     QTemporaryDir dir;
@@ -280,8 +285,8 @@ TEST(MemoryBudget, PngAndTiffAreEstimatedFromTheirHeaders)
         QByteArray wide, tall; // 8000 × 400 and 400 × 8000
         bool byRows;
     } files[] = {
-        { "PNG", encodePng(8000, 400, { PNG_COLOR_TYPE_GRAY, 1 }, rng), encodePng(400, 8000, { PNG_COLOR_TYPE_GRAY, 1 }, rng),
-            true },
+        { "PNG", encodePng(8000, 400, { PNG_COLOR_TYPE_GRAY, 1 }, rng),
+            encodePng(400, 8000, { PNG_COLOR_TYPE_GRAY, 1 }, rng), true },
         { "interlaced PNG", encodePng(8000, 400, { PNG_COLOR_TYPE_GRAY, 1, true }, rng),
             encodePng(400, 8000, { PNG_COLOR_TYPE_GRAY, 1, true }, rng), false },
         { "TIFF", encodeTiff(8000, 400, { PHOTOMETRIC_MINISBLACK, 1, 1, kNone, COMPRESSION_PACKBITS }, rng),
@@ -325,8 +330,8 @@ TEST(TiffReader, FuzzFindingsReadAsTheWholePictureReadsThem)
         ASSERT_TRUE(opened.rows);
         EXPECT_FALSE(opened.rows->hasAlpha());
         picture::PictureSurface streamed;
-        EXPECT_EQ(SizeChangeRows(averaging(3, 3, 0, 40), *opened.rows, rowLayoutFor(opened.transformation, false),
-                      streamed),
+        EXPECT_EQ(SizeChangeRows(averaging(3, 3, 0, 40), *opened.rows,
+                      rowLayoutFor(opened.transformation, false), streamed),
             p.ok());
     }
 }

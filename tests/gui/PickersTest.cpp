@@ -31,13 +31,13 @@ using namespace thumbrix;
 namespace {
 
 const QString kPictureFilter = QStringLiteral("画像") + QChar(u'\0')
-    + QStringLiteral("*.bmp;*.jpg;*.jpeg;*.ico;*.png;*.gif;*.webp;*.tif;*.tiff;*.heic;*.heif;*.avif;") + QChar(u'\0') + QStringLiteral("全て") + QChar(u'\0')
-    + QStringLiteral("*.*");
+    + QStringLiteral("*.bmp;*.jpg;*.jpeg;*.ico;*.png;*.gif;*.webp;*.tif;*.tiff;*.heic;*.heif;*.avif;")
+    + QChar(u'\0') + QStringLiteral("全て") + QChar(u'\0') + QStringLiteral("*.*");
 
 TEST(clsDialog, FilterListInQtsForm)
 {
-    EXPECT_EQ(
-        ui::qtNameFilters(kPictureFilter), (QStringList { "画像 (*.bmp *.jpg *.jpeg *.ico *.png *.gif *.webp *.tif *.tiff *.heic *.heif *.avif)",
+    EXPECT_EQ(ui::qtNameFilters(kPictureFilter),
+        (QStringList { "画像 (*.bmp *.jpg *.jpeg *.ico *.png *.gif *.webp *.tif *.tiff *.heic *.heif *.avif)",
             "全て (*)" }));
     EXPECT_EQ(ui::qtNameFilters(""), QStringList {});
     EXPECT_EQ(ui::qtNameFilters(QStringLiteral("Text") + QChar(u'\0') + QStringLiteral("*.txt")),
@@ -72,7 +72,8 @@ TEST(clsDialog, PictureFilterIgnoresLetterCaseAndAllShowsEveryFile)
     dialog->show();
     QTRY_COMPARE(shownFiles(*dialog), (QStringList { "BEACH.JPG", "pic.Jpeg", "scan.TIF" }));
     dialog->selectNameFilter(QStringLiteral("全て (*)"));
-    QTRY_COMPARE(shownFiles(*dialog), (QStringList { "BEACH.JPG", "README", "notes.txt", "pic.Jpeg", "scan.TIF" }));
+    QTRY_COMPARE(
+        shownFiles(*dialog), (QStringList { "BEACH.JPG", "README", "notes.txt", "pic.Jpeg", "scan.TIF" }));
 
     QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
     EXPECT_EQ(picker.FileName(nullptr), ""); // cancelled
