@@ -1,12 +1,15 @@
 // Any bytes as a picture file, through both methods at a few target sizes: either a BMP comes
 // out or a clear error, never a crash, a hang or an allocation beyond the picture limit. The
-// averaging method reads a JPEG or a plain BMP row by row as well: that must give the same pixels,
-// and, within the limits that both paths share, fail exactly where the whole picture fails.
+// averaging method reads JPEGs, plain BMPs, PNGs and TIFFs row by row as well: that must give the
+// same pixels, and, within the limits that both paths share, fail exactly where the whole picture
+// fails.
 // The first byte picks the method, the fit and the size; the rest is the file.
 
+#include "picture/AlphaOver.h"
 #include "picture/BmpWriter.h"
 #include "picture/PictureDecoder.h"
 #include "picture/PictureLimits.h"
+#include "picture/PictureReader.h"
 #include "picture/PictureRows.h"
 #include "picture/StreamLimits.h"
 #include "resample/FitSize.h"
@@ -41,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         QBuffer buffer;
         buffer.setData(bytes);
         buffer.open(QIODevice::ReadOnly);
-        const QSize claimed = QImageReader(&buffer).size();
+        const picture::PictureFormat* format = picture::formatOf(buffer.peek(picture::kFormatHeadBytes));
+        const QSize claimed = format ? format->open(buffer)->storedSize() : QImageReader(&buffer).size();
         if (std::int64_t(claimed.width()) * claimed.height() > 4'000'000)
             return 0;
     }
@@ -77,6 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         device->setData(bytes);
         device->open(QIODevice::ReadOnly);
         picture::PictureRows opened = picture::openPictureRows(std::move(device));
+        // Transparent rows are laid over the background as the conversion lays them.
+        opened.rows = picture::opaqueRows(std::move(opened.rows), qRgb(255, 255, 255));
         if (!opened.refusal.isEmpty()) // a header that claims too much: the whole picture is refused too
             streamedOk = false;
         // Row by row a picture may be larger than one read whole: only within the smaller limits

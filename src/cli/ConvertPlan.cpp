@@ -2,8 +2,11 @@
 
 #include "FolderWalk.h"
 #include "convert/OutputName.h"
+#include "convert/SourcePath.h"
 #include "host/FileName.h"
 #include "host/FileSystem.h"
+
+#include <QCoreApplication>
 
 #include <map>
 #include <optional>
@@ -19,7 +22,16 @@ struct Candidate {
     std::optional<QString> outputFolder; ///< below --out, made when missing
 };
 
-const QString kNotAPicture = QStringLiteral("passed over: not a .bmp, .ico, .jpg or .jpeg file");
+// "passed over: not a .bmp, .jpg, ... or .avif file", from the one list of extensions taken.
+QString notAPicture()
+{
+    QStringList dotted;
+    for (const QString& extension : acceptedExtensions())
+        dotted << QStringLiteral(".") + extension;
+    const QString last = dotted.takeLast();
+    return QCoreApplication::translate("cli", "passed over: not a %1 or %2 file")
+        .arg(dotted.join(QStringLiteral(", ")), last);
+}
 const QString kAFolder = QStringLiteral("passed over: a folder (--recursive converts the pictures in it)");
 
 bool isUpToDate(const BatchItem& item)
@@ -72,7 +84,7 @@ Plan planConversion(const PlanRequest& request, const host::Clock& clock)
             // Inside a walk, other files are passed over as a drop passes them over.
             if (!candidate.walked)
                 plan.passedOver << host::displayFileName(candidate.source) + QStringLiteral(": ")
-                        + kNotAPicture;
+                        + notAPicture();
             continue;
         }
         outputs.insert(host::resolvedFolderPath(*output));

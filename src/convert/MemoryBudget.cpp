@@ -1,6 +1,7 @@
 #include "MemoryBudget.h"
 
 #include "host/FileSystem.h"
+#include "picture/PictureReader.h"
 #include "picture/PictureRows.h"
 #include "resample/FitSize.h"
 
@@ -63,6 +64,18 @@ std::int64_t estimateOrThrow(const QString& source, const Settings& settings)
     QFile file;
     if (host::pathKind(source) != host::PathKind::File || host::openForReading(file, source))
         return kBaseBytes;
+    // A format of the project's own readers is judged by its reader, from its header.
+    if (const picture::PictureFormat* format = picture::formatOf(file.peek(picture::kFormatHeadBytes))) {
+        const std::unique_ptr<picture::PictureReader> reader = format->open(file);
+        const QSize stored = reader->storedSize();
+        if (!reader->error().isEmpty() || !stored.isValid())
+            return kBaseBytes;
+        // The picture as read, laid over the background, and turned; the averaging method's grid.
+        const std::int64_t perPixel = settings.Commit == 0 ? 8 : 12;
+        const bool turned = reader->transformation() & QImageIOHandler::TransformationRotate90;
+        return kBaseBytes + reader->workingMemory() + std::int64_t(stored.width()) * stored.height() * perPixel
+            + outputBytes(settings, turned ? stored.transposed() : stored);
+    }
     QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);
     const QSize stored = reader.size();

@@ -9,6 +9,7 @@
 #include "StreamLimits.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QImageReader>
 #include <QPainter>
@@ -252,7 +253,10 @@ LoadedPicture decodePicture(QIODevice& file, QRgb background, const ReducedSize&
     reader.setAutoTransform(true);
     const QByteArray format = reader.format();
     if (format.isEmpty())
-        return { {}, {}, QStringLiteral("it is not a readable BMP, JPEG or icon picture") };
+        return { {}, {},
+            QCoreApplication::translate("picture",
+                "it is not a readable picture (the formats read are BMP, JPEG, icons, PNG, GIF, WebP, "
+                "TIFF, HEIC, HEIF and AVIF)") };
     // A PNG entry is read as the PNG file it is, at its own size and within the limits, whatever
     // size the icon's directory states for it.
     if (format == "ico") {

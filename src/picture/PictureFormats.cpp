@@ -1,4 +1,6 @@
 #include "PictureReader.h"
+#include "PngReader.h"
+#include "TiffReader.h"
 
 #include <array>
 
@@ -7,7 +9,10 @@ namespace thumbrix::picture {
 namespace {
 
 // Each format's reader, in the order its first bytes are tried; one line each.
-const std::array<PictureFormat, 0> kFormats {};
+const std::array kFormats {
+    PictureFormat { "png", isPng, openPng },
+    PictureFormat { "tiff", isTiff, openTiff },
+};
 
 } // namespace
 

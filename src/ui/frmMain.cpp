@@ -4,6 +4,7 @@
 #include "PictureView.h"
 #include "ProgressStrip.h"
 #include "clsDialog.h"
+#include "convert/SourcePath.h"
 #include "frmOption.h"
 #include "host/FileName.h"
 #include "host/MemoryPolicy.h"
@@ -309,9 +310,11 @@ void frmMain::BTN_Click(int Index)
     } else if (Index == 1) {
         clsDialog dialog;
         dialog.SelectTitle = QStringLiteral("画像ファイルを選択");
-        dialog.FilterPattern = QStringLiteral("画像") + QChar(u'\0')
-            + QStringLiteral("*.bmp;*.jpg;*.jpeg;*.ico;") + QChar(u'\0') + QStringLiteral("全て")
-            + QChar(u'\0') + QStringLiteral("*.*");
+        QString pictures;
+        for (const QString& extension : acceptedExtensions())
+            pictures += QStringLiteral("*.") + extension + u';';
+        dialog.FilterPattern = QStringLiteral("画像") + QChar(u'\0') + pictures + QChar(u'\0')
+            + QStringLiteral("全て") + QChar(u'\0') + QStringLiteral("*.*");
         // Several files may be picked; they convert as one drop of them, without the busy pointer
         // of a drop.
         const QStringList paths = filePicker_ ? filePicker_(this, dialog) : dialog.FileNames(this);

@@ -74,12 +74,12 @@ TEST(ThumbrixConvert, ExitStatus)
     ASSERT_TRUE(fixtures::writeSolid(dir.filePath("good.bmp"), 20, 20, qRgb(0, 0, 200), "BMP"));
     ASSERT_TRUE(fixtures::writeFile(dir.filePath("bad.jpg"), "nope"));
 
-    ProcessRun r = convert({ "--ini", "empty.ini", "bad.jpg", "good.bmp", "skip.gif" }, dir.path());
+    ProcessRun r = convert({ "--ini", "empty.ini", "bad.jpg", "good.bmp", "skip.svg" }, dir.path());
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, dir.filePath("tx_good.bmp") + "\n");
     EXPECT_TRUE(r.err.contains(dir.filePath("bad.jpg"))) << r.err.toStdString();
 
-    EXPECT_EQ(convert({ "--ini", "empty.ini", "skip.gif" }, dir.path()).exitCode, 0);
+    EXPECT_EQ(convert({ "--ini", "empty.ini", "skip.svg" }, dir.path()).exitCode, 0);
     for (const QStringList& bad :
         { QStringList { "--size", "64", "good.bmp" }, QStringList { "--size", "16385x16", "good.bmp" },
             QStringList { "--size", "99999999999x16", "good.bmp" },
@@ -157,8 +157,8 @@ void setModified(const QString& path, const QDateTime& when)
     ASSERT_TRUE(file.setFileTime(when, QFileDevice::FileModificationTime));
 }
 
-// photos/ with pictures at two depths, a file that is no picture, and links: one to a folder
-// beside the tree, one back up to photos/ itself.
+// photos/ with pictures at two depths (a PNG among the JPEGs), a file that is no picture, and
+// links: one to a folder beside the tree, one back up to photos/ itself.
 struct PhotoTree {
     QTemporaryDir dir;
     QString photos = dir.filePath("photos");
@@ -167,9 +167,11 @@ struct PhotoTree {
     {
         for (const char* folder : { "photos/sub/deeper", "photos/empty", "elsewhere" })
             EXPECT_TRUE(QDir().mkpath(dir.filePath(folder)));
-        for (const char* name : { "photos/b.jpg", "photos/B.jpg", "photos/a.jpg", "photos/sub/c.jpg",
-                 "photos/sub/deeper/d.jpg", "elsewhere/e.jpg" })
+        for (const char* name :
+            { "photos/b.jpg", "photos/B.jpg", "photos/a.jpg", "photos/sub/c.jpg", "elsewhere/e.jpg" })
             EXPECT_TRUE(fixtures::writeSolid(dir.filePath(name), 30, 20, qRgb(200, 0, 0), "JPEG"));
+        EXPECT_TRUE(
+            fixtures::writeSolid(dir.filePath("photos/sub/deeper/d.PNG"), 30, 20, qRgb(200, 0, 0), "PNG"));
         EXPECT_TRUE(fixtures::writeFile(dir.filePath("photos/sub/notes.txt"), "not a picture"));
         EXPECT_TRUE(fixtures::writeFile(dir.filePath("empty.ini"), ""));
         EXPECT_TRUE(QFile::link("../elsewhere", dir.filePath("photos/linked")));

@@ -146,7 +146,7 @@ TEST(frmMain, DropConvertsEveryFileInOrderAndReportsFailuresOnce)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(fixtures::writeSolid(dir.filePath("a.jpg"), 120, 60, qRgb(200, 0, 0), "JPEG"));
-    ASSERT_TRUE(fixtures::writeFile(dir.filePath("b.gif"), "GIF89a"));
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath("b.svg"), "<svg/>"));
     ASSERT_TRUE(fixtures::writeSolid(dir.filePath("c.bmp"), 50, 100, qRgb(0, 0, 200), "BMP"));
     Settings s = defaultSettings();
     s.Stretch = 1;
@@ -154,7 +154,7 @@ TEST(frmMain, DropConvertsEveryFileInOrderAndReportsFailuresOnce)
     window.show();
 
     auto* data = new QMimeData;
-    data->setUrls({ QUrl::fromLocalFile(dir.filePath("a.jpg")), QUrl::fromLocalFile(dir.filePath("b.gif")),
+    data->setUrls({ QUrl::fromLocalFile(dir.filePath("a.jpg")), QUrl::fromLocalFile(dir.filePath("b.svg")),
         QUrl::fromLocalFile(dir.filePath("missing.jpg")), QUrl::fromLocalFile(dir.filePath("c.bmp")),
         QUrl::fromLocalFile(dir.path()) });
     drop(window, data);
@@ -176,7 +176,7 @@ TEST(frmMain, DropConvertsEveryFileInOrderAndReportsFailuresOnce)
         report->summary()->text(), "Converted: 2 of 3 files.\nCould not be converted: 1 (listed below).");
     const QString details = report->details()->toPlainText();
     EXPECT_TRUE(details.startsWith(dir.filePath("missing.jpg") + ": ")) << details.toStdString();
-    EXPECT_FALSE(details.contains("b.gif"));
+    EXPECT_FALSE(details.contains("b.svg"));
     EXPECT_EQ(window.findChildren<ui::BatchReport*>().size(), 1);
     delete data;
 }
