@@ -1,13 +1,19 @@
 #include "PictureReader.h"
 
-#include <array>
+#include "GifReader.h"
+#include "HeifReader.h"
+#include "WebpReader.h"
 
 namespace thumbrix::picture {
 
 namespace {
 
 // Each format's reader, in the order its first bytes are tried; one line each.
-const std::array<PictureFormat, 0> kFormats {};
+const PictureFormat kFormats[] = {
+    { "gif", isGif, openGif },
+    { "webp", isWebp, openWebp },
+    { "heif", isHeif, openHeif },
+};
 
 } // namespace
 
