@@ -38,6 +38,7 @@ QString gifFailure(int code)
         throw std::bad_alloc();
     case D_GIF_ERR_READ_FAILED:
     case D_GIF_ERR_EOF_TOO_SOON:
+    case D_GIF_ERR_NO_SCRN_DSCR: // the first 13 bytes could not be read
         return QCoreApplication::translate("picture", "the GIF file is cut short");
     case D_GIF_ERR_IMAGE_DEFECT:
         return QCoreApplication::translate("picture", "the GIF file's picture data is damaged");

@@ -112,9 +112,7 @@ HeifReader::HeifReader(QIODevice& file)
     }
     heif_image_handle* handle = nullptr;
     if (const heif_error e = heif_context_get_primary_image_handle(context_.get(), &handle); e.code) {
-        error_ = e.code == heif_error_Memory_allocation_error ? failure(e)
-            : avif_ ? QCoreApplication::translate("picture", "an AVIF file with no primary image")
-                    : QCoreApplication::translate("picture", "a HEIF file with no primary image");
+        error_ = failure(e);
         return;
     }
     handle_.reset(handle);
@@ -151,6 +149,9 @@ QString HeifReader::failure(const heif_error& e) const
         return QCoreApplication::translate("picture", "the HEIF file uses a feature that cannot be read (%1)")
             .arg(detail);
     case heif_error_Invalid_input:
+        if (e.subcode == heif_suberror_No_pitm_box || e.subcode == heif_suberror_No_or_invalid_primary_item)
+            return avif_ ? QCoreApplication::translate("picture", "an AVIF file with no primary image")
+                         : QCoreApplication::translate("picture", "a HEIF file with no primary image");
         if (e.subcode == heif_suberror_End_of_data)
             return QCoreApplication::translate("picture", "the HEIF file is cut short");
         if (e.subcode == heif_suberror_Security_limit_exceeded)
