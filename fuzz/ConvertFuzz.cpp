@@ -7,6 +7,7 @@
 #include "picture/BmpWriter.h"
 #include "picture/PictureDecoder.h"
 #include "picture/PictureLimits.h"
+#include "picture/PictureReader.h"
 #include "picture/PictureRows.h"
 #include "picture/StreamLimits.h"
 #include "resample/FitSize.h"
@@ -41,7 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         QBuffer buffer;
         buffer.setData(bytes);
         buffer.open(QIODevice::ReadOnly);
-        const QSize claimed = QImageReader(&buffer).size();
+        QSize claimed = QImageReader(&buffer).size();
+        if (const picture::PictureFormat* format = picture::formatOf(bytes.left(picture::kFormatHeadBytes)))
+            claimed = format->open(buffer)->storedSize();
         if (std::int64_t(claimed.width()) * claimed.height() > 4'000'000)
             return 0;
     }

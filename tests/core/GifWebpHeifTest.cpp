@@ -448,3 +448,36 @@ TEST(GifWebpHeif, ConvertByBothMethods)
         }
     }
 }
+
+// Writes the fuzzer's seeds of these formats, each twice with the two first bytes the other seeds
+// have (the plain method at 1 × 1; the averaging method stretched to 16 × 16). Run by hand:
+//   core_tests --gtest_also_run_disabled_tests --gtest_filter='*WriteFuzzSeeds'
+TEST(GifWebpHeif, DISABLED_WriteFuzzSeeds)
+{
+    const QSize size(8, 6);
+    const QImage opaque = gradient(size, false), clear = gradient(size, true);
+    HeifSpec turned;
+    turned.orientation = 6;
+    const struct {
+        const char* name;
+        QByteArray file;
+    } seeds[] = {
+        { "pal.gif", gifFile(size, kPalette, { gifFrame(QRect(QPoint(), size), 6) }) },
+        { "offset.gif",
+            gifFile(size, kPalette,
+                { gifFrame(QRect(2, 1, 3, 4), 6, 3, true), gifFrame(QRect(QPoint(), size), 6) }) },
+        { "lossy.webp", webpFile(opaque, 50.f) },
+        { "lossless.webp", webpFile(clear, {}, exifOrientationBlock(6), QByteArray(140, 'i')) },
+        { "anim.webp", animatedWebp({ clear, opaque }) },
+        { "turned.heic", heifFile(clear, turned).value() },
+        { "av1.avif", heifFile(opaque, spec(HeifCodec::Av1)).value() },
+    };
+    const QString folder = QStringLiteral(THUMBRIX_TEST_DATA "/../../fuzz/seeds/picture/");
+    for (const auto& seed : seeds) {
+        for (const auto& [prefix, first] : { std::pair { "0-", '\x00' }, std::pair { "1-", '\x75' } }) {
+            QFile out(folder + QString::fromUtf8(prefix) + QString::fromUtf8(seed.name));
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(QByteArray(1, first) + seed.file);
+        }
+    }
+}
