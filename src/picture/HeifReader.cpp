@@ -203,15 +203,19 @@ QImage HeifReader::readWhole()
                 p[3] = 255;
         }
     }
-    const QImage::Format format = !alpha                 ? QImage::Format_RGB32
-        : heif_image_is_premultiplied_alpha(image.get()) ? QImage::Format_ARGB32_Premultiplied
-                                                         : QImage::Format_ARGB32;
+    const bool premultiplied = alpha && heif_image_is_premultiplied_alpha(image.get());
     QImage picture(
-        pixels, size.width(), size.height(), stride, format,
+        pixels, size.width(), size.height(), stride,
+        !alpha              ? QImage::Format_RGB32
+            : premultiplied ? QImage::Format_ARGB32_Premultiplied
+                            : QImage::Format_ARGB32,
         [](void* owned) { heif_image_release(static_cast<heif_image*>(owned)); }, image.get());
     if (picture.isNull())
         throw std::bad_alloc();
     image.release();
+    // Rare in the field: what follows takes straight alpha.
+    if (premultiplied && (picture = picture.convertToFormat(QImage::Format_ARGB32)).isNull())
+        throw std::bad_alloc();
     return picture;
 }
 
