@@ -64,6 +64,11 @@ QByteArray gifFile(QSize screen, const std::vector<QRgb>& colours, const std::ve
             check(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, block) == GIF_OK, "control");
         }
         const auto local = colourMap(frame.localColours);
+        // giflib 5.2 drops, without freeing it, the copy it keeps of the frame before's own table.
+        if (!local && gif->Image.ColorMap) {
+            GifFreeMapObject(gif->Image.ColorMap);
+            gif->Image.ColorMap = nullptr;
+        }
         const QRect r = frame.rect;
         check(EGifPutImageDesc(gif, r.x(), r.y(), r.width(), r.height(), frame.interlaced, local.get())
                 == GIF_OK,
