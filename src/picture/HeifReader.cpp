@@ -130,6 +130,11 @@ HeifReader::HeifReader(QIODevice& file)
 QString HeifReader::failure(const heif_error& e) const
 {
     const QString detail = QString::fromUtf8(e.message);
+    // libheif files a size beyond its own limits among failed allocations: it is the file's claim.
+    if (e.subcode == heif_suberror_Security_limit_exceeded)
+        return QCoreApplication::translate(
+            "picture", "the HEIF file claims a picture larger than may be read (%1)")
+            .arg(detail);
     switch (e.code) {
     case heif_error_Memory_allocation_error:
         throw std::bad_alloc();
@@ -154,10 +159,6 @@ QString HeifReader::failure(const heif_error& e) const
                          : QCoreApplication::translate("picture", "a HEIF file with no primary image");
         if (e.subcode == heif_suberror_End_of_data)
             return QCoreApplication::translate("picture", "the HEIF file is cut short");
-        if (e.subcode == heif_suberror_Security_limit_exceeded)
-            return QCoreApplication::translate(
-                "picture", "the HEIF file asks for more than a picture may have (%1)")
-                .arg(detail);
         return QCoreApplication::translate("picture", "the HEIF file is damaged (%1)").arg(detail);
     case heif_error_Decoder_plugin_error:
         return QCoreApplication::translate("picture", "the HEIF file's picture data is damaged (%1)")

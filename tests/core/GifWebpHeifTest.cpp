@@ -372,6 +372,8 @@ TEST(GifWebpHeif, RefusalsSayWhy)
         { "AVIF without a primary image", replaced(avif, "pitm", "xitm"),
             "an AVIF file with no primary image" },
         { "HEIC claiming too wide a picture", claimedWidth(heic, 20000), "at most 16384 pixels a side" },
+        { "HEIC claiming more than libheif reads", claimedWidth(heic, 40000),
+            "the HEIF file claims a picture larger than may be read (" },
         { "HEIC boxes damaged", damagedFrom(heic, 40), "the HEIF file is damaged" },
     };
     for (const auto& c : cases) {
