@@ -1,17 +1,22 @@
 #include "PictureReader.h"
+
+#include "GifReader.h"
+#include "HeifReader.h"
 #include "PngReader.h"
 #include "TiffReader.h"
-
-#include <array>
+#include "WebpReader.h"
 
 namespace thumbrix::picture {
 
 namespace {
 
 // Each format's reader, in the order its first bytes are tried; one line each.
-const std::array kFormats {
-    PictureFormat { "png", isPng, openPng },
-    PictureFormat { "tiff", isTiff, openTiff },
+const PictureFormat kFormats[] = {
+    { "png", isPng, openPng },
+    { "tiff", isTiff, openTiff },
+    { "gif", isGif, openGif },
+    { "webp", isWebp, openWebp },
+    { "heif", isHeif, openHeif },
 };
 
 } // namespace
