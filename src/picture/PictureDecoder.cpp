@@ -3,6 +3,7 @@
 #include "host/FileSystem.h"
 #include "JpegEnd.h"
 #include "AlphaOver.h"
+#include "ColourProfile.h"
 #include "JpegRowSource.h"
 #include "PictureReader.h"
 #include "PictureLimits.h"
@@ -197,10 +198,11 @@ LoadedPicture decodedJpeg(QIODevice& file, int denominator, QSize reduced,
     DecodedJpeg decoded = decodeJpeg(file, denominator);
     if (decoded.image.isNull())
         return { {}, {}, decoded.error };
-    QImage image = std::move(decoded.image);
+    const ColourStep colour = colourStepFor(decoded.iccProfile, decoded.colourModel);
+    QImage image = colouredPicture(std::move(decoded.image), colour);
     if (reduced.isValid() && image.size() != reduced)
         image = madeOrThrow(image.scaled(reduced, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    return { opaque(madeOrThrow(turnedUpright(std::move(image), turn)), background), fullSize, {} };
+    return { opaque(madeOrThrow(turnedUpright(std::move(image), turn)), background), fullSize, {}, colour.note };
 }
 
 // A file of a format that a reader of this folder reads: header, limits, pixels, then the turn
@@ -216,11 +218,13 @@ LoadedPicture decodedByReader(const PictureFormat& format, QIODevice& file, QRgb
     QImage image = reader->readWhole();
     if (image.isNull())
         return { {}, {}, reader->error() };
+    const ColourStep colour = colourStepFor(reader->iccProfile(), reader->colourModel());
+    image = colouredPicture(std::move(image), colour);
     if (image.hasAlphaChannel())
         image = alphaOverBackground(image, background);
     image = madeOrThrow(turnedUpright(std::move(image), reader->transformation()));
     const QSize upright = image.size();
-    return { opaque(std::move(image), background), upright, {} };
+    return { opaque(std::move(image), background), upright, {}, colour.note };
 }
 
 } // namespace
