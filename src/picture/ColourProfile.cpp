@@ -1,5 +1,8 @@
 #include "ColourProfile.h"
 
+#include "ColourConversion.h"
+#include "MatrixShaper.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 
@@ -13,14 +16,6 @@
 #include <vector>
 
 namespace thumbrix::picture {
-
-/// Turns rows of 32-bit pixels into sRGB in place.
-class ColourConversion {
-public:
-    virtual ~ColourConversion() = default;
-    /// `width` pixels; the fourth byte of each is kept, or made 255 where it held the black ink.
-    virtual void convertRow(unsigned char* pixels, int width) const = 0;
-};
 
 namespace {
 
@@ -122,11 +117,9 @@ bool within(unsigned char a, unsigned char b)
     return std::abs(int(a) - int(b)) <= kSrgbTolerance;
 }
 
-// Whether an RGB transform gives back, within the tolerance, every sample of a cube through the
-// colours and every level of grey and of each primary: the profile is sRGB in all but its bytes
-// (there are many copies of it, a few hundred bytes to a few kilobytes long, named as each maker
-// liked), and the pixels are left as they are.
-bool keepsRgbNumbers(cmsHTRANSFORM transform)
+// A cube through the colours, and every level of grey and of each primary, as blue, green, red
+// and alpha.
+std::vector<unsigned char> rgbSamples()
 {
     std::vector<unsigned char> samples;
     const auto add = [&samples](int b, int g, int r) {
@@ -143,6 +136,15 @@ bool keepsRgbNumbers(cmsHTRANSFORM transform)
         add(0, v, 0);
         add(0, 0, v);
     }
+    return samples;
+}
+
+// Whether an RGB transform gives back every sample within the tolerance: the profile is sRGB in
+// all but its bytes (there are many copies of it, a few hundred bytes to a few kilobytes long,
+// named as each maker liked), and the pixels are left as they are.
+bool keepsRgbNumbers(cmsHTRANSFORM transform)
+{
+    const std::vector<unsigned char> samples = rgbSamples();
     std::vector<unsigned char> out(samples.size());
     cmsDoTransform(transform, samples.data(), out.data(), cmsUInt32Number(samples.size() / 4));
     for (std::size_t i = 0; i < samples.size(); i += 4) {
@@ -150,6 +152,17 @@ bool keepsRgbNumbers(cmsHTRANSFORM transform)
             return false;
     }
     return true;
+}
+
+// Whether the conversion gives lcms2's own bytes for every sample: the fast path's check on
+// itself, made once for each profile.
+bool sameAsTransform(const ColourConversion& conversion, cmsHTRANSFORM transform)
+{
+    std::vector<unsigned char> ours = rgbSamples();
+    std::vector<unsigned char> theirs = ours;
+    conversion.convertRow(ours.data(), int(ours.size() / 4));
+    cmsDoTransform(transform, theirs.data(), theirs.data(), cmsUInt32Number(theirs.size() / 4));
+    return ours == theirs;
 }
 
 QString unreadableNote()
@@ -196,10 +209,14 @@ ColourStep madeStep(const QByteArray& iccProfile, ColourModel model)
         return ignored(model, unreadableNote());
 
     switch (model) {
-    case ColourModel::Rgb:
+    case ColourModel::Rgb: {
         if (keepsRgbNumbers(transform.get()))
             return {};
+        std::shared_ptr<const ColourConversion> fast = matrixShaperConversion(profile.get(), srgb.get());
+        if (fast && sameAsTransform(*fast, transform.get()))
+            return { std::move(fast), {} };
         return { std::make_shared<ProfileConversion>(std::move(transform), false), {} };
+    }
     case ColourModel::Grey: {
         std::array<unsigned char, 256> levels;
         for (int v = 0; v < 256; ++v)

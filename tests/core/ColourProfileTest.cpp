@@ -4,6 +4,7 @@
 
 #include "convert/GetPicture.h"
 #include "picture/ColourProfile.h"
+#include "picture/MatrixShaper.h"
 #include "picture/PictureDecoder.h"
 #include "picture/PictureRows.h"
 #include "resample/SizeChange.h"
@@ -55,6 +56,30 @@ QByteArray adobeLike()
     const cmsCIExyY white { 0.3127, 0.3290, 1.0 };
     const cmsCIExyYTRIPLE primaries { { 0.64, 0.33, 1.0 }, { 0.21, 0.71, 1.0 }, { 0.15, 0.06, 1.0 } };
     cmsToneCurve* curve = cmsBuildGamma(nullptr, 563.0 / 256.0);
+    cmsToneCurve* curves[3] = { curve, curve, curve };
+    const Profile profile(cmsCreateRGBProfile(&white, &primaries, curves));
+    cmsFreeToneCurve(curve);
+    return saved(profile);
+}
+
+// The same with tables of its own besides (an identity from its numbers to the PCS), which
+// lcms2 takes over its curves and matrix.
+QByteArray adobeLikeWithTables()
+{
+    const Profile profile(cmsOpenProfileFromMem(adobeLike().constData(), cmsUInt32Number(adobeLike().size())));
+    cmsPipeline* tables = cmsPipelineAlloc(nullptr, 3, 3);
+    cmsPipelineInsertStage(tables, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
+    cmsWriteTag(profile.get(), cmsSigAToB0Tag, tables);
+    cmsPipelineFree(tables);
+    return saved(profile);
+}
+
+// sRGB's primaries with a straight line for a curve: the steepest way into sRGB's dark end.
+QByteArray linearRgb()
+{
+    const cmsCIExyY white { 0.3127, 0.3290, 1.0 };
+    const cmsCIExyYTRIPLE primaries { { 0.64, 0.33, 1.0 }, { 0.30, 0.60, 1.0 }, { 0.15, 0.06, 1.0 } };
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, 1.0);
     cmsToneCurve* curves[3] = { curve, curve, curve };
     const Profile profile(cmsCreateRGBProfile(&white, &primaries, curves));
     cmsFreeToneCurve(curve);
@@ -208,6 +233,8 @@ struct TaggedFile {
 
 const TaggedFile kTagged[] = {
     { "JPEG, Adobe-like RGB", "jpg", [] { return jpegWith(Colour::Rgb, adobeLike()); }, jpegNumbers, adobeLike },
+    { "JPEG, RGB with tables", "jpg", [] { return jpegWith(Colour::Rgb, adobeLikeWithTables()); }, jpegNumbers,
+        adobeLikeWithTables },
     { "JPEG, grey of gamma 1.8", "jpg", [] { return jpegWith(Colour::Grey, greyGamma18()); }, jpegNumbers,
         greyGamma18 },
     { "JPEG, CMYK with a press profile", "jpg",
@@ -314,6 +341,45 @@ TEST(ColourProfile, UnusableProfileIsNotedAndTheFileConverts)
     const QString err = QString::fromUtf8(process.readAllStandardError());
     EXPECT_EQ(process.exitCode(), 0) << err.toStdString();
     EXPECT_TRUE(err.contains(QStringLiteral("tagged.jpg: its embedded colour profile"))) << err.toStdString();
+}
+
+TEST(MatrixShaper, SameBytesAsLcmsForEveryColour)
+{
+    const struct {
+        const char* name;
+        QByteArray profile;
+    } profiles[] = {
+        { "Adobe-like, made here", adobeLike() },
+        { "Adobe RGB, packaged", packagedProfile("a98.icc") },
+        { "ProPhoto-like, packaged (coefficients above 1)", packagedProfile("rommrgb.icc") },
+        { "linear", linearRgb() },
+    };
+    const Profile srgb(cmsCreate_sRGBProfile());
+    // Every red and green, every third blue; alpha a byte of its own.
+    std::vector<unsigned char> colours;
+    for (int b = 0; b < 256; b += 3)
+        for (int g = 0; g < 256; ++g)
+            for (int r = 0; r < 256; ++r)
+                colours.insert(colours.end(), { static_cast<unsigned char>(b), static_cast<unsigned char>(g),
+                                                  static_cast<unsigned char>(r), static_cast<unsigned char>(r ^ g) });
+    for (const auto& p : profiles) {
+        SCOPED_TRACE(p.name);
+        const Profile profile(cmsOpenProfileFromMem(p.profile.constData(), cmsUInt32Number(p.profile.size())));
+        const auto fast = picture::matrixShaperConversion(profile.get(), srgb.get());
+        ASSERT_NE(fast, nullptr);
+        cmsHTRANSFORM t = cmsCreateTransform(
+            profile.get(), TYPE_BGRA_8, srgb.get(), TYPE_BGRA_8, INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_COPY_ALPHA);
+        std::vector<unsigned char> ours = colours, theirs(colours.size());
+        cmsDoTransform(t, colours.data(), theirs.data(), cmsUInt32Number(colours.size() / 4));
+        cmsDeleteTransform(t);
+        fast->convertRow(ours.data(), int(ours.size() / 4));
+        EXPECT_TRUE(ours == theirs);
+    }
+
+    // Tables of its own take the profile off this path (lcms2 follows them, not the matrix).
+    const QByteArray tables = adobeLikeWithTables();
+    const Profile profile(cmsOpenProfileFromMem(tables.constData(), cmsUInt32Number(tables.size())));
+    EXPECT_EQ(picture::matrixShaperConversion(profile.get(), srgb.get()), nullptr);
 }
 
 // Rows of a given picture, as a reader with alpha hands them out.
