@@ -104,32 +104,37 @@ public:
 
     void convertRow(unsigned char* pixels, int width) const override
     {
+        // Held here: a store through `pixels` could change any member, to the compiler's mind.
+        const Sums* const red = first[0].data();
+        const Sums* const green = first[1].data();
+        const Sums* const blue = first[2].data();
+        const std::uint8_t* const curve = second.data();
 #if defined(__SSE2__) && defined(__x86_64__)
         const __m128i half = _mm_set1_epi32(kOne / 2), zero = _mm_setzero_si128(), one = _mm_set1_epi16(kOne);
         for (int x = 0; x < width; ++x, pixels += 4) {
             std::uint32_t in; // blue, green, red, alpha from the lowest byte up
             std::memcpy(&in, pixels, 4);
             __m128i v = _mm_add_epi32(
-                _mm_add_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(first[0][(in >> 16) & 0xFF].c)),
-                    _mm_load_si128(reinterpret_cast<const __m128i*>(first[1][(in >> 8) & 0xFF].c))),
-                _mm_add_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(first[2][in & 0xFF].c)), half));
+                _mm_add_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(red[(in >> 16) & 0xFF].c)),
+                    _mm_load_si128(reinterpret_cast<const __m128i*>(green[(in >> 8) & 0xFF].c))),
+                _mm_add_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(blue[in & 0xFF].c)), half));
             v = _mm_srai_epi32(v, 14);
             // Saturated to 16 bits: a value beyond them is clipped to 0 or 1 all the same.
             v = _mm_packs_epi32(v, v);
             v = _mm_min_epi16(_mm_max_epi16(v, zero), one);
             const auto rgb = std::uint64_t(_mm_cvtsi128_si64(v));
-            const std::uint32_t out = (in & 0xFF000000U) | std::uint32_t(second[rgb & 0xFFFF]) << 16
-                | std::uint32_t(second[(rgb >> 16) & 0xFFFF]) << 8 | second[(rgb >> 32) & 0xFFFF];
+            const std::uint32_t out = (in & 0xFF000000U) | std::uint32_t(curve[rgb & 0xFFFF]) << 16
+                | std::uint32_t(curve[(rgb >> 16) & 0xFFFF]) << 8 | curve[(rgb >> 32) & 0xFFFF];
             std::memcpy(pixels, &out, 4);
         }
 #else
         for (int x = 0; x < width; ++x, pixels += 4) {
-            const Sums& r = first[0][pixels[2]];
-            const Sums& g = first[1][pixels[1]];
-            const Sums& b = first[2][pixels[0]];
+            const Sums& r = red[pixels[2]];
+            const Sums& g = green[pixels[1]];
+            const Sums& b = blue[pixels[0]];
             for (int c = 0; c < 3; ++c) {
                 const std::int32_t l = (r.c[c] + g.c[c] + b.c[c] + kOne / 2) >> 14;
-                pixels[2 - c] = second[std::size_t(l < 0 ? 0 : l > kOne ? kOne : l)];
+                pixels[2 - c] = curve[std::size_t(l < 0 ? 0 : l > kOne ? kOne : l)];
             }
         }
 #endif
