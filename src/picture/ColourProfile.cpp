@@ -3,6 +3,7 @@
 #include "ColourConversion.h"
 #include "MatrixShaper.h"
 
+#include <QColorSpace>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 
@@ -328,6 +329,7 @@ QImage colouredPicture(QImage picture, const ColourStep& step)
             throw std::bad_alloc(); // a shared picture that could not be copied
         step.conversion->convertRow(row, picture.width());
     }
+    picture.setColorSpace(QColorSpace()); // what a reader may have said of its colours holds no more
     return picture;
 }
 

@@ -10,6 +10,7 @@
 #include "StreamLimits.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QFile>
 #include <QImageReader>
 #include <QPainter>
@@ -315,7 +316,10 @@ LoadedPicture decodePicture(QIODevice& file, QRgb background, const ReducedSize&
         return { {}, {}, QStringLiteral("it cannot be read as a picture (%1)").arg(reason) };
     }
     const QSize fullSize = stored.isValid() ? upright : image.size();
-    return { opaque(std::move(image), background), fullSize, {} };
+    // An icon's PNG entry may carry a profile, which Qt's reader hands on beside the pixels.
+    const ColourStep colour = colourStepFor(image.colorSpace().iccProfile(), ColourModel::Rgb);
+    image = colouredPicture(std::move(image), colour);
+    return { opaque(std::move(image), background), fullSize, {}, colour.note };
 }
 
 LoadedPicture decodePicture(const QByteArray& bytes, QRgb background, const ReducedSize& reducedSize)

@@ -14,6 +14,8 @@
 #include "QtPrinters.h"
 #include "TestSettings.h"
 
+#include <QBuffer>
+#include <QColorSpace>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -222,6 +224,28 @@ QByteArray jpegWith(Colour colour, const QByteArray& profile)
     return encodeJpeg(jpegPicture(colour), kind);
 }
 
+// An icon of one PNG entry, which carries the profile, written by Qt's encoder.
+QByteArray iconWith(const QByteArray& profile)
+{
+    QImage picture = colourful(48, 32);
+    picture.setColorSpace(QColorSpace::fromIccProfile(profile));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return iconFile({ { 48, 32, 32, png } });
+}
+
+// An icon's pixels as Qt's reader gives them, before any profile.
+StoredNumbers iconNumbers(const QByteArray& file)
+{
+    QImage picture = QImage::fromData(file).convertToFormat(QImage::Format_RGB888);
+    StoredNumbers n { picture.width(), picture.height(), {}, TYPE_RGB_8 };
+    for (int y = 0; y < picture.height(); ++y)
+        n.bytes.insert(n.bytes.end(), picture.constScanLine(y), picture.constScanLine(y) + picture.width() * 3);
+    return n;
+}
+
 // One tagged picture of each format: the file, and its format's own decoding of its numbers.
 struct TaggedFile {
     const char* name;
@@ -229,6 +253,7 @@ struct TaggedFile {
     std::function<QByteArray()> file;
     std::function<StoredNumbers(const QByteArray&)> numbers;
     std::function<QByteArray()> profile;
+    bool byRows = true; ///< whether the averaging method reads it row by row
 };
 
 const TaggedFile kTagged[] = {
@@ -243,6 +268,8 @@ const TaggedFile kTagged[] = {
     { "JPEG, YCCK with a press profile", "jpg",
         [] { return jpegWith(Colour::Ycck, packagedProfile("default_cmyk.icc")); }, jpegNumbers,
         [] { return packagedProfile("default_cmyk.icc"); } },
+    { "icon, PNG entry with an Adobe-like profile", "ico", [] { return iconWith(adobeLike()); }, iconNumbers,
+        adobeLike, false },
 };
 
 TEST(ColourProfile, TaggedPicturesComeOutAsLcmsTurnsThem)
@@ -256,7 +283,9 @@ TEST(ColourProfile, TaggedPicturesComeOutAsLcmsTurnsThem)
         const QImage expected = lcmsReference(f.numbers(file), f.profile());
 
         EXPECT_EQ(wholePicture(path), expected);
-        EXPECT_EQ(rowsPicture(path), expected);
+        if (f.byRows) {
+            EXPECT_EQ(rowsPicture(path), expected);
+        }
 
         // The colours are turned before the filter averages them.
         picture::PictureSurface loadPic, view;
