@@ -94,8 +94,8 @@ bool hasLookUpTables(cmsHPROFILE profile)
 
 class MatrixShaper final : public ColourConversion {
 public:
-    // For each input channel (red, green, blue) and level, the three output channels' sums
-    // (red, green, blue, and a spare zero), before rounding.
+    // For each input channel (red, green, blue) and level, its part of the three output
+    // channels' sums (red, green, blue, and a spare zero); blue's holds the rounding too.
     struct alignas(16) Sums {
         std::int32_t c[4];
     };
@@ -110,22 +110,21 @@ public:
         const Sums* const blue = first[2].data();
         const std::uint8_t* const curve = second.data();
 #if defined(__SSE2__) && defined(__x86_64__)
-        const __m128i half = _mm_set1_epi32(kOne / 2), zero = _mm_setzero_si128(), one = _mm_set1_epi16(kOne);
+        const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(kOne);
+        alignas(16) std::uint16_t clipped[8];
         for (int x = 0; x < width; ++x, pixels += 4) {
-            std::uint32_t in; // blue, green, red, alpha from the lowest byte up
-            std::memcpy(&in, pixels, 4);
             __m128i v = _mm_add_epi32(
-                _mm_add_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(red[(in >> 16) & 0xFF].c)),
-                    _mm_load_si128(reinterpret_cast<const __m128i*>(green[(in >> 8) & 0xFF].c))),
-                _mm_add_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(blue[in & 0xFF].c)), half));
+                _mm_add_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(red[pixels[2]].c)),
+                    _mm_load_si128(reinterpret_cast<const __m128i*>(green[pixels[1]].c))),
+                _mm_load_si128(reinterpret_cast<const __m128i*>(blue[pixels[0]].c)));
             v = _mm_srai_epi32(v, 14);
             // Saturated to 16 bits: a value beyond them is clipped to 0 or 1 all the same.
             v = _mm_packs_epi32(v, v);
             v = _mm_min_epi16(_mm_max_epi16(v, zero), one);
-            const auto rgb = std::uint64_t(_mm_cvtsi128_si64(v));
-            const std::uint32_t out = (in & 0xFF000000U) | std::uint32_t(curve[rgb & 0xFFFF]) << 16
-                | std::uint32_t(curve[(rgb >> 16) & 0xFFFF]) << 8 | curve[(rgb >> 32) & 0xFFFF];
-            std::memcpy(pixels, &out, 4);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(clipped), v);
+            pixels[2] = curve[clipped[0]];
+            pixels[1] = curve[clipped[1]];
+            pixels[0] = curve[clipped[2]];
         }
 #else
         for (int x = 0; x < width; ++x, pixels += 4) {
@@ -133,7 +132,7 @@ public:
             const Sums& g = green[pixels[1]];
             const Sums& b = blue[pixels[0]];
             for (int c = 0; c < 3; ++c) {
-                const std::int32_t l = (r.c[c] + g.c[c] + b.c[c] + kOne / 2) >> 14;
+                const std::int32_t l = (r.c[c] + g.c[c] + b.c[c]) >> 14;
                 pixels[2 - c] = curve[std::size_t(l < 0 ? 0 : l > kOne ? kOne : l)];
             }
         }
@@ -174,7 +173,7 @@ std::unique_ptr<ColourConversion> matrixShaperConversion(cmsHPROFILE profile, cm
             if (!(std::fabs(y) < 4.0))
                 return nullptr;
             for (std::size_t c = 0; c < 3; ++c) {
-                const std::int64_t product = std::int64_t(matrix[c][k]) * fixed14(y);
+                const std::int64_t product = std::int64_t(matrix[c][k]) * fixed14(y) + (k == 2 ? kOne / 2 : 0);
                 largest[c][k] = std::max(largest[c][k], std::abs(product));
                 shaper->first[k][i].c[c] = std::int32_t(product);
             }
@@ -183,7 +182,7 @@ std::unique_ptr<ColourConversion> matrixShaperConversion(cmsHPROFILE profile, cm
     // Every sum of three with the rounding fits 32 bits (as it must in lcms2 too); a profile that
     // asks for more is left to lcms2.
     for (std::size_t c = 0; c < 3; ++c) {
-        if (largest[c][0] + largest[c][1] + largest[c][2] + kOne / 2 > std::numeric_limits<std::int32_t>::max())
+        if (largest[c][0] + largest[c][1] + largest[c][2] > std::numeric_limits<std::int32_t>::max())
             return nullptr;
     }
 
