@@ -124,8 +124,9 @@ std::vector<unsigned char> rgbSamples()
 {
     std::vector<unsigned char> samples;
     const auto add = [&samples](int b, int g, int r) {
-        samples.insert(samples.end(), { static_cast<unsigned char>(b), static_cast<unsigned char>(g),
-                                          static_cast<unsigned char>(r), 0xFF });
+        samples.insert(samples.end(),
+            { static_cast<unsigned char>(b), static_cast<unsigned char>(g), static_cast<unsigned char>(r),
+                0xFF });
     };
     for (int b = 0; b <= 255; b += 15)
         for (int g = 0; g <= 255; g += 15)
@@ -149,7 +150,8 @@ bool keepsRgbNumbers(cmsHTRANSFORM transform)
     std::vector<unsigned char> out(samples.size());
     cmsDoTransform(transform, samples.data(), out.data(), cmsUInt32Number(samples.size() / 4));
     for (std::size_t i = 0; i < samples.size(); i += 4) {
-        if (!within(samples[i], out[i]) || !within(samples[i + 1], out[i + 1]) || !within(samples[i + 2], out[i + 2]))
+        if (!within(samples[i], out[i]) || !within(samples[i + 1], out[i + 1])
+            || !within(samples[i + 2], out[i + 2]))
             return false;
     }
     return true;
@@ -168,14 +170,15 @@ bool sameAsTransform(const ColourConversion& conversion, cmsHTRANSFORM transform
 
 QString unreadableNote()
 {
-    return QCoreApplication::translate(
-        "picture", "its embedded colour profile cannot be read and is ignored: its colours are taken as they are");
+    return QCoreApplication::translate("picture",
+        "its embedded colour profile cannot be read and is ignored: its colours are taken as they are");
 }
 
 QString unsuitedNote()
 {
     return QCoreApplication::translate("picture",
-        "its embedded colour profile is not one for the kind of pixels it has and is ignored: its colours are "
+        "its embedded colour profile is not one for the kind of pixels it has and is ignored: its colours "
+        "are "
         "taken as they are");
 }
 
@@ -192,8 +195,8 @@ ColourStep madeStep(const QByteArray& iccProfile, ColourModel model)
         return ignored(model, unreadableNote());
     // An embedded profile tells how the pixels' numbers look; a link or an abstract profile does not.
     const cmsProfileClassSignature kind = cmsGetDeviceClass(profile.get());
-    if (cmsGetColorSpace(profile.get()) != spaceOf(model) || kind == cmsSigLinkClass || kind == cmsSigAbstractClass
-        || kind == cmsSigNamedColorClass)
+    if (cmsGetColorSpace(profile.get()) != spaceOf(model) || kind == cmsSigLinkClass
+        || kind == cmsSigAbstractClass || kind == cmsSigNamedColorClass)
         return ignored(model, unsuitedNote());
     const Profile srgb(cmsCreate_sRGBProfile());
     if (!srgb)
@@ -204,8 +207,8 @@ ColourStep madeStep(const QByteArray& iccProfile, ColourModel model)
                                                             : TYPE_CMYK_8;
     const cmsUInt32Number output = model == ColourModel::Grey ? TYPE_BGR_8 : TYPE_BGRA_8;
     const cmsUInt32Number flags = cmsFLAGS_NOCACHE | (model == ColourModel::Rgb ? cmsFLAGS_COPY_ALPHA : 0);
-    Transform transform(cmsCreateTransform(
-        profile.get(), input, srgb.get(), output, INTENT_RELATIVE_COLORIMETRIC, flags));
+    Transform transform(
+        cmsCreateTransform(profile.get(), input, srgb.get(), output, INTENT_RELATIVE_COLORIMETRIC, flags));
     if (!transform)
         return ignored(model, unreadableNote());
 
@@ -320,7 +323,8 @@ QImage colouredPicture(QImage picture, const ColourStep& step)
     if (!step.changesPixels() || picture.isNull())
         return picture;
     if (picture.format() != QImage::Format_RGB32 && picture.format() != QImage::Format_ARGB32)
-        picture = picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        picture = picture.convertToFormat(
+            picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (picture.isNull())
         throw std::bad_alloc();
     for (int y = 0; y < picture.height(); ++y) {

@@ -45,10 +45,10 @@ private:
 };
 
 /// A JPEG file decoded whole, as the whole-picture reader decodes it: with the same settings,
-/// 8-bit grey for a greyscale file and 32-bit pixels for any other (of the inks for CMYK), at 1/denominator of its size
-/// (1, 2, 4 or 8) by the decoder's scaled transform. Reads the file from where it stands, in
-/// small pieces. A null image and the reason when it cannot be read; throws std::bad_alloc when
-/// memory runs out.
+/// 8-bit grey for a greyscale file and 32-bit pixels for any other (the inks for CMYK), at
+/// 1/denominator of its size (1, 2, 4 or 8) by the decoder's scaled transform. Reads the file
+/// from where it stands, in small pieces. A null image and the reason when it cannot be read;
+/// throws std::bad_alloc when memory runs out.
 struct DecodedJpeg {
     QImage image;
     QString error;

@@ -84,8 +84,8 @@ bool inverse(const Matrix& a, Matrix& b)
 
 bool hasLookUpTables(cmsHPROFILE profile)
 {
-    for (cmsTagSignature tag : { cmsSigAToB0Tag, cmsSigAToB1Tag, cmsSigAToB2Tag, cmsSigDToB0Tag, cmsSigDToB1Tag,
-             cmsSigDToB2Tag }) {
+    for (cmsTagSignature tag :
+        { cmsSigAToB0Tag, cmsSigAToB1Tag, cmsSigAToB2Tag, cmsSigDToB0Tag, cmsSigDToB1Tag, cmsSigDToB2Tag }) {
         if (cmsIsTag(profile, tag))
             return true;
     }
@@ -173,7 +173,8 @@ std::unique_ptr<ColourConversion> matrixShaperConversion(cmsHPROFILE profile, cm
             if (!(std::fabs(y) < 4.0))
                 return nullptr;
             for (std::size_t c = 0; c < 3; ++c) {
-                const std::int64_t product = std::int64_t(matrix[c][k]) * fixed14(y) + (k == 2 ? kOne / 2 : 0);
+                const std::int64_t product
+                    = std::int64_t(matrix[c][k]) * fixed14(y) + (k == 2 ? kOne / 2 : 0);
                 largest[c][k] = std::max(largest[c][k], std::abs(product));
                 shaper->first[k][i].c[c] = std::int32_t(product);
             }
@@ -188,7 +189,8 @@ std::unique_ptr<ColourConversion> matrixShaperConversion(cmsHPROFILE profile, cm
 
     std::array<std::vector<std::uint8_t>, 3> seconds;
     for (std::size_t k = 0; k < 3; ++k) {
-        cmsToneCurve* reversed = cmsReverseToneCurve(static_cast<const cmsToneCurve*>(cmsReadTag(srgb, curves[k])));
+        cmsToneCurve* reversed
+            = cmsReverseToneCurve(static_cast<const cmsToneCurve*>(cmsReadTag(srgb, curves[k])));
         if (!reversed)
             return nullptr;
         seconds[k].resize(kOne + 1);

@@ -203,7 +203,8 @@ LoadedPicture decodedJpeg(QIODevice& file, int denominator, QSize reduced,
     QImage image = colouredPicture(std::move(decoded.image), colour);
     if (reduced.isValid() && image.size() != reduced)
         image = madeOrThrow(image.scaled(reduced, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    return { opaque(madeOrThrow(turnedUpright(std::move(image), turn)), background), fullSize, {}, colour.note };
+    return { opaque(madeOrThrow(turnedUpright(std::move(image), turn)), background), fullSize, {},
+        colour.note };
 }
 
 // A file of a format that a reader of this folder reads: header, limits, pixels, then the turn

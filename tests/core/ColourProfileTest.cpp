@@ -2,8 +2,8 @@
 // numbers, read whole and by rows alike, before the filter; untagged and sRGB-tagged pictures keep
 // their bytes; a profile that cannot be used is ignored with a note, and the file converts.
 
-#include "convert/GetPicture.h"
 #include "picture/ColourProfile.h"
+#include "convert/GetPicture.h"
 #include "picture/MatrixShaper.h"
 #include "picture/PictureDecoder.h"
 #include "picture/PictureRows.h"
@@ -68,7 +68,8 @@ QByteArray adobeLike()
 // lcms2 takes over its curves and matrix.
 QByteArray adobeLikeWithTables()
 {
-    const Profile profile(cmsOpenProfileFromMem(adobeLike().constData(), cmsUInt32Number(adobeLike().size())));
+    const Profile profile(
+        cmsOpenProfileFromMem(adobeLike().constData(), cmsUInt32Number(adobeLike().size())));
     cmsPipeline* tables = cmsPipelineAlloc(nullptr, 3, 3);
     cmsPipelineInsertStage(tables, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
     cmsWriteTag(profile.get(), cmsSigAToB0Tag, tables);
@@ -165,7 +166,8 @@ QImage lcmsReference(const StoredNumbers& n, const QByteArray& icc)
 {
     const Profile from(cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size())));
     const Profile srgb(cmsCreate_sRGBProfile());
-    cmsHTRANSFORM t = cmsCreateTransform(from.get(), n.layout, srgb.get(), TYPE_RGB_8, INTENT_RELATIVE_COLORIMETRIC, 0);
+    cmsHTRANSFORM t
+        = cmsCreateTransform(from.get(), n.layout, srgb.get(), TYPE_RGB_8, INTENT_RELATIVE_COLORIMETRIC, 0);
     EXPECT_NE(t, nullptr);
     std::vector<unsigned char> rgb(std::size_t(n.width) * std::size_t(n.height) * 3);
     cmsDoTransform(t, n.bytes.data(), rgb.data(), cmsUInt32Number(n.width * n.height));
@@ -213,7 +215,8 @@ ConversionResult converted(const QString& source, const QString& output, int com
 
 QImage jpegPicture(Colour colour)
 {
-    return colourful(64, 48).convertToFormat(colour == Colour::Grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+    return colourful(64, 48).convertToFormat(
+        colour == Colour::Grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
 }
 
 QByteArray jpegWith(Colour colour, const QByteArray& profile)
@@ -242,7 +245,8 @@ StoredNumbers iconNumbers(const QByteArray& file)
     QImage picture = QImage::fromData(file).convertToFormat(QImage::Format_RGB888);
     StoredNumbers n { picture.width(), picture.height(), {}, TYPE_RGB_8 };
     for (int y = 0; y < picture.height(); ++y)
-        n.bytes.insert(n.bytes.end(), picture.constScanLine(y), picture.constScanLine(y) + picture.width() * 3);
+        n.bytes.insert(
+            n.bytes.end(), picture.constScanLine(y), picture.constScanLine(y) + picture.width() * 3);
     return n;
 }
 
@@ -257,9 +261,10 @@ struct TaggedFile {
 };
 
 const TaggedFile kTagged[] = {
-    { "JPEG, Adobe-like RGB", "jpg", [] { return jpegWith(Colour::Rgb, adobeLike()); }, jpegNumbers, adobeLike },
-    { "JPEG, RGB with tables", "jpg", [] { return jpegWith(Colour::Rgb, adobeLikeWithTables()); }, jpegNumbers,
-        adobeLikeWithTables },
+    { "JPEG, Adobe-like RGB", "jpg", [] { return jpegWith(Colour::Rgb, adobeLike()); }, jpegNumbers,
+        adobeLike },
+    { "JPEG, RGB with tables", "jpg", [] { return jpegWith(Colour::Rgb, adobeLikeWithTables()); },
+        jpegNumbers, adobeLikeWithTables },
     { "JPEG, grey of gamma 1.8", "jpg", [] { return jpegWith(Colour::Grey, greyGamma18()); }, jpegNumbers,
         greyGamma18 },
     { "JPEG, CMYK with a press profile", "jpg",
@@ -322,7 +327,8 @@ TEST(ColourProfile, UntaggedAndSrgbPicturesKeepTheirBytes)
         ASSERT_TRUE(writeFile(tagged, jpegWith(c.colour, c.profile)));
         for (int commit : { 0, 1 }) {
             SCOPED_TRACE(commit ? "averaging" : "plain");
-            const ConversionResult a = converted(untagged, dir.filePath("untagged.bmp"), commit, QSize(40, 30));
+            const ConversionResult a
+                = converted(untagged, dir.filePath("untagged.bmp"), commit, QSize(40, 30));
             const ConversionResult b = converted(tagged, dir.filePath("tagged.bmp"), commit, QSize(40, 30));
             ASSERT_EQ(b.outcome, ConversionResult::Outcome::Converted);
             EXPECT_TRUE(b.note.isEmpty());
@@ -353,7 +359,8 @@ TEST(ColourProfile, UnusableProfileIsNotedAndTheFileConverts)
         ASSERT_TRUE(writeFile(tagged, jpegWith(c.colour, c.profile)));
         for (int commit : { 0, 1 }) {
             SCOPED_TRACE(commit ? "averaging" : "plain");
-            const ConversionResult a = converted(untagged, dir.filePath("untagged.bmp"), commit, QSize(40, 30));
+            const ConversionResult a
+                = converted(untagged, dir.filePath("untagged.bmp"), commit, QSize(40, 30));
             const ConversionResult b = converted(tagged, dir.filePath("tagged.bmp"), commit, QSize(40, 30));
             ASSERT_EQ(b.outcome, ConversionResult::Outcome::Converted) << b.error.toStdString();
             EXPECT_FALSE(b.note.isEmpty());
@@ -389,15 +396,17 @@ TEST(MatrixShaper, SameBytesAsLcmsForEveryColour)
     for (int b = 0; b < 256; b += 3)
         for (int g = 0; g < 256; ++g)
             for (int r = 0; r < 256; ++r)
-                colours.insert(colours.end(), { static_cast<unsigned char>(b), static_cast<unsigned char>(g),
-                                                  static_cast<unsigned char>(r), static_cast<unsigned char>(r ^ g) });
+                colours.insert(colours.end(),
+                    { static_cast<unsigned char>(b), static_cast<unsigned char>(g),
+                        static_cast<unsigned char>(r), static_cast<unsigned char>(r ^ g) });
     for (const auto& p : profiles) {
         SCOPED_TRACE(p.name);
-        const Profile profile(cmsOpenProfileFromMem(p.profile.constData(), cmsUInt32Number(p.profile.size())));
+        const Profile profile(
+            cmsOpenProfileFromMem(p.profile.constData(), cmsUInt32Number(p.profile.size())));
         const auto fast = picture::matrixShaperConversion(profile.get(), srgb.get());
         ASSERT_NE(fast, nullptr);
-        cmsHTRANSFORM t = cmsCreateTransform(
-            profile.get(), TYPE_BGRA_8, srgb.get(), TYPE_BGRA_8, INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_COPY_ALPHA);
+        cmsHTRANSFORM t = cmsCreateTransform(profile.get(), TYPE_BGRA_8, srgb.get(), TYPE_BGRA_8,
+            INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_COPY_ALPHA);
         std::vector<unsigned char> ours = colours, theirs(colours.size());
         cmsDoTransform(t, colours.data(), theirs.data(), cmsUInt32Number(colours.size() / 4));
         cmsDeleteTransform(t);
@@ -445,9 +454,9 @@ TEST(ColourProfile, OneStepPerProfileSharedByThreadsKeepsAlpha)
     for (int y = 0; y < straight.height(); ++y)
         for (int x = 0; x < straight.width(); ++x) {
             const QRgb p = straight.pixel(x, y);
-            rgb.bytes.insert(rgb.bytes.end(), { static_cast<unsigned char>(qRed(p)),
-                                                  static_cast<unsigned char>(qGreen(p)),
-                                                  static_cast<unsigned char>(qBlue(p)) });
+            rgb.bytes.insert(rgb.bytes.end(),
+                { static_cast<unsigned char>(qRed(p)), static_cast<unsigned char>(qGreen(p)),
+                    static_cast<unsigned char>(qBlue(p)) });
         }
     QImage expected = lcmsReference(rgb, profile).convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < straight.height(); ++y)
