@@ -7,6 +7,8 @@
 
 #include "picture/AlphaOver.h"
 #include "picture/BmpWriter.h"
+#include "picture/ColourProfile.h"
+#include "picture/JpegRowSource.h"
 #include "picture/PictureDecoder.h"
 #include "picture/PictureLimits.h"
 #include "picture/PictureReader.h"
@@ -16,11 +18,30 @@
 #include "resample/SizeChange.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QImageReader>
 
 #include <cstdlib>
 #include <memory>
 #include <optional>
+
+namespace {
+
+// Whether a JPEG's embedded profile changes its colours from those it has without one.
+bool colourChanged(const QByteArray& bytes)
+{
+    using namespace thumbrix::picture;
+    auto device = std::make_unique<QBuffer>();
+    device->setData(bytes);
+    device->open(QIODevice::ReadOnly);
+    const JpegRowSource jpeg(std::move(device));
+    if (!jpeg.ok() || jpeg.iccProfile().isEmpty())
+        return false;
+    return colourStepFor(jpeg.iccProfile(), jpeg.colourModel()).conversion
+        != colourStepFor({}, jpeg.colourModel()).conversion;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -60,7 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // JPEGs are decoded by the project's own reader, held to Qt's: at full size (the averaging
     // method) a picture it gives must be Qt's to the pixel, and one it cannot read Qt cannot either.
-    if (s.Commit != 0 && bytes.startsWith("\xFF\xD8")
+    // Qt's reader leaves the colours as stored: a profile that changes them is left out of it.
+    if (s.Commit != 0 && bytes.startsWith("\xFF\xD8") && !colourChanged(bytes)
         && (picture.ok() || picture.error.contains(QStringLiteral("cannot be read as a picture")))) {
         QBuffer buffer;
         buffer.setData(bytes);
@@ -70,7 +92,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const QImage qt = reader.read();
         if (qt.isNull() == picture.ok())
             std::abort();
-        if (!qt.isNull() && qt.convertToFormat(QImage::Format_RGB32) != picture.image)
+        QImage pixels = qt.convertToFormat(QImage::Format_RGB32);
+        pixels.setColorSpace({}); // the profile as Qt reads it, which takes no part in the pixels
+        if (!qt.isNull() && pixels != picture.image)
             std::abort();
     }
 

@@ -12,6 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk
   xvfb xauth x11-utils imagemagick openbox
+  liblcms2-dev libgs-common # colour profiles: lcms2, and the printing profiles the tests use
   bsdutils man-db desktop-file-utils appstream bash-completion dpkg-dev file debootstrap
   openssh-server openssh-client parallel rsync
 )

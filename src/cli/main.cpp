@@ -77,6 +77,8 @@ int main(int argc, char* argv[])
             const ConversionResult& result = done.result;
             if (result.outcome == ConversionResult::Outcome::Converted) {
                 report.written(result.output);
+                if (!result.note.isEmpty())
+                    report.note(describeNote(result));
             } else if (result.outcome == ConversionResult::Outcome::Failed) {
                 anyFailed = true;
                 report.failed(describeFailure(result));

@@ -41,7 +41,7 @@ ConversionResult outOfMemory(const QString& source, const QString& output)
 // the picture ever being whole in memory; the result is the same to the byte. False when the file
 // is not of such a kind; `failure` is set when it is but could not be read to its end.
 bool drawStreamed(const QString& source, const Settings& settings, picture::PictureSurface& loadPic,
-    picture::PictureSurface& view, QString& failure)
+    picture::PictureSurface& view, QString& failure, QString& note)
 {
     if (settings.Commit == 0)
         return false;
@@ -52,6 +52,7 @@ bool drawStreamed(const QString& source, const Settings& settings, picture::Pict
     }
     if (!opened.rows)
         return false;
+    note = opened.colourNote;
     opened.rows = picture::opaqueRows(std::move(opened.rows), loadPic.background());
     const RowLayout layout = rowLayoutFor(opened.transformation, opened.rows->bottomUp());
     // LoadPic takes the picture's size only: its pixels never were in memory at once.
@@ -73,7 +74,7 @@ ConversionResult convertOrThrow(const QString& source, const QString& output, co
                 .arg(settings.Height) };
 
     // The plain stretch never needs more than twice the output's pixels in each direction.
-    QString failure;
+    QString failure, note;
     picture::ReducedSize reduced;
     if (settings.Commit == 0) {
         reduced = [&settings](QSize full) {
@@ -81,10 +82,11 @@ ConversionResult convertOrThrow(const QString& source, const QString& output, co
             return QSize(2 * fit.tw, 2 * fit.th);
         };
     }
-    if (!drawStreamed(source, settings, loadPic, view, failure)) {
+    if (!drawStreamed(source, settings, loadPic, view, failure, note)) {
         picture::LoadedPicture picture = picture::LoadPicture(source, loadPic.background(), reduced);
         if (!picture.ok())
             return { Outcome::Failed, source, output, picture.error };
+        note = picture.note;
         loadPic.setPicture(std::move(picture.image), picture.fullSize);
         if (!SizeChange(settings, loadPic, view))
             return outOfMemory(source, output);
@@ -96,7 +98,7 @@ ConversionResult convertOrThrow(const QString& source, const QString& output, co
         return { Outcome::Failed, source, output,
             QStringLiteral("cannot write %1: %2").arg(host::displayFileName(output), *error) };
     view.refresh();
-    return { Outcome::Converted, source, output, {} };
+    return { Outcome::Converted, source, output, {}, note };
 }
 
 } // namespace
@@ -114,6 +116,11 @@ ConversionResult convertFile(const QString& source, const QString& output, const
 QString describeFailure(const ConversionResult& result)
 {
     return host::displayFileName(result.source) + QStringLiteral(": ") + result.error;
+}
+
+QString describeNote(const ConversionResult& result)
+{
+    return host::displayFileName(result.source) + QStringLiteral(": ") + result.note;
 }
 
 } // namespace thumbrix

@@ -6,6 +6,7 @@
 #include <jpeglib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <new>
 #include <vector>
 
@@ -112,6 +113,7 @@ struct JpegRowSource::Decoder {
 
     ~Decoder()
     {
+        std::free(icc);
         if (created)
             jpeg_destroy_decompress(&cinfo);
     }
@@ -124,7 +126,11 @@ struct JpegRowSource::Decoder {
         jpeg_create_decompress(&cinfo);
         created = true;
         cinfo.src = &source.pub;
+        jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xFFFF); // where the colour profile is kept
         jpeg_read_header(&cinfo, TRUE);
+        // A profile whose pieces do not fit together is as good as none: the decoder only warns.
+        if (!jpeg_read_icc_profile(&cinfo, &icc, &iccLength))
+            iccLength = 0;
         return true;
     }
 
@@ -166,10 +172,29 @@ struct JpegRowSource::Decoder {
     bool started = false;
     bool cmyk = false;
     bool grey = false;
-    std::vector<unsigned char> cmykRow;
+    JOCTET* icc = nullptr; // the embedded colour profile, allocated by the decoder
+    unsigned iccLength = 0;
 };
 
 namespace {
+
+QByteArray profileOf(const JpegRowSource::Decoder& d)
+{
+    return QByteArray(reinterpret_cast<const char*>(d.icc), qsizetype(d.iccLength));
+}
+
+ColourModel colourModelOf(const JpegRowSource::Decoder& d)
+{
+    switch (d.cinfo.jpeg_color_space) {
+    case JCS_GRAYSCALE:
+        return ColourModel::Grey;
+    case JCS_CMYK:
+    case JCS_YCCK:
+        return ColourModel::Cmyk;
+    default:
+        return ColourModel::Rgb;
+    }
+}
 
 // Why the decoder gave up; a shortage of memory is thrown, as everywhere.
 QString readFailure(const JpegRowSource::Decoder& d)
@@ -199,6 +224,16 @@ QSize JpegRowSource::storedSize() const
     return QSize(int(decoder_->cinfo.image_width), int(decoder_->cinfo.image_height));
 }
 
+QByteArray JpegRowSource::iccProfile() const
+{
+    return profileOf(*decoder_);
+}
+
+ColourModel JpegRowSource::colourModel() const
+{
+    return colourModelOf(*decoder_);
+}
+
 std::int64_t JpegRowSource::workingMemory() const
 {
     const jpeg_decompress_struct& c = decoder_->cinfo;
@@ -223,22 +258,16 @@ std::int64_t JpegRowSource::workingMemory() const
 
 namespace {
 
-// One row in the decoder's output format, CMYK turned into 32-bit pixels.
+// One row in the decoder's output format; CMYK as the inks, for the colour step.
 bool readPixels(JpegRowSource::Decoder& d, unsigned char* pixels)
 {
-    if (!d.cmyk)
-        return d.readScanline(pixels);
-    d.cmykRow.resize(std::size_t(d.cinfo.output_width) * 4);
-    if (!d.readScanline(d.cmykRow.data()))
+    if (!d.readScanline(pixels))
         return false;
-    // Stored inverted, as Adobe's files keep it: each colour is scaled by its black.
-    const unsigned char* in = d.cmykRow.data();
-    for (JDIMENSION x = 0; x < d.cinfo.output_width; ++x, in += 4, pixels += 4) {
-        const int k = in[3];
-        pixels[0] = static_cast<unsigned char>(k * in[2] / 255);
-        pixels[1] = static_cast<unsigned char>(k * in[1] / 255);
-        pixels[2] = static_cast<unsigned char>(k * in[0] / 255);
-        pixels[3] = 0xFF;
+    if (d.cmyk) {
+        // Stored inverted, as Adobe's files keep it (and as every CMYK JPEG is taken to be, since
+        // the encoders that write them all do so).
+        for (std::size_t i = 0; i < std::size_t(d.cinfo.output_width) * 4; ++i)
+            pixels[i] = static_cast<unsigned char>(255 - pixels[i]);
     }
     return true;
 }
@@ -260,16 +289,16 @@ DecodedJpeg decodeJpeg(QIODevice& file, int denominator)
 {
     JpegRowSource::Decoder d(file);
     if (!d.readHeader() || !d.start(true, denominator))
-        return { {}, readFailure(d) };
+        return { {}, readFailure(d), {}, {} };
     QImage image(int(d.cinfo.output_width), int(d.cinfo.output_height),
         d.grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
     if (image.isNull())
         throw std::bad_alloc();
     for (int y = 0; y < image.height(); ++y) {
         if (!readPixels(d, image.scanLine(y)))
-            return { {}, readFailure(d) };
+            return { {}, readFailure(d), {}, {} };
     }
-    return { std::move(image), {} };
+    return { std::move(image), {}, profileOf(d), colourModelOf(d) };
 }
 
 bool JpegRowSource::skipRow()

@@ -3,12 +3,14 @@
 #include "host/FileSystem.h"
 #include "JpegEnd.h"
 #include "AlphaOver.h"
+#include "ColourProfile.h"
 #include "JpegRowSource.h"
 #include "PictureReader.h"
 #include "PictureLimits.h"
 #include "StreamLimits.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QCoreApplication>
 #include <QFile>
 #include <QImageReader>
@@ -198,10 +200,12 @@ LoadedPicture decodedJpeg(QIODevice& file, int denominator, QSize reduced,
     DecodedJpeg decoded = decodeJpeg(file, denominator);
     if (decoded.image.isNull())
         return { {}, {}, decoded.error };
-    QImage image = std::move(decoded.image);
+    const ColourStep colour = colourStepFor(decoded.iccProfile, decoded.colourModel);
+    QImage image = colouredPicture(std::move(decoded.image), colour);
     if (reduced.isValid() && image.size() != reduced)
         image = madeOrThrow(image.scaled(reduced, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    return { opaque(madeOrThrow(turnedUpright(std::move(image), turn)), background), fullSize, {} };
+    return { opaque(madeOrThrow(turnedUpright(std::move(image), turn)), background), fullSize, {},
+        colour.note };
 }
 
 // A file of a format that a reader of this folder reads: header, limits, pixels, then the turn
@@ -217,11 +221,13 @@ LoadedPicture decodedByReader(const PictureFormat& format, QIODevice& file, QRgb
     QImage image = reader->readWhole();
     if (image.isNull())
         return { {}, {}, reader->error() };
+    const ColourStep colour = colourStepFor(reader->iccProfile(), reader->colourModel());
+    image = colouredPicture(std::move(image), colour);
     if (image.hasAlphaChannel())
         image = alphaOverBackground(image, background);
     image = madeOrThrow(turnedUpright(std::move(image), reader->transformation()));
     const QSize upright = image.size();
-    return { opaque(std::move(image), background), upright, {} };
+    return { opaque(std::move(image), background), upright, {}, colour.note };
 }
 
 } // namespace
@@ -315,7 +321,10 @@ LoadedPicture decodePicture(QIODevice& file, QRgb background, const ReducedSize&
         return { {}, {}, QStringLiteral("it cannot be read as a picture (%1)").arg(reason) };
     }
     const QSize fullSize = stored.isValid() ? upright : image.size();
-    return { opaque(std::move(image), background), fullSize, {} };
+    // An icon's PNG entry may carry a profile, which Qt's reader hands on beside the pixels.
+    const ColourStep colour = colourStepFor(image.colorSpace().iccProfile(), ColourModel::Rgb);
+    image = colouredPicture(std::move(image), colour);
+    return { opaque(std::move(image), background), fullSize, {}, colour.note };
 }
 
 LoadedPicture decodePicture(const QByteArray& bytes, QRgb background, const ReducedSize& reducedSize)

@@ -22,10 +22,12 @@ struct PictureRows {
     std::unique_ptr<RowSource> rows; ///< none: the picture is to be read whole
     QImageIOHandler::Transformations transformation; ///< what turns the stored picture upright
     std::int64_t decoderMemory = 0; ///< what the decoder takes for itself, in bytes
+    QString colourNote; ///< why the embedded colour profile was ignored; empty when it was not
     QString refusal; ///< set when the file is of such a kind but larger than the stream limits
 };
 
-/// Opens the file and reads its header. Every file it gives no rows for (another kind, damaged,
+/// Opens the file and reads its header. The rows come in sRGB, through the picture's colour step.
+/// Every file it gives no rows for (another kind, damaged,
 /// not there) goes to the whole-picture reader, which refuses it with its reason; one too large
 /// is refused here, before any memory is taken for it.
 PictureRows openPictureRows(const QString& path);

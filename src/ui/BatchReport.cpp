@@ -35,7 +35,7 @@ QString BatchReport::summaryText(const BatchOutcome& outcome)
 
 QString BatchReport::detailsText(const BatchOutcome& outcome)
 {
-    return (outcome.failures + outcome.replaced).join(u'\n');
+    return (outcome.failures + outcome.replaced + outcome.notes).join(u'\n');
 }
 
 QString BatchReport::replacedLine(const QString& earlier, const QString& later, const QString& output)

@@ -16,9 +16,10 @@ struct BatchOutcome {
     int notStarted = 0; ///< accepted files left out by the stop
     QStringList failures; ///< "path: reason", in the batch's order
     QStringList replaced; ///< outputs that a later file of the same batch replaced
+    QStringList notes; ///< "path: note" of converted files the user should know of (each says why)
 
-    /// Whether files are named: failed ones, or outputs that were replaced.
-    bool namesFiles() const { return !failures.isEmpty() || !replaced.isEmpty(); }
+    /// Whether files are named: failed ones, outputs that were replaced, or notes.
+    bool namesFiles() const { return !failures.isEmpty() || !replaced.isEmpty() || !notes.isEmpty(); }
     /// Whether the user is told anything: a plain success needs no message.
     bool worthTelling() const { return stopped || namesFiles(); }
 };

@@ -198,6 +198,8 @@ void frmMain::convertBatch(const QStringList& paths, Pointer pointer)
             if (done.result.outcome == ConversionResult::Outcome::Converted) {
                 converted[index] = true;
                 ++outcome.converted;
+                if (!done.result.note.isEmpty())
+                    outcome.notes << describeNote(done.result);
             } else if (done.result.outcome == ConversionResult::Outcome::Failed) {
                 outcome.failures << describeFailure(done.result);
             }
