@@ -1,5 +1,8 @@
 #include "PictureReader.h"
 
+#include "BmpReader.h"
+#include "IcoReader.h"
+
 #include <array>
 
 namespace thumbrix::picture {
@@ -7,7 +10,10 @@ namespace thumbrix::picture {
 namespace {
 
 // Each format's reader, in the order its first bytes are tried; one line each.
-const std::array<PictureFormat, 0> kFormats {};
+const std::array kFormats {
+    PictureFormat { "bmp", acceptsBmp, openBmp },
+    PictureFormat { "ico", acceptsIcon, openIcon },
+};
 
 } // namespace
 

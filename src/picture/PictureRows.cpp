@@ -1,6 +1,5 @@
 #include "PictureRows.h"
 
-#include "BmpRowSource.h"
 #include "host/FileSystem.h"
 #include "JpegEnd.h"
 #include "JpegRowSource.h"
@@ -65,11 +64,6 @@ PictureRows openPictureRows(std::unique_ptr<QIODevice> file)
         }
         opened.decoderMemory = jpeg->workingMemory();
         opened.rows = std::move(jpeg);
-    } else if (format == "bmp") {
-        BmpRowSource::Opened bmp = BmpRowSource::open(std::move(file));
-        if (bmp.tooLarge)
-            opened.refusal = beyondStreamLimits(bmp.tooLarge->width(), bmp.tooLarge->height());
-        opened.rows = std::move(bmp.rows);
     }
     return opened;
 }

@@ -13,7 +13,7 @@
 namespace thumbrix::picture {
 
 /// A picture file opened to be read row by row, when it is of a kind that can be: a JPEG with
-/// its end, or an uncompressed 24- or 32-bit BMP with all its rows, within the stream limits.
+/// its end, or an uncompressed or RLE BMP with all its rows, within the stream limits.
 struct PictureRows {
     // Declared in the order they depend on each other: the rows go first, the file last.
     std::unique_ptr<QIODevice> file;

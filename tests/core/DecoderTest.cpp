@@ -345,7 +345,7 @@ TEST(PictureDecoder, RefusesWhatItCannotRead)
         { "header claims a huge size", bmpFile(infoHeader(40, 20000, 20000, 24, 0), QByteArray(64, '\0')),
             "at most 16384 pixels a side" },
         { "jpeg cut after its header", jpegOf(halves(64, 64, A, B)).left(200), "cannot be read" },
-        { "icon whose PNG claims 30000 × 30000 pixels", hugePngIcon(), "not a readable" },
+        { "icon whose PNG claims 30000 × 30000 pixels", hugePngIcon(), "30000 × 30000 pixels; a picture may" },
         { "jpeg cut inside its picture", jpegOf(halves(64, 64, A, B)).chopped(40), "cut short" },
         { "uncompressed bmp shorter than its header says", bmpVariant("24-bit bottom-up").chopped(5),
             "shorter than its header" },
