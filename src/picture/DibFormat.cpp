@@ -36,10 +36,11 @@ ParsedDib parseDib(const QByteArray& b, bool inIcon)
     if (b.size() < 4)
         return refused(tr("the picture's header is cut short"));
     const std::uint32_t size = le(b, 0, 4);
-    // 12: OS/2 1.x; 16 to 64: OS/2 2.x, whose later fields may be left out; 40, 52, 56, 108 and
-    // 124: Windows, the longer ones with colour masks, colour space and profile.
+    // 12: OS/2 1.x; 16 to 64: OS/2 2.x, whose later fields may be left out (each field ends on an
+    // even byte); 40, 52, 56, 108 and 124: Windows, the longer ones with colour masks, colour
+    // space and profile.
     const bool windows = size == 40 || size == 52 || size == 56 || size == 108 || size == 124;
-    const bool os2 = size == 12 || (size >= 16 && size <= 64 && !windows);
+    const bool os2 = size == 12 || (size >= 16 && size <= 64 && size % 2 == 0 && !windows);
     if (!windows && !os2)
         return refused(tr("a BMP header of %1 bytes, of no kind known").arg(size));
     if (b.size() < qsizetype(size))

@@ -141,12 +141,11 @@ TEST(PictureDecoder, BmpVariants)
         ASSERT_TRUE(p.ok()) << p.error.toStdString();
         ASSERT_EQ(p.image.size(), QSize(3, 2));
         EXPECT_EQ(p.fullSize, QSize(3, 2));
-        // Qt widens 5- and 6-bit channels by a shift alone (31 gives 248).
-        const int tolerance = std::string(v).starts_with("16-bit") ? 7 : 0;
+        // 5- and 6-bit channels are widened by scaling: 31 gives 255, not the 248 of a shift.
         const QRgb expected[2][3] = { { A, B, C }, { D, E, F } };
         for (int y = 0; y < 2; ++y)
             for (int x = 0; x < 3; ++x)
-                EXPECT_TRUE(near(p.image.pixel(x, y), expected[y][x], tolerance))
+                EXPECT_EQ(p.image.pixel(x, y), expected[y][x])
                     << "at " << x << "," << y << ": " << std::hex << p.image.pixel(x, y);
     }
 }
