@@ -1,12 +1,14 @@
 // Any bytes as a picture file, through both methods at a few target sizes: either a BMP comes
 // out or a clear error, never a crash, a hang or an allocation beyond the picture limit. The
-// averaging method reads a JPEG or a plain BMP row by row as well: that must give the same pixels,
-// and, within the limits that both paths share, fail exactly where the whole picture fails.
+// averaging method reads a JPEG or an uncompressed or RLE BMP row by row as well: that must give
+// the same pixels, and, within the limits that both paths share, fail exactly where the whole
+// picture fails.
 // The first byte picks the method, the fit and the size; the rest is the file.
 
 #include "picture/BmpWriter.h"
 #include "picture/PictureDecoder.h"
 #include "picture/PictureLimits.h"
+#include "picture/PictureReader.h"
 #include "picture/PictureRows.h"
 #include "picture/StreamLimits.h"
 #include "resample/FitSize.h"
@@ -41,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         QBuffer buffer;
         buffer.setData(bytes);
         buffer.open(QIODevice::ReadOnly);
-        const QSize claimed = QImageReader(&buffer).size();
+        const picture::PictureFormat* format = picture::formatOf(bytes.left(picture::kFormatHeadBytes));
+        const QSize claimed = format ? format->open(buffer)->storedSize() : QImageReader(&buffer).size();
         if (std::int64_t(claimed.width()) * claimed.height() > 4'000'000)
             return 0;
     }

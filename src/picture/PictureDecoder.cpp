@@ -6,6 +6,7 @@
 #include "JpegRowSource.h"
 #include "PictureReader.h"
 #include "PictureLimits.h"
+#include "ReducedRows.h"
 #include "StreamLimits.h"
 
 #include <QBuffer>
@@ -95,13 +96,35 @@ LoadedPicture decodedJpeg(QIODevice& file, int denominator, QSize reduced,
 }
 
 // A file of a format that a reader of this folder reads: header, limits, pixels, then the turn
-// upright and the background, each done here once for every such format.
-LoadedPicture decodedByReader(const PictureFormat& format, QIODevice& file, QRgb background)
+// upright and the background, each done here once for every such format. A picture read by rows
+// may be held reduced, when a reduced size is allowed: each block of pixels averaged as the rows
+// come, so that no more than the reduced picture is ever held.
+LoadedPicture decodedByReader(
+    const PictureFormat& format, QIODevice& file, QRgb background, const ReducedSize& reducedSize)
 {
     const std::unique_ptr<PictureReader> reader = format.open(file);
     if (!reader->error().isEmpty())
         return { {}, {}, reader->error() };
     const QSize stored = reader->storedSize();
+    const QImageIOHandler::Transformations turn = reader->transformation();
+    const QSize upright = swapsSides(turn) ? stored.transposed() : stored;
+    if (reducedSize && fitsStreamLimits(stored.width(), stored.height())) {
+        const QSize wanted = reducedSize(upright);
+        const int factor = reductionFactor(stored, swapsSides(turn) ? wanted.transposed() : wanted);
+        const std::int64_t heldWidth = (std::int64_t(stored.width()) + factor - 1) / factor;
+        const std::int64_t heldHeight = (std::int64_t(stored.height()) + factor - 1) / factor;
+        if (factor > 1 && fitsPictureLimits(heldWidth, heldHeight)) {
+            if (std::unique_ptr<RowSource> rows = reader->takeRows()) {
+                rows = opaqueRows(std::move(rows), background);
+                QImage image = reducedPicture(*rows, factor);
+                if (image.isNull())
+                    return { {}, {}, rows->error() };
+                return { madeOrThrow(turnedUpright(std::move(image), turn)), upright, {} };
+            }
+            if (!reader->error().isEmpty())
+                return { {}, {}, reader->error() };
+        }
+    }
     if (!fitsPictureLimits(stored.width(), stored.height()))
         return { {}, {}, tooLarge(stored.width(), stored.height()) };
     QImage image = reader->readWhole();
@@ -109,9 +132,9 @@ LoadedPicture decodedByReader(const PictureFormat& format, QIODevice& file, QRgb
         return { {}, {}, reader->error() };
     if (image.hasAlphaChannel())
         image = alphaOverBackground(std::move(image), background);
-    image = madeOrThrow(turnedUpright(std::move(image), reader->transformation()));
-    const QSize upright = image.size();
-    return { opaque(std::move(image), background), upright, {} };
+    image = madeOrThrow(turnedUpright(std::move(image), turn));
+    const QSize full = image.size();
+    return { opaque(std::move(image), background), full, {} };
 }
 
 } // namespace
@@ -125,7 +148,7 @@ LoadedPicture decodePicture(QIODevice& file, QRgb background, const ReducedSize&
 
     const QByteArray head = file.peek(kHeadBytes);
     if (const PictureFormat* format = formatOf(head))
-        return decodedByReader(*format, file, background);
+        return decodedByReader(*format, file, background, reducedSize);
 
     QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);

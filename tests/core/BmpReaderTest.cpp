@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <random>
 
 using namespace thumbrix;
 using namespace fixtures;
@@ -286,6 +288,54 @@ TEST(BmpReader, ThirtyTwoBitFieldsStreamBeyondTheWholePictureLimits)
     const ConversionResult r = convertFile(path, dir.filePath("out.bmp"), s, loadPic, view);
     ASSERT_EQ(r.outcome, ConversionResult::Outcome::Converted) << r.error.toStdString();
     EXPECT_EQ(view.image().pixel(10, 0), qRgb(0, 255, 0));
+}
+
+} // namespace
+
+namespace {
+
+TEST(BmpReader, ThePlainMethodHoldsItReducedByBlockMeans)
+{
+    // 13 × 7 pixels asked for at 3 × 2 at least: blocks of 3 × 3, the last ones of fewer pixels.
+    std::mt19937 rng(53);
+    QImage picture(13, 7, QImage::Format_RGB32);
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 13; ++x)
+            picture.setPixel(x, y, qRgb(int(rng() % 256), int(rng() % 256), int(rng() % 256)));
+    QImage expected(5, 3, QImage::Format_RGB32);
+    for (int by = 0; by < 3; ++by) {
+        for (int bx = 0; bx < 5; ++bx) {
+            double r = 0, g = 0, b = 0;
+            int n = 0;
+            for (int y = 3 * by; y < std::min(3 * by + 3, 7); ++y)
+                for (int x = 3 * bx; x < std::min(3 * bx + 3, 13); ++x, ++n) {
+                    r += qRed(picture.pixel(x, y));
+                    g += qGreen(picture.pixel(x, y));
+                    b += qBlue(picture.pixel(x, y));
+                }
+            expected.setPixel(bx, by, qRgb(int(std::nearbyint(r / n)), int(std::nearbyint(g / n)), int(std::nearbyint(b / n))));
+        }
+    }
+    for (const bool topDown : { false, true }) {
+        SCOPED_TRACE(topDown ? "top-down" : "bottom-up");
+        QByteArray rows;
+        for (int r = 0; r < 7; ++r) {
+            const int y = topDown ? r : 6 - r;
+            for (int x = 0; x < 13; ++x) {
+                const QRgb c = picture.pixel(x, y);
+                rows.append(char(qBlue(c))).append(char(qGreen(c))).append(char(qRed(c)));
+            }
+            rows.append(QByteArray(1, '\0')); // 39 bytes padded to 40
+        }
+        const QByteArray file = bmpFile(infoHeader(40, 13, topDown ? -7 : 7, 24, 0), rows);
+        const picture::LoadedPicture p = picture::decodePicture(file, kWhite, [](QSize full) {
+            EXPECT_EQ(full, QSize(13, 7));
+            return QSize(3, 2);
+        });
+        ASSERT_TRUE(p.ok()) << p.error.toStdString();
+        EXPECT_EQ(p.fullSize, QSize(13, 7));
+        EXPECT_EQ(p.image, expected);
+    }
 }
 
 } // namespace
