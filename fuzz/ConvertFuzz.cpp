@@ -5,6 +5,7 @@
 // picture fails.
 // The first byte picks the method, the fit and the size; the rest is the file.
 
+#include "picture/AlphaOver.h"
 #include "picture/BmpWriter.h"
 #include "picture/PictureDecoder.h"
 #include "picture/PictureLimits.h"
@@ -85,9 +86,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Row by row a picture may be larger than one read whole: only within the smaller limits
         // do both paths take the same files.
         else if (opened.rows
-            && picture::fitsPictureLimits(opened.rows->storedSize().width(), opened.rows->storedSize().height()))
+            && picture::fitsPictureLimits(opened.rows->storedSize().width(), opened.rows->storedSize().height())) {
+            // Rows with alpha are laid over the background as the conversion lays them.
+            opened.rows = picture::opaqueRows(std::move(opened.rows), qRgb(255, 255, 255));
             streamedOk = SizeChangeRows(
                 s, *opened.rows, rowLayoutFor(opened.transformation, opened.rows->bottomUp()), streamed);
+        }
     }
     if (streamedOk && *streamedOk != picture.ok())
         std::abort();
