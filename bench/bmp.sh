@@ -24,7 +24,7 @@ if [ ! -f "$bmp/done" ]; then
   convert "$bmp/24bit.bmp" -colors 256 -type Palette -compress None bmp3:"$bmp/8bit.bmp"
   python3 bench/rle8.py from "$bmp/8bit.bmp" "$bmp/rle8.bmp"
   # 124-byte header, colour and alpha masks, alpha 80 %.
-  convert "$bmp/24bit.bmp" -alpha set -channel A -evaluate set 80% +channel bmp4:"$bmp/32bit-alpha.bmp"
+  convert "$bmp/24bit.bmp" -alpha set -channel A -evaluate set 80% +channel -define bmp:format=bmp4 "$bmp/32bit-alpha.bmp"
   python3 bench/rle8.py bands 20000 20000 "$bmp/20000-rle8.bmp"
   touch "$bmp/done"
 fi

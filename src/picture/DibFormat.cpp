@@ -17,7 +17,15 @@ std::uint32_t le(const QByteArray& b, qsizetype at, int bytes)
 }
 
 // The codings a header may name. OS/2 headers give 3 and 4 other meanings (Huffman, RLE24).
-enum : std::uint32_t { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitfields = 3, kJpeg = 4, kPng = 5, kAlphaBitfields = 6 };
+enum : std::uint32_t {
+    kRgb = 0,
+    kRle8 = 1,
+    kRle4 = 2,
+    kBitfields = 3,
+    kJpeg = 4,
+    kPng = 5,
+    kAlphaBitfields = 6
+};
 
 ParsedDib refused(QString why)
 {
@@ -81,7 +89,8 @@ ParsedDib parseDib(const QByteArray& b, bool inIcon)
     case kRle8:
     case kRle4:
         if (f.bits != (compression == kRle8 ? 8 : 4))
-            return refused(tr("an RLE%1 picture of %2 bits a pixel").arg(compression == kRle8 ? 8 : 4).arg(f.bits));
+            return refused(
+                tr("an RLE%1 picture of %2 bits a pixel").arg(compression == kRle8 ? 8 : 4).arg(f.bits));
         f.coding = compression == kRle8 ? DibCoding::Rle8 : DibCoding::Rle4;
         break;
     case kBitfields:
@@ -113,7 +122,8 @@ ParsedDib parseDib(const QByteArray& b, bool inIcon)
 
     const bool direct = f.coding == DibCoding::Jpeg || f.coding == DibCoding::Png;
     if (!direct) {
-        if (f.bits != 1 && f.bits != 2 && f.bits != 4 && f.bits != 8 && f.bits != 16 && f.bits != 24 && f.bits != 32)
+        if (f.bits != 1 && f.bits != 2 && f.bits != 4 && f.bits != 8 && f.bits != 16 && f.bits != 24
+            && f.bits != 32)
             return refused(tr("a BMP with %1 bits a pixel").arg(f.bits));
         if (f.width == 0 || f.height == 0)
             return refused(tr("the picture has no pixels (%1 × %2)").arg(f.width).arg(f.height));
@@ -135,7 +145,8 @@ ParsedDib parseDib(const QByteArray& b, bool inIcon)
         f.palette.assign(std::size_t(needed), qRgb(0, 0, 0));
         for (std::int64_t i = 0; i < std::min({ stated, needed, held }); ++i) {
             const qsizetype at = qsizetype(f.headerBytes + i * entryBytes);
-            f.palette[std::size_t(i)] = qRgb(std::uint8_t(b[at + 2]), std::uint8_t(b[at + 1]), std::uint8_t(b[at]));
+            f.palette[std::size_t(i)]
+                = qRgb(std::uint8_t(b[at + 2]), std::uint8_t(b[at + 1]), std::uint8_t(b[at]));
         }
         f.headerBytes += stated * entryBytes;
     } else {

@@ -95,7 +95,8 @@ bool DibRows::skipRow()
         return readRle(scratch.data());
     }
     if (!file_.seek(file_.pos() + format_.stride()))
-        return fail(QCoreApplication::translate("picture", "the file cannot be read (%1)").arg(file_.errorString()));
+        return fail(
+            QCoreApplication::translate("picture", "the file cannot be read (%1)").arg(file_.errorString()));
     return true;
 }
 
@@ -107,7 +108,8 @@ bool DibRows::readPlain(unsigned char* pixels)
         const qint64 got = file_.read(reinterpret_cast<char*>(row_.data()) + have, stride - have);
         if (got <= 0)
             return fail(got < 0
-                    ? QCoreApplication::translate("picture", "the file cannot be read (%1)").arg(file_.errorString())
+                    ? QCoreApplication::translate("picture", "the file cannot be read (%1)")
+                          .arg(file_.errorString())
                     : QCoreApplication::translate("picture", "the file is shorter than its header says"));
         have += got;
     }
@@ -168,7 +170,8 @@ int DibRows::nextByte()
             return -1;
         const qint64 got = file_.read(reinterpret_cast<char*>(row_.data()), qint64(row_.size()));
         if (got < 0)
-            fail(QCoreApplication::translate("picture", "the file cannot be read (%1)").arg(file_.errorString()));
+            fail(QCoreApplication::translate("picture", "the file cannot be read (%1)")
+                     .arg(file_.errorString()));
         if (got <= 0) {
             dataEnded_ = true;
             return -1;
@@ -191,8 +194,8 @@ bool DibRows::readRle(unsigned char* pixels)
         return true;
     }
     const bool four = format_.coding == DibCoding::Rle4;
-    const QString endsEarly = QCoreApplication::translate("picture", "an RLE%1 picture whose data ends early")
-                                  .arg(four ? 4 : 8);
+    const QString endsEarly
+        = QCoreApplication::translate("picture", "an RLE%1 picture whose data ends early").arg(four ? 4 : 8);
     std::int64_t x = startX_;
     startX_ = 0;
     // Pixels beyond the row's end are dropped, never carried into the next row.

@@ -15,7 +15,8 @@ namespace {
 
 QString beyondLimits(QSize size)
 {
-    return QCoreApplication::translate("picture", "the picture is %1 × %2 pixels; a picture may have at most %3 pixels a side")
+    return QCoreApplication::translate(
+        "picture", "the picture is %1 × %2 pixels; a picture may have at most %3 pixels a side")
         .arg(size.width())
         .arg(size.height())
         .arg(kMaxPictureSide);
@@ -71,7 +72,9 @@ EmbeddedPicture decodeEmbeddedPng(const QByteArray& png)
         return { {}, beyondLimits(size) };
     QImage image = reader.read();
     if (image.isNull())
-        return { {}, QCoreApplication::translate("picture", "the PNG picture inside it cannot be read (%1)").arg(reader.errorString()) };
+        return { {},
+            QCoreApplication::translate("picture", "the PNG picture inside it cannot be read (%1)")
+                .arg(reader.errorString()) };
     image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (image.isNull())
         throw std::bad_alloc();

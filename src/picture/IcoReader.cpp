@@ -56,10 +56,14 @@ int pngDepth(const QByteArray& png)
         return 0;
     const int bitDepth = std::uint8_t(png[24]);
     switch (std::uint8_t(png[25])) {
-    case 2: return 3 * bitDepth;
-    case 4: return 2 * bitDepth;
-    case 6: return 4 * bitDepth;
-    default: return bitDepth;
+    case 2:
+        return 3 * bitDepth;
+    case 4:
+        return 2 * bitDepth;
+    case 6:
+        return 4 * bitDepth;
+    default:
+        return bitDepth;
     }
 }
 

@@ -61,7 +61,8 @@ QImage reducedPicture(RowSource& rows, int factor)
         const std::int64_t rowsInBlock = std::min<std::int64_t>(f, stored.height() - by * f);
         unsigned char* out = reduced.scanLine(int(by));
         for (int bx = 0; bx < width; ++bx, out += 4) {
-            const std::uint64_t count = std::uint64_t(std::min<std::int64_t>(f, stored.width() - bx * f)) * rowsInBlock;
+            const std::uint64_t count
+                = std::uint64_t(std::min<std::int64_t>(f, stored.width() - bx * f)) * rowsInBlock;
             out[0] = mean(sums[3 * std::size_t(bx)], count);
             out[1] = mean(sums[3 * std::size_t(bx) + 1], count);
             out[2] = mean(sums[3 * std::size_t(bx) + 2], count);

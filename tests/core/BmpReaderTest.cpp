@@ -188,10 +188,13 @@ TEST(BmpReader, RleJumpsLeaveTheBackgroundAndLongRunsAreClipped)
         QByteArray data; // bottom row first
         std::vector<QRgb> expected; // 4 × 2, top row first
     } cases[] = {
-        { "end of line early, then a jump right", QByteArray("\1\0\0\0\0\2\2\0\2\1\0\1", 12), { W, W, G, G, R, W, W, W } },
-        { "a jump up passes over the rest of the row", QByteArray("\2\2\0\2\0\1\1\1\0\1", 10), { W, W, G, W, B, B, W, W } },
+        { "end of line early, then a jump right", QByteArray("\1\0\0\0\0\2\2\0\2\1\0\1", 12),
+            { W, W, G, G, R, W, W, W } },
+        { "a jump up passes over the rest of the row", QByteArray("\2\2\0\2\0\1\1\1\0\1", 10),
+            { W, W, G, W, B, B, W, W } },
         { "a run longer than the row", QByteArray("\6\0\0\0\4\2\0\1", 8), { B, B, B, B, R, R, R, R } },
-        { "pixels given one by one beyond the row", QByteArray("\0\5\1\1\1\1\2\0\0\0\4\0\0\1", 14), { R, R, R, R, G, G, G, G } },
+        { "pixels given one by one beyond the row", QByteArray("\0\5\1\1\1\1\2\0\0\0\4\0\0\1", 14),
+            { R, R, R, R, G, G, G, G } },
         { "the picture ends early", QByteArray("\2\1\0\1", 4), { W, W, W, W, G, G, W, W } },
         { "the last row without its end codes", QByteArray("\4\0\0\0\4\1", 6), { G, G, G, G, R, R, R, R } },
     };
@@ -230,7 +233,8 @@ TEST(BmpReader, RefusalsNameTheirCause)
         { "an unknown compression", withHeaderField(bits24, 30, 9), "unknown compression (9)" },
         { "RLE8 of 24 bits", withHeaderField(bits24, 30, 1), "an RLE8 picture of 24 bits a pixel" },
         { "colour masks of 24 bits", withHeaderField(bits24, 30, 3), "colour masks with 24 bits a pixel" },
-        { "OS/2 Huffman coding", bmpFile(infoHeader(64, 5, 3, 1, 3), QByteArray(16, '\0')), "OS/2's Huffman" },
+        { "OS/2 Huffman coding", bmpFile(infoHeader(64, 5, 3, 1, 3), QByteArray(16, '\0')),
+            "OS/2's Huffman" },
         { "no width", withHeaderField(bits24, 18, 0), "no pixels (0 × 3)" },
         { "RLE8 data that ends early", rle.left(rle.size() - 12), "an RLE8 picture whose data ends early" },
         { "uncompressed rows cut short", bits24.chopped(3), "shorter than its header says" },
@@ -313,7 +317,8 @@ TEST(BmpReader, ThePlainMethodHoldsItReducedByBlockMeans)
                     g += qGreen(picture.pixel(x, y));
                     b += qBlue(picture.pixel(x, y));
                 }
-            expected.setPixel(bx, by, qRgb(int(std::nearbyint(r / n)), int(std::nearbyint(g / n)), int(std::nearbyint(b / n))));
+            expected.setPixel(bx, by,
+                qRgb(int(std::nearbyint(r / n)), int(std::nearbyint(g / n)), int(std::nearbyint(b / n))));
         }
     }
     for (const bool topDown : { false, true }) {

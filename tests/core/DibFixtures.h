@@ -20,7 +20,8 @@ inline int dibIndex(int x, int y)
 {
     return (x + 2 * y) % 4;
 }
-inline const std::array<QRgb, 4> kColours { qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 255, 255) };
+inline const std::array<QRgb, 4> kColours { qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255),
+    qRgb(255, 255, 255) };
 
 /// How a variant stores its pixels.
 struct DibKind {

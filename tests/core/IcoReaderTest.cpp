@@ -34,7 +34,8 @@ int firstColumnClear(int x, int)
     return x == 0 ? 0 : 255;
 }
 
-QByteArray iconImage(const DibKind& k, int (*alphaAt)(int, int) = opaque, bool (*masked)(int, int) = lastColumn)
+QByteArray iconImage(
+    const DibKind& k, int (*alphaAt)(int, int) = opaque, bool (*masked)(int, int) = lastColumn)
 {
     return dibHeader(k, 2 * kDibHeight) + dibPixels(k, alphaAt) + iconMask(masked);
 }
@@ -100,11 +101,13 @@ TEST(IcoReader, EntriesAreJudgedByTheirOwnHeaders)
             kColours[0] },
         // The directory calls the small image the largest; the 8 × 8 one is.
         { "the directory's largest is not",
-            iconFile({ { 0, 0, 32, iconImage(bits24) }, { 1, 1, 1, iconDib32(8, 8, qRgba(0, 255, 0, 255)) } }),
+            iconFile(
+                { { 0, 0, 32, iconImage(bits24) }, { 1, 1, 1, iconDib32(8, 8, qRgba(0, 255, 0, 255)) } }),
             { 8, 8 }, qRgb(0, 255, 0) },
         // Of two the same size, the deeper, whatever depths the directory gives them.
         { "the deeper of two",
-            iconFile({ { 5, 3, 32, iconImage(bits24) }, { 5, 3, 1, iconDib32(5, 3, qRgba(0, 0, 255, 255)) } }),
+            iconFile(
+                { { 5, 3, 32, iconImage(bits24) }, { 5, 3, 1, iconDib32(5, 3, qRgba(0, 0, 255, 255)) } }),
             { 5, 3 }, qRgb(0, 0, 255) },
         { "a PNG entry whose stated length stops 8 bytes short", shortPng, { 16, 16 }, qRgb(0, 0, 255) },
     };
@@ -132,7 +135,8 @@ TEST(IcoReader, RefusalsNameTheirCause)
         { "an image beyond the end of the file", beyond, "beyond the end of the file" },
         { "an image cut short", iconFile({ { 5, 3, 24, image.left(60) } }), "the icon's image is cut short" },
         { "half a mask", iconFile({ { 5, 3, 24, image.chopped(4) } }), "the icon's mask is cut short" },
-        { "a bitmap of 3 bits", iconFile({ { 5, 3, 24, image.left(14) + QByteArray("\3", 1) + image.mid(15) } }),
+        { "a bitmap of 3 bits",
+            iconFile({ { 5, 3, 24, image.left(14) + QByteArray("\3", 1) + image.mid(15) } }),
             "3 bits a pixel" },
     };
     for (const auto& c : cases) {
@@ -142,7 +146,8 @@ TEST(IcoReader, RefusalsNameTheirCause)
         EXPECT_TRUE(p.error.contains(QString::fromUtf8(c.reason))) << p.error.toStdString();
     }
     // With no mask at all the image is taken as opaque.
-    const picture::LoadedPicture p = picture::decodePicture(iconFile({ { 5, 3, 24, image.chopped(12) } }), kWhite);
+    const picture::LoadedPicture p
+        = picture::decodePicture(iconFile({ { 5, 3, 24, image.chopped(12) } }), kWhite);
     ASSERT_TRUE(p.ok()) << p.error.toStdString();
     EXPECT_EQ(p.image.pixel(4, 0), expectedColour(bits24, 4, 0));
 }

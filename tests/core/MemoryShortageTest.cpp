@@ -127,7 +127,8 @@ TEST(MemoryShortage, FailsTheFileWithAClearReason)
         { "grey JPEG, plain at full size: the 32-bit copy", greyJpeg, 8000, "jpg", 0, 8000, 160 * kMiB },
         // 64 MiB of picture read whole (the plain method to its own size: nothing to reduce),
         // laid over the background in place: the picture itself cannot be had.
-        { "BMP with alpha, plain at full size: the picture", bmp32WithAlpha, 4000, "bmp", 0, 4000, 48 * kMiB },
+        { "BMP with alpha, plain at full size: the picture", bmp32WithAlpha, 4000, "bmp", 0, 4000,
+            48 * kMiB },
         // The 16 MiB picture and the 256 MiB view fit; the stretched copy, as large, does not.
         // Were its failure missed, the 192 MiB of the written file would fit.
         { "BMP, plain stretch: the scaled copy", bmp24, 2000, "bmp", 0, 8000, 480 * kMiB },
