@@ -218,8 +218,13 @@ bool DibRows::readRle(unsigned char* pixels)
             return fail(endsEarly);
         }
         if (count > 0) {
-            for (int i = 0; i < count; ++i)
-                put(four ? (i % 2 == 0 ? unsigned(code) >> 4 : unsigned(code) & 15) : unsigned(code));
+            // A run: one colour, or two by turns.
+            const std::uint32_t first = colours_[four ? unsigned(code) >> 4 : unsigned(code)];
+            const std::uint32_t second = four ? colours_[unsigned(code) & 15] : first;
+            const std::int64_t end = std::min<std::int64_t>(x + count, width);
+            for (std::int64_t i = x; i < end; ++i)
+                out[i] = (i - x) % 2 == 0 ? first : second;
+            x += count;
             continue;
         }
         switch (code) {
