@@ -32,7 +32,7 @@ fi
 kinds=(24bit 8bit rle8 32bit-alpha)
 tools=("thumbrix averaging" "thumbrix plain")
 [ -n "$other" ] && tools+=("other averaging" "other plain")
-tools+=("GraphicsMagick -thumbnail" "ImageMagick -thumbnail")
+tools+=("GraphicsMagick -thumbnail" "ImageMagick -thumbnail" "cat (the read floor)")
 command_for() { # tool, picture path
   local bin=$convert_bin
   case "$1" in other*) bin=$other ;; esac
@@ -42,6 +42,7 @@ command_for() { # tool, picture path
     *plain) echo "$tc --method plain $2" ;;
     "GraphicsMagick -thumbnail") echo "gm convert -limit threads 1 $2 -thumbnail 64x64 $out/gm.bmp" ;;
     "ImageMagick -thumbnail") echo "convert -limit thread 1 $2 -thumbnail 64x64 $out/im.bmp" ;;
+    "cat (the read floor)") echo "cat $2" ;;
   esac
 }
 

@@ -49,6 +49,9 @@ QSize pngHeaderSize(const QByteArray& png)
 
 EmbeddedPicture decodeEmbeddedPng(const QByteArray& png)
 {
+    // Only a PNG: a BMP inside a BMP inside a BMP would have no end.
+    if (!isPng(png))
+        return { {}, QCoreApplication::translate("picture", "the PNG picture inside it cannot be read") };
     QBuffer buffer;
     buffer.setData(png);
     buffer.open(QIODevice::ReadOnly);
@@ -66,7 +69,7 @@ EmbeddedPicture decodeEmbeddedPng(const QByteArray& png)
     // FALLBACK until the format table has a PNG reader: Qt's, for these embedded bytes only.
     QImageReader reader(&buffer, "png");
     const QSize size = reader.size();
-    if (!size.isValid() || !isPng(png))
+    if (!size.isValid())
         return { {}, QCoreApplication::translate("picture", "the PNG picture inside it cannot be read") };
     if (!fitsPictureLimits(size.width(), size.height()))
         return { {}, beyondLimits(size) };

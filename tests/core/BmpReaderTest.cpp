@@ -241,6 +241,8 @@ TEST(BmpReader, RefusalsNameTheirCause)
         { "a file header alone", bits24.left(14), "cut short" },
         { "an embedded JPEG that is not one", bmpFile(infoHeader(40, 5, 3, 0, 4), QByteArray(64, 'x')),
             "the JPEG picture inside the BMP file cannot be read" },
+        { "an embedded PNG that is a BMP", bmpFile(infoHeader(40, 5, 3, 0, 5), bits24),
+            "the PNG picture inside the BMP file cannot be read" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
