@@ -1,8 +1,8 @@
 // Any bytes as a picture file, through both methods at a few target sizes: either a BMP comes
 // out or a clear error, never a crash, a hang or an allocation beyond the picture limit. The
-// averaging method reads JPEGs, plain BMPs, PNGs and TIFFs row by row as well: that must give the
-// same pixels, and, within the limits that both paths share, fail exactly where the whole picture
-// fails.
+// averaging method reads JPEGs, BMPs (uncompressed or RLE), PNGs and TIFFs row by row as well:
+// that must give the same pixels, and, within the limits that both paths share, fail exactly where
+// the whole picture fails.
 // The first byte picks the method, the fit and the size; the rest is the file.
 
 #include "picture/AlphaOver.h"
@@ -112,9 +112,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Row by row a picture may be larger than one read whole: only within the smaller limits
         // do both paths take the same files.
         else if (opened.rows
-            && picture::fitsPictureLimits(opened.rows->storedSize().width(), opened.rows->storedSize().height()))
+            && picture::fitsPictureLimits(opened.rows->storedSize().width(), opened.rows->storedSize().height())) {
+            // Rows with alpha are laid over the background as the conversion lays them.
+            opened.rows = picture::opaqueRows(std::move(opened.rows), qRgb(255, 255, 255));
             streamedOk = SizeChangeRows(
                 s, *opened.rows, rowLayoutFor(opened.transformation, opened.rows->bottomUp()), streamed);
+        }
     }
     if (streamedOk && *streamedOk != picture.ok())
         std::abort();

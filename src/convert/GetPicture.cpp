@@ -37,9 +37,9 @@ ConversionResult outOfMemory(const QString& source, const QString& output)
     return { ConversionResult::Outcome::Failed, source, output, notEnoughMemory() };
 }
 
-// The averaging method reads a JPEG or an uncompressed BMP row by row into the filter, without
-// the picture ever being whole in memory; the result is the same to the byte. False when the file
-// is not of such a kind; `failure` is set when it is but could not be read to its end.
+// The averaging method reads a JPEG or an uncompressed or RLE BMP row by row into the filter,
+// without the picture ever being whole in memory; the result is the same to the byte. False when
+// the file is not of such a kind; `failure` is set when it is but could not be read to its end.
 bool drawStreamed(const QString& source, const Settings& settings, picture::PictureSurface& loadPic,
     picture::PictureSurface& view, QString& failure, QString& note)
 {

@@ -1,7 +1,9 @@
 #include "PictureReader.h"
 
+#include "BmpReader.h"
 #include "GifReader.h"
 #include "HeifReader.h"
+#include "IcoReader.h"
 #include "PngReader.h"
 #include "TiffReader.h"
 #include "WebpReader.h"
@@ -12,6 +14,8 @@ namespace {
 
 // Each format's reader, in the order its first bytes are tried; one line each.
 const PictureFormat kFormats[] = {
+    { "bmp", acceptsBmp, openBmp },
+    { "ico", acceptsIcon, openIcon },
     { "png", isPng, openPng },
     { "tiff", isTiff, openTiff },
     { "gif", isGif, openGif },

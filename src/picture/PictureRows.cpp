@@ -1,6 +1,5 @@
 #include "PictureRows.h"
 
-#include "BmpRowSource.h"
 #include "ColourProfile.h"
 #include "host/FileSystem.h"
 #include "JpegEnd.h"
@@ -82,11 +81,6 @@ PictureRows openPictureRows(std::unique_ptr<QIODevice> file)
         const ColourModel model = jpeg->colourModel();
         opened.rows = std::move(jpeg);
         colourRows(opened, profile, model);
-    } else if (format == "bmp") {
-        BmpRowSource::Opened bmp = BmpRowSource::open(std::move(file));
-        if (bmp.tooLarge)
-            opened.refusal = beyondStreamLimits(bmp.tooLarge->width(), bmp.tooLarge->height());
-        opened.rows = std::move(bmp.rows);
     }
     return opened;
 }

@@ -13,8 +13,8 @@
 namespace thumbrix::picture {
 
 /// A picture file opened to be read row by row, when it is of a kind that can be: a JPEG with
-/// its end, an uncompressed 24- or 32-bit BMP with all its rows, or a file whose reader hands out
-/// rows (a PNG that is not interlaced, most TIFFs), within the stream limits.
+/// its end, an uncompressed or RLE BMP with all its rows, or a file whose reader hands out rows
+/// (a PNG that is not interlaced, most TIFFs), within the stream limits.
 struct PictureRows {
     // Declared in the order they depend on each other: the rows go first, the file last.
     std::unique_ptr<QIODevice> file;

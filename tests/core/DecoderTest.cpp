@@ -141,12 +141,11 @@ TEST(PictureDecoder, BmpVariants)
         ASSERT_TRUE(p.ok()) << p.error.toStdString();
         ASSERT_EQ(p.image.size(), QSize(3, 2));
         EXPECT_EQ(p.fullSize, QSize(3, 2));
-        // Qt widens 5- and 6-bit channels by a shift alone (31 gives 248).
-        const int tolerance = std::string(v).starts_with("16-bit") ? 7 : 0;
+        // 5- and 6-bit channels are widened by scaling: 31 gives 255, not the 248 of a shift.
         const QRgb expected[2][3] = { { A, B, C }, { D, E, F } };
         for (int y = 0; y < 2; ++y)
             for (int x = 0; x < 3; ++x)
-                EXPECT_TRUE(near(p.image.pixel(x, y), expected[y][x], tolerance))
+                EXPECT_EQ(p.image.pixel(x, y), expected[y][x])
                     << "at " << x << "," << y << ": " << std::hex << p.image.pixel(x, y);
     }
 }
@@ -345,7 +344,8 @@ TEST(PictureDecoder, RefusesWhatItCannotRead)
         { "header claims a huge size", bmpFile(infoHeader(40, 20000, 20000, 24, 0), QByteArray(64, '\0')),
             "at most 16384 pixels a side" },
         { "jpeg cut after its header", jpegOf(halves(64, 64, A, B)).left(200), "cannot be read" },
-        { "icon whose PNG claims 30000 × 30000 pixels", hugePngIcon(), "not a readable" },
+        { "icon whose PNG claims 30000 × 30000 pixels", hugePngIcon(),
+            "30000 × 30000 pixels; a picture may" },
         { "jpeg cut inside its picture", jpegOf(halves(64, 64, A, B)).chopped(40), "cut short" },
         { "uncompressed bmp shorter than its header says", bmpVariant("24-bit bottom-up").chopped(5),
             "shorter than its header" },

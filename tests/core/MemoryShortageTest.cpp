@@ -125,8 +125,10 @@ TEST(MemoryShortage, FailsTheFileWithAClearReason)
         // 64 MiB of grey pixels are read whole (the plain method at full size; the averaging
         // method would read the rows one by one); their 32-bit copy of 256 MiB cannot be had.
         { "grey JPEG, plain at full size: the 32-bit copy", greyJpeg, 8000, "jpg", 0, 8000, 160 * kMiB },
-        // 64 MiB of picture (the file is read as a stream); the opaque copy, 64 MiB more, cannot be had.
-        { "BMP with alpha: the opaque copy", bmp32WithAlpha, 4000, "bmp", 0, 64, 100 * kMiB },
+        // 64 MiB of picture read whole (the plain method to its own size: nothing to reduce),
+        // laid over the background in place: the picture itself cannot be had.
+        { "BMP with alpha, plain at full size: the picture", bmp32WithAlpha, 4000, "bmp", 0, 4000,
+            48 * kMiB },
         // The 16 MiB picture and the 256 MiB view fit; the stretched copy, as large, does not.
         // Were its failure missed, the 192 MiB of the written file would fit.
         { "BMP, plain stretch: the scaled copy", bmp24, 2000, "bmp", 0, 8000, 480 * kMiB },

@@ -1,5 +1,5 @@
 #include "convert/GetPicture.h"
-#include "picture/BmpRowSource.h"
+#include "picture/BmpReader.h"
 #include "picture/BmpWriter.h"
 #include "picture/JpegRowSource.h"
 #include "picture/PictureDecoder.h"
@@ -392,13 +392,14 @@ TEST(RowSources, AReadErrorFailsWithItsReasonRatherThanAGreyPicture)
     // The headers lie in the first half of each file; the error comes while the pixels are read.
     const auto failingHalf
         = [](const QByteArray& bytes) { return std::make_unique<FailingFile>(bytes, bytes.size() / 2); };
+    const auto bmpDevice = failingHalf(bmp); // outlives the rows read from it
     const struct {
         const char* name;
         std::unique_ptr<picture::RowSource> rows;
     } sources[] = {
         { "baseline JPEG", std::make_unique<picture::JpegRowSource>(failingHalf(baseline)) },
         { "progressive JPEG", std::make_unique<picture::JpegRowSource>(failingHalf(progressive)) },
-        { "BMP", picture::BmpRowSource::open(failingHalf(bmp)).rows },
+        { "BMP", picture::openBmp(*bmpDevice)->takeRows() },
     };
     for (const auto& source : sources) {
         SCOPED_TRACE(source.name);
