@@ -33,6 +33,9 @@ public:
     std::int64_t workingMemory() const override { return DibRows::workingMemory(format_); }
     QImage readWhole() override;
     QString error() const override { return error_; }
+    // Known once an embedded picture is read.
+    QByteArray iccProfile() const override { return profile_; }
+    ColourModel colourModel() const override { return model_; }
 
 private:
     bool byRows() const { return format_.coding != DibCoding::Jpeg && format_.coding != DibCoding::Png; }
@@ -45,6 +48,8 @@ private:
     QByteArray embedded_; ///< an embedded JPEG or PNG file
     QSize size_;
     QString error_;
+    QByteArray profile_;
+    ColourModel model_ = ColourModel::Rgb;
 };
 
 BmpReader::BmpReader(QIODevice& file)
@@ -154,6 +159,7 @@ QImage BmpReader::embedded()
     if (format_.coding == DibCoding::Png) {
         EmbeddedPicture png = decodeEmbeddedPng(embedded_);
         error_ = png.error;
+        profile_ = png.iccProfile;
         return std::move(png.image);
     }
     QBuffer buffer;
@@ -169,6 +175,9 @@ QImage BmpReader::embedded()
         error_ = jpeg.error;
         return {};
     }
+    // A CMYK JPEG comes as its inks; the colour step after the reader makes them RGB.
+    profile_ = jpeg.iccProfile;
+    model_ = jpeg.colourModel;
     if (jpeg.image.format() == QImage::Format_RGB32)
         return std::move(jpeg.image);
     QImage image = jpeg.image.convertToFormat(QImage::Format_RGB32);

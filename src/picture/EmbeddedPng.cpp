@@ -2,10 +2,10 @@
 
 #include "PictureLimits.h"
 #include "PictureReader.h"
+#include "PngReader.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QImageReader>
 
 #include <new>
 
@@ -32,11 +32,6 @@ std::uint32_t be32(const QByteArray& b, qsizetype at)
 
 } // namespace
 
-bool isPng(const QByteArray& bytes)
-{
-    return bytes.startsWith("\x89PNG\r\n\x1a\n");
-}
-
 QSize pngHeaderSize(const QByteArray& png)
 {
     if (png.size() < 24 || !isPng(png) || png.mid(12, 4) != "IHDR")
@@ -51,37 +46,23 @@ EmbeddedPicture decodeEmbeddedPng(const QByteArray& png)
 {
     // Only a PNG: a BMP inside a BMP inside a BMP would have no end.
     if (!isPng(png))
-        return { {}, QCoreApplication::translate("picture", "the PNG picture inside it cannot be read") };
+        return { {}, QCoreApplication::translate("picture", "the PNG picture inside it cannot be read"), {} };
     QBuffer buffer;
     buffer.setData(png);
     buffer.open(QIODevice::ReadOnly);
     if (const PictureFormat* format = formatOf(png.left(kFormatHeadBytes))) {
         const std::unique_ptr<PictureReader> reader = format->open(buffer);
         if (!reader->error().isEmpty())
-            return { {}, reader->error() };
+            return { {}, reader->error(), {} };
         const QSize size = reader->storedSize();
         if (!fitsPictureLimits(size.width(), size.height()))
-            return { {}, beyondLimits(size) };
+            return { {}, beyondLimits(size), {} };
         QImage image = reader->readWhole();
-        return { std::move(image), image.isNull() ? reader->error() : QString() };
+        const QString error = image.isNull() ? reader->error() : QString();
+        return { std::move(image), error, reader->iccProfile() };
     }
 
-    // FALLBACK until the format table has a PNG reader: Qt's, for these embedded bytes only.
-    QImageReader reader(&buffer, "png");
-    const QSize size = reader.size();
-    if (!size.isValid())
-        return { {}, QCoreApplication::translate("picture", "the PNG picture inside it cannot be read") };
-    if (!fitsPictureLimits(size.width(), size.height()))
-        return { {}, beyondLimits(size) };
-    QImage image = reader.read();
-    if (image.isNull())
-        return { {},
-            QCoreApplication::translate("picture", "the PNG picture inside it cannot be read (%1)")
-                .arg(reader.errorString()) };
-    image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    if (image.isNull())
-        throw std::bad_alloc();
-    return { std::move(image), {} };
+    return { {}, QCoreApplication::translate("picture", "the PNG picture inside it cannot be read"), {} };
 }
 
 } // namespace thumbrix::picture

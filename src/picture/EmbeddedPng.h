@@ -12,6 +12,7 @@ namespace thumbrix::picture {
 struct EmbeddedPicture {
     QImage image;
     QString error;
+    QByteArray iccProfile; ///< the embedded picture's own colour profile; empty when none
 };
 
 /// The PNG file `png` (inside a BMP or an icon), by the PNG reader of the format table, within
@@ -20,8 +21,5 @@ EmbeddedPicture decodeEmbeddedPng(const QByteArray& png);
 
 /// The width and height a PNG's header states; an invalid size when it has none.
 QSize pngHeaderSize(const QByteArray& png);
-
-/// Whether the bytes begin with PNG's signature.
-bool isPng(const QByteArray& bytes);
 
 } // namespace thumbrix::picture

@@ -3,6 +3,7 @@
 #include "DibFormat.h"
 #include "DibRows.h"
 #include "EmbeddedPng.h"
+#include "PngReader.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -133,6 +134,9 @@ public:
     QSize storedSize() const override { return chosen_.size; }
     QImage readWhole() override;
     QString error() const override { return error_; }
+    // Known once an embedded picture is read.
+    QByteArray iccProfile() const override { return profile_; }
+    ColourModel colourModel() const override { return model_; }
 
 private:
     QImage bitmap();
@@ -140,6 +144,8 @@ private:
     QIODevice& file_;
     Entry chosen_;
     QString error_;
+    QByteArray profile_;
+    ColourModel model_ = ColourModel::Rgb;
 };
 
 IcoReader::IcoReader(QIODevice& file)
@@ -185,6 +191,7 @@ QImage IcoReader::readWhole()
     if (chosen_.png) {
         EmbeddedPicture png = decodeEmbeddedPng(pngBytes(file_, chosen_));
         error_ = png.error;
+        profile_ = png.iccProfile;
         return std::move(png.image);
     }
     return bitmap();

@@ -113,7 +113,6 @@ LoadedPicture decodedByReader(
     const QSize stored = reader->storedSize();
     const QImageIOHandler::Transformations turn = reader->transformation();
     const QSize upright = swapsSides(turn) ? stored.transposed() : stored;
-    const ColourStep colour = colourStepFor(reader->iccProfile(), reader->colourModel());
     if (reducedSize && fitsStreamLimits(stored.width(), stored.height())) {
         const QSize wanted = reducedSize(upright);
         const int factor = reductionFactor(stored, swapsSides(turn) ? wanted.transposed() : wanted);
@@ -121,6 +120,7 @@ LoadedPicture decodedByReader(
         const std::int64_t heldHeight = (std::int64_t(stored.height()) + factor - 1) / factor;
         if (factor > 1 && fitsPictureLimits(heldWidth, heldHeight)) {
             if (std::unique_ptr<RowSource> rows = reader->takeRows()) {
+                const ColourStep colour = colourStepFor(reader->iccProfile(), reader->colourModel());
                 rows = opaqueRows(colouredRows(std::move(rows), colour), background);
                 QImage image = reducedPicture(*rows, factor);
                 if (image.isNull())
@@ -136,6 +136,8 @@ LoadedPicture decodedByReader(
     QImage image = reader->readWhole();
     if (image.isNull())
         return { {}, {}, reader->error() };
+    // After the pixels: a picture inside another file brings its profile with it.
+    const ColourStep colour = colourStepFor(reader->iccProfile(), reader->colourModel());
     image = colouredPicture(std::move(image), colour);
     if (image.hasAlphaChannel())
         image = alphaOverBackground(std::move(image), background);
