@@ -24,6 +24,9 @@ const QString kAFolder = QStringLiteral("passed over: a folder (--recursive conv
 
 bool isUpToDate(const BatchItem& item)
 {
+    // The system would read such a name cut at the NUL, as another file: the conversion refuses it.
+    if (item.source.contains(QChar(u'\0')) || item.output.contains(QChar(u'\0')))
+        return false;
     const auto output = host::modificationTime(item.output);
     const auto source = host::modificationTime(item.source);
     // Equal times convert again: the source may have changed within the clock's tick.

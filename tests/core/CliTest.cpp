@@ -4,6 +4,7 @@
 #include "cli/Progress.h"
 #include "host/FileName.h"
 #include "picture/PictureDecoder.h"
+#include "settings/Settings.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -272,6 +273,41 @@ TEST(ThumbrixConvert, ReadsFileLists)
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_EQ(r.out, "");
     }
+}
+
+TEST(ThumbrixConvert, ANulInANameFailsTheFileAndWritesNothing)
+{
+    QTemporaryDir dir;
+    const QByteArray ini = QByteArray("[SaveFileSetting]\nPrefix=photo.jpg\0x\n", 38);
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath("nul.ini"), ini));
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath("empty.ini"), ""));
+    ASSERT_TRUE(fixtures::writeSolid(dir.filePath("photo.jpg"), 20, 20, qRgb(0, 90, 0), "JPEG"));
+    ASSERT_TRUE(fixtures::writeSolid(dir.filePath("a.jpg"), 20, 20, qRgb(90, 0, 0), "JPEG"));
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath("list"), QByteArray("a.jpg\0zz.bmp\n", 13)));
+    const QByteArray photo = fixtures::readFile(dir.filePath("photo.jpg"));
+    const QStringList before = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        const char* reason;
+    };
+    for (const Case& c : { Case { "a prefix", { "--ini", "nul.ini", "a.jpg", "photo.jpg" }, "output holds a NUL" },
+             Case { "a list entry", { "--ini", "empty.ini", "--files-from", "list" }, "name holds a NUL" } }) {
+        SCOPED_TRACE(c.name);
+        const ProcessRun r = convert(c.arguments, dir.path());
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(r.err.contains(c.reason)) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(QChar(u'\0')));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), before);
+        EXPECT_EQ(fixtures::readFile(dir.filePath("photo.jpg")), photo);
+    }
+    // The setting keeps what the file holds: the file stays as the user wrote it.
+    thumbrix::Settings settings;
+    thumbrix::LoadSettingsFrom(settings, dir.filePath("nul.ini"), dir.path());
+    EXPECT_EQ(settings.Prefix, QString::fromUtf8("photo.jpg\0x", 11));
+    EXPECT_EQ(fixtures::readFile(dir.filePath("nul.ini")), ini);
 }
 
 #ifndef Q_OS_WIN
