@@ -58,6 +58,9 @@ int main(int argc, char* argv[])
     for (const QString& path : given)
         request.paths << host::absolutePath(path);
 
+    // A line at a time, so that a reader of the list sees each file as it is written, and a
+    // reader that went away is noticed at the next file rather than kilobytes later.
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
     cli::Report report(parsed.quiet, ::isatty(STDERR_FILENO) == 1);
     const cli::Plan plan = cli::planConversion(request);
     for (const QString& line : plan.passedOver)
@@ -67,8 +70,9 @@ int main(int argc, char* argv[])
 
     bool anyFailed = !plan.failures.isEmpty();
     cli::stopOnInterrupt();
+    cli::stopWhenOutputCloses();
     BatchControl control;
-    control.stopRequested = [] { return cli::interruptSignal() != 0; };
+    control.stopRequested = [] { return cli::interruptSignal() != 0 || cli::outputClosed(); };
     control.viewPart = QSize(); // nothing is shown
     report.startProgress(plan.items.size());
     const BatchSummary summary = runBatch(
@@ -91,6 +95,14 @@ int main(int argc, char* argv[])
                 : QStringLiteral("%1 files were up to date and passed over").arg(plan.upToDate));
     // The list of written files is part of the result: a list cut short (a full disk) fails.
     const bool listWritten = std::fflush(stdout) == 0 && !std::ferror(stdout);
+    if (cli::outputClosed()) {
+        // Whoever read the list is gone; converting on would be work no one asked to see.
+        report.failed(QCoreApplication::translate("cli",
+            "stopped: standard output was closed before the end; %1 of %2 files were not converted")
+                          .arg(summary.notStarted)
+                          .arg(plan.items.size()));
+        return 1;
+    }
     if (!listWritten)
         report.failed(
             QStringLiteral("standard output cannot be written: the list of written files is not whole"));

@@ -140,6 +140,28 @@ TEST(ThumbrixConvert, AnInterruptStopsOnceTheFilesBeingWrittenAreWhole)
         EXPECT_EQ(sizeOf(dir.filePath("tx_a.bmp")), QSize(300, 200));
     }
 }
+
+TEST(ThumbrixConvert, AClosedStandardOutputStopsTheRunAsAnInterruptDoes)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath("empty.ini"), ""));
+    ASSERT_TRUE(fixtures::writeSolid(dir.filePath("a.jpg"), 300, 200, qRgb(0, 90, 0), "JPEG"));
+    // The reader takes one line's start and goes; the converter's status is the pipe's first.
+    QProcess shell;
+    shell.setWorkingDirectory(dir.path());
+    shell.start("bash", { "-c", QStringLiteral("'%1' --ini empty.ini --size 300x200 --jobs 2 $(printf 'a.jpg %.0s' "
+                                               "{1..400}) 2>err.txt | head -c 10 >/dev/null; "
+                                               "exit ${PIPESTATUS[0]}")
+                                    .arg(THUMBRIX_CONVERT) });
+    ASSERT_TRUE(shell.waitForFinished(60000));
+    EXPECT_EQ(shell.exitCode(), 1);
+    const QByteArray err = fixtures::readFile(dir.filePath("err.txt"));
+    EXPECT_TRUE(err.contains("standard output was closed")) << err.toStdString();
+    EXPECT_FALSE(err.contains(" 0 of 400 files were not converted")) << err.toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+        (QStringList { "a.jpg", "empty.ini", "err.txt", "tx_a.bmp" }));
+    EXPECT_EQ(sizeOf(dir.filePath("tx_a.bmp")), QSize(300, 200));
+}
 #endif
 
 } // namespace
