@@ -7,6 +7,7 @@
 #include "Interrupt.h"
 #include "Progress.h"
 #include "convert/Batch.h"
+#include "convert/QtMessages.h"
 #include "host/FileName.h"
 #include "host/FileSystem.h"
 #include "host/MemoryPolicy.h"
@@ -25,9 +26,26 @@
 
 using namespace thumbrix;
 
+namespace {
+
+bool quietRun = false;
+
+// Qt's messages (a picture reader's "Corrupt JPEG data: ...") are told as the converter's own:
+// with the name of the file they are about, and not under -q.
+void onQtMessage(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (catchQtMessage(message))
+        return;
+    if (!quietRun || type == QtFatalMsg)
+        std::fputs(qUtf8Printable(QStringLiteral("thumbrix-convert: ") + message + u'\n'), stderr);
+}
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
     host::keepLargeBlocksForReuse();
+    qInstallMessageHandler(onQtMessage);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("thumbrix"));
 
@@ -61,6 +79,7 @@ int main(int argc, char* argv[])
     // A line at a time, so that a reader of the list sees each file as it is written, and a
     // reader that went away is noticed at the next file rather than kilobytes later.
     std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+    quietRun = parsed.quiet;
     cli::Report report(parsed.quiet, ::isatty(STDERR_FILENO) == 1);
     const cli::Plan plan = cli::planConversion(request);
     for (const QString& line : plan.passedOver)
@@ -79,6 +98,11 @@ int main(int argc, char* argv[])
         plan.items, parsed.settings, parsed.jobs,
         [&](std::size_t, const BatchResult& done) {
             const ConversionResult& result = done.result;
+            for (const QString& message : done.qtMessages) {
+                // The reason of a failure often is the reader's message already.
+                if (!result.error.contains(message))
+                    report.note(host::displayFileName(result.source) + QStringLiteral(": ") + message);
+            }
             if (result.outcome == ConversionResult::Outcome::Converted) {
                 report.written(result.output);
             } else if (result.outcome == ConversionResult::Outcome::Failed) {

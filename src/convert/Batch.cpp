@@ -2,6 +2,7 @@
 
 #include "MemoryBudget.h"
 #include "OutputName.h"
+#include "QtMessages.h"
 
 #include "host/FileSystem.h"
 
@@ -165,9 +166,11 @@ BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& setti
             }
             lock.unlock();
             // With one worker nothing runs beside the item: no estimate is needed.
-            const std::int64_t estimate = threads == 1 || items[*k].output.isEmpty()
-                ? 0
-                : estimatedConversionMemory(items[*k].source, settings);
+            std::int64_t estimate = 0;
+            if (threads > 1 && !items[*k].output.isEmpty()) {
+                QtMessageCatcher headerOnly; // the conversion reads the header again and says it then
+                estimate = estimatedConversionMemory(items[*k].source, settings);
+            }
             budget.acquire(*k, estimate);
             lock.lock();
             if (stopTaken()) {
@@ -183,9 +186,11 @@ BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& setti
             if (control.aroundItem)
                 control.aroundItem(*k, ItemPhase::Starting);
             BatchResult done;
+            QtMessageCatcher messages;
             done.result = items[*k].output.isEmpty()
                 ? ConversionResult { ConversionResult::Outcome::Ignored, items[*k].source, {}, {} }
                 : convertFile(items[*k].source, items[*k].output, settings, loadPic, view);
+            done.qtMessages = messages.take();
             if (done.result.outcome == ConversionResult::Outcome::Converted && !control.viewPart.isEmpty())
                 done.view
                     = view.image().copy(QRect(QPoint(0, 0), view.image().size().boundedTo(control.viewPart)));

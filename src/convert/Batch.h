@@ -43,6 +43,7 @@ std::vector<ReplacedOutput> replacedOutputs(
 struct BatchResult {
     ConversionResult result;
     QImage view;
+    QStringList qtMessages; ///< what Qt said while the file was converted (QtMessages.h), each once
 };
 
 /// Where a worker is with one item.

@@ -297,6 +297,30 @@ TEST(ThumbrixConvert, ReadsFileLists)
     }
 }
 
+TEST(ThumbrixConvert, QtsWarningsNameTheirFileAndKeepQuietUnderQuiet)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath("empty.ini"), ""));
+    ASSERT_TRUE(fixtures::writeSolid(dir.filePath("a.jpg"), 20, 20, qRgb(0, 90, 0), "JPEG"));
+    // Stray bytes before a segment: Qt's reader warns of them while it reads the header; the
+    // picture converts all the same.
+    QByteArray stray = fixtures::readFile(dir.filePath("a.jpg"));
+    stray.insert(stray.indexOf("\xFF\xDB"), QByteArray(3, '\0'));
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath("stray.jpg"), stray));
+    const QString warning = dir.filePath("stray.jpg") + ": Corrupt JPEG data: 3 extraneous bytes";
+    for (const char* method : { "plain", "average" }) {
+        SCOPED_TRACE(method);
+        ProcessRun r = convert({ "--ini", "empty.ini", "--method", method, "--jobs", "2", "stray.jpg", "a.jpg" },
+            dir.path());
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.err.count(warning), 1) << r.err.toStdString();
+        EXPECT_EQ(lines(r.err).size(), 1) << r.err.toStdString();
+        r = convert({ "--ini", "empty.ini", "--method", method, "-q", "stray.jpg" }, dir.path());
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.err, "");
+    }
+}
+
 TEST(ThumbrixConvert, ANulInANameFailsTheFileAndWritesNothing)
 {
     QTemporaryDir dir;
