@@ -433,6 +433,39 @@ TEST(ThumbrixConvert, UpdatePassesOverFilesWithNewerOutputs)
     }
 }
 
+TEST(ThumbrixConvert, UpdateDecidesPerOutputOverAllItsSources)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath("empty.ini"), ""));
+    // Two sources of one output; the later one, the JPEG, is what a full run leaves in it.
+    const QString bmp = dir.filePath("photo.bmp"), jpg = dir.filePath("photo.jpg"), output = dir.filePath("tx_photo.bmp");
+    ASSERT_TRUE(fixtures::writeSolid(bmp, 16, 16, qRgb(255, 0, 0), "BMP"));
+    ASSERT_TRUE(fixtures::writeSolid(jpg, 16, 16, qRgb(0, 0, 255), "JPEG"));
+    const QDateTime then(QDate(2020, 1, 1), QTime(12, 0));
+    struct Case {
+        const char* name;
+        qint64 bmpAfterOutput, jpgAfterOutput; // seconds
+        bool converted;
+    };
+    for (const Case& c : { Case { "only the earlier source changed", 60, -60, true },
+             Case { "only the later source changed", -60, 60, true }, Case { "both changed", 60, 60, true },
+             Case { "neither changed", -60, -60, false } }) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(fixtures::writeSolid(output, 16, 16, qRgb(0, 255, 0), "BMP"));
+        setModified(output, then);
+        setModified(bmp, then.addSecs(c.bmpAfterOutput));
+        setModified(jpg, then.addSecs(c.jpgAfterOutput));
+        const ProcessRun r = convert({ "--ini", "empty.ini", "--update", "photo.bmp", "photo.jpg" }, dir.path());
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out, c.converted ? output + "\n" : QString());
+        EXPECT_TRUE(r.err.contains(c.converted ? "0 files were up to date" : "2 files were up to date"))
+            << r.err.toStdString();
+        const QRgb pixel = thumbrix::picture::LoadPicture(output, 0).image.pixel(8, 8);
+        EXPECT_EQ(qGreen(pixel) > 200, !c.converted) << std::hex << pixel;
+        EXPECT_EQ(qBlue(pixel) > 200, c.converted) << std::hex << pixel;
+    }
+}
+
 // The program under a pseudo-terminal: `script` gives it one as standard error, while standard
 // output goes to a file.
 QByteArray underTerminal(const QStringList& arguments, const QString& workingFolder)
