@@ -4,6 +4,7 @@
 #include "OutputName.h"
 #include "QtMessages.h"
 
+#include "host/CaseFolding.h"
 #include "host/FileSystem.h"
 
 #include <algorithm>
@@ -19,17 +20,18 @@ namespace thumbrix {
 namespace {
 
 // The names under which a path's file is known: its folder resolved with the name as it stands
-// (an output not yet written is known so), and with every link resolved when it exists. Two
-// paths name the same file when they share a key.
-std::vector<QString> fileKeys(const QString& path)
+// (an output not yet written is known so), and with every link resolved when it exists; in one
+// letter case where the folder's file system takes both cases for one name. Two paths name the
+// same file when they share a key.
+std::vector<QString> fileKeys(const QString& path, const FoldsCase& foldsCase)
 {
     std::vector<QString> keys { host::resolvedFolderPath(path) };
     if (const auto canonical = host::canonicalPath(path); canonical && *canonical != keys.front())
         keys.push_back(*canonical);
-#ifdef Q_OS_WIN
-    for (QString& key : keys)
-        key = key.toLower();
-#endif
+    for (QString& key : keys) {
+        if (foldsCase(key.left(std::max<qsizetype>(key.lastIndexOf(host::kPathSeparator), 1))))
+            key = key.toCaseFolded();
+    }
     return keys;
 }
 
@@ -45,15 +47,15 @@ std::vector<BatchItem> planBatch(
     return items;
 }
 
-std::vector<std::vector<std::size_t>> batchOrder(const std::vector<BatchItem>& items)
+std::vector<std::vector<std::size_t>> batchOrder(const std::vector<BatchItem>& items, const FoldsCase& foldsCase)
 {
     std::vector<std::vector<std::size_t>> before(items.size());
     std::map<QString, std::vector<std::size_t>> bySource, byOutput;
     for (std::size_t k = 0; k < items.size(); ++k) {
         if (items[k].output.isEmpty())
             continue; // ignored paths read and write nothing
-        const auto sources = fileKeys(items[k].source);
-        const auto outputs = fileKeys(items[k].output);
+        const auto sources = fileKeys(items[k].source, foldsCase);
+        const auto outputs = fileKeys(items[k].output, foldsCase);
         auto& wait = before[k];
         const auto waitFor = [&wait](const std::vector<std::size_t>& earlier) {
             wait.insert(wait.end(), earlier.begin(), earlier.end());
@@ -75,14 +77,14 @@ std::vector<std::vector<std::size_t>> batchOrder(const std::vector<BatchItem>& i
 }
 
 std::vector<ReplacedOutput> replacedOutputs(
-    const std::vector<BatchItem>& items, const std::vector<bool>& converted)
+    const std::vector<BatchItem>& items, const std::vector<bool>& converted, const FoldsCase& foldsCase)
 {
     std::map<QString, std::size_t> lastWriter; // by output key: the latest converted item
     std::vector<std::vector<QString>> outputKeys(items.size());
     for (std::size_t k = 0; k < items.size(); ++k) {
         if (!converted[k])
             continue;
-        outputKeys[k] = fileKeys(items[k].output);
+        outputKeys[k] = fileKeys(items[k].output, foldsCase);
         for (const QString& key : outputKeys[k])
             lastWriter[key] = k;
     }
@@ -94,8 +96,8 @@ std::vector<ReplacedOutput> replacedOutputs(
         if (last == k)
             continue;
         // The same file dropped again writes the same picture: nothing is lost.
-        const auto mine = fileKeys(items[k].source);
-        const auto theirs = fileKeys(items[last].source);
+        const auto mine = fileKeys(items[k].source, foldsCase);
+        const auto theirs = fileKeys(items[last].source, foldsCase);
         const bool sameSource = std::any_of(mine.begin(), mine.end(),
             [&](const QString& key) { return std::find(theirs.begin(), theirs.end(), key) != theirs.end(); });
         if (!sameSource)
