@@ -19,7 +19,8 @@ int main(int argc, char* argv[])
         }
         const QByteArray bytes = file.readAll();
         std::fprintf(stderr, "%s\n", argv[i]); // the one it aborts on is the last named
-        LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()));
+        LLVMFuzzerTestOneInput(
+            reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()));
     }
     return 0;
 }

@@ -120,9 +120,9 @@ int main(int argc, char* argv[])
     // The list of written files is part of the result: a list cut short (a full disk) fails.
     const bool listWritten = std::fflush(stdout) == 0 && !std::ferror(stdout);
     if (cli::outputClosed()) {
-        // Whoever read the list is gone; converting on would be work no one asked to see.
-        report.failed(QCoreApplication::translate("cli",
-            "stopped: standard output was closed before the end; %1 of %2 files were not converted")
+        // The list's reader went away: the run stopped as for SIGTERM, and says why.
+        report.failed(QCoreApplication::translate(
+            "cli", "stopped: standard output was closed before the end; %1 of %2 files were not converted")
                           .arg(summary.notStarted)
                           .arg(plan.items.size()));
         return 1;

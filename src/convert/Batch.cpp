@@ -47,7 +47,8 @@ std::vector<BatchItem> planBatch(
     return items;
 }
 
-std::vector<std::vector<std::size_t>> batchOrder(const std::vector<BatchItem>& items, const FoldsCase& foldsCase)
+std::vector<std::vector<std::size_t>> batchOrder(
+    const std::vector<BatchItem>& items, const FoldsCase& foldsCase)
 {
     std::vector<std::vector<std::size_t>> before(items.size());
     std::map<QString, std::vector<std::size_t>> bySource, byOutput;

@@ -57,7 +57,8 @@ std::optional<bool> seenToFoldCase(const QByteArray& folder)
             c = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
         if (swapped == name)
             continue;
-        struct stat given { }, other { };
+        struct stat given {
+        }, other {};
         if (::lstat((folder + '/' + name).constData(), &given) != 0)
             continue;
         if (::lstat((folder + '/' + swapped).constData(), &other) != 0)

@@ -187,7 +187,8 @@ QString readFailure(const JpegRowSource::Decoder& d)
     const QString message = QString::fromLocal8Bit(d.errors.message);
     // libjpeg's message names the precision (12 or 16 bits) or the process (lossless, hierarchical).
     if (d.errors.code == JERR_BAD_PRECISION || d.errors.code == JERR_SOF_UNSUPPORTED)
-        return QCoreApplication::translate("picture", "it is a kind of JPEG that is not read (%1)").arg(message);
+        return QCoreApplication::translate("picture", "it is a kind of JPEG that is not read (%1)")
+            .arg(message);
     return QStringLiteral("it cannot be read as a picture (%1)").arg(message);
 }
 

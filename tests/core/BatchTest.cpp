@@ -306,7 +306,8 @@ TEST(Batch, OnACaseFoldingDiskTheLaterOfTwoSpellingsOfAnOutputWins)
     BatchControl control;
     control.chooseNext = lastReady; // the later item first, were the order to let it
     const auto items = planBatch({ d + "/photo.jpg", d + "/Photo.bmp" }, s);
-    runBatch(items, s, 2, [](std::size_t, const BatchResult&) {}, control);
+    runBatch(
+        items, s, 2, [](std::size_t, const BatchResult&) {}, control);
     EXPECT_EQ(picture::LoadPicture(d + "/tx_photo.bmp", 0).image.pixel(5, 5), qRgb(0, 0, 200));
     EXPECT_EQ(replacedOutputs(items, { true, true }).size(), 1u);
 }

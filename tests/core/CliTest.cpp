@@ -149,10 +149,12 @@ TEST(ThumbrixConvert, AClosedStandardOutputStopsTheRunAsAnInterruptDoes)
     // The reader takes one line's start and goes; the converter's status is the pipe's first.
     QProcess shell;
     shell.setWorkingDirectory(dir.path());
-    shell.start("bash", { "-c", QStringLiteral("'%1' --ini empty.ini --size 300x200 --jobs 2 $(printf 'a.jpg %.0s' "
-                                               "{1..400}) 2>err.txt | head -c 10 >/dev/null; "
-                                               "exit ${PIPESTATUS[0]}")
-                                    .arg(THUMBRIX_CONVERT) });
+    shell.start("bash",
+        { "-c",
+            QStringLiteral("'%1' --ini empty.ini --size 300x200 --jobs 2 $(printf 'a.jpg %.0s' "
+                           "{1..400}) 2>err.txt | head -c 10 >/dev/null; "
+                           "exit ${PIPESTATUS[0]}")
+                .arg(THUMBRIX_CONVERT) });
     ASSERT_TRUE(shell.waitForFinished(60000));
     EXPECT_EQ(shell.exitCode(), 1);
     const QByteArray err = fixtures::readFile(dir.filePath("err.txt"));
@@ -310,8 +312,8 @@ TEST(ThumbrixConvert, QtsWarningsNameTheirFileAndKeepQuietUnderQuiet)
     const QString warning = dir.filePath("stray.jpg") + ": Corrupt JPEG data: 3 extraneous bytes";
     for (const char* method : { "plain", "average" }) {
         SCOPED_TRACE(method);
-        ProcessRun r = convert({ "--ini", "empty.ini", "--method", method, "--jobs", "2", "stray.jpg", "a.jpg" },
-            dir.path());
+        ProcessRun r = convert(
+            { "--ini", "empty.ini", "--method", method, "--jobs", "2", "stray.jpg", "a.jpg" }, dir.path());
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_EQ(r.err.count(warning), 1) << r.err.toStdString();
         EXPECT_EQ(lines(r.err).size(), 1) << r.err.toStdString();
@@ -338,8 +340,9 @@ TEST(ThumbrixConvert, ANulInANameFailsTheFileAndWritesNothing)
         QStringList arguments;
         const char* reason;
     };
-    for (const Case& c : { Case { "a prefix", { "--ini", "nul.ini", "a.jpg", "photo.jpg" }, "output holds a NUL" },
-             Case { "a list entry", { "--ini", "empty.ini", "--files-from", "list" }, "name holds a NUL" } }) {
+    for (const Case& c :
+        { Case { "a prefix", { "--ini", "nul.ini", "a.jpg", "photo.jpg" }, "output holds a NUL" },
+            Case { "a list entry", { "--ini", "empty.ini", "--files-from", "list" }, "name holds a NUL" } }) {
         SCOPED_TRACE(c.name);
         const ProcessRun r = convert(c.arguments, dir.path());
         EXPECT_EQ(r.exitCode, 1);
@@ -438,7 +441,8 @@ TEST(ThumbrixConvert, UpdateDecidesPerOutputOverAllItsSources)
     QTemporaryDir dir;
     ASSERT_TRUE(fixtures::writeFile(dir.filePath("empty.ini"), ""));
     // Two sources of one output; the later one, the JPEG, is what a full run leaves in it.
-    const QString bmp = dir.filePath("photo.bmp"), jpg = dir.filePath("photo.jpg"), output = dir.filePath("tx_photo.bmp");
+    const QString bmp = dir.filePath("photo.bmp"), jpg = dir.filePath("photo.jpg"),
+                  output = dir.filePath("tx_photo.bmp");
     ASSERT_TRUE(fixtures::writeSolid(bmp, 16, 16, qRgb(255, 0, 0), "BMP"));
     ASSERT_TRUE(fixtures::writeSolid(jpg, 16, 16, qRgb(0, 0, 255), "JPEG"));
     const QDateTime then(QDate(2020, 1, 1), QTime(12, 0));
@@ -455,7 +459,8 @@ TEST(ThumbrixConvert, UpdateDecidesPerOutputOverAllItsSources)
         setModified(output, then);
         setModified(bmp, then.addSecs(c.bmpAfterOutput));
         setModified(jpg, then.addSecs(c.jpgAfterOutput));
-        const ProcessRun r = convert({ "--ini", "empty.ini", "--update", "photo.bmp", "photo.jpg" }, dir.path());
+        const ProcessRun r
+            = convert({ "--ini", "empty.ini", "--update", "photo.bmp", "photo.jpg" }, dir.path());
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         EXPECT_EQ(r.out, c.converted ? output + "\n" : QString());
         EXPECT_TRUE(r.err.contains(c.converted ? "0 files were up to date" : "2 files were up to date"))

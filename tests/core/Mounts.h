@@ -136,7 +136,8 @@ public:
             bool markFolder;
         } kinds[] = { { "mkfs.ext4", { "-q", "-F", "-O", "casefold" }, true }, { "mkfs.vfat", {}, false } };
         for (const auto& kind : kinds) {
-            const QString mkfs = QStandardPaths::findExecutable(kind.mkfs, { "/usr/sbin", "/sbin", "/usr/bin" });
+            const QString mkfs
+                = QStandardPaths::findExecutable(kind.mkfs, { "/usr/sbin", "/sbin", "/usr/bin" });
             if (mkfs.isEmpty())
                 continue;
             QFile::remove(image);
@@ -144,7 +145,8 @@ public:
             if (!file.open(QIODevice::WriteOnly) || !file.resize(8 << 20))
                 continue;
             file.close();
-            if (!run(mkfs, kind.options + QStringList { image }) || !run("mount", { "-o", "loop", image, at }))
+            if (!run(mkfs, kind.options + QStringList { image })
+                || !run("mount", { "-o", "loop", image, at }))
                 continue;
             path_ = at + "/ci";
             if (QDir().mkpath(path_) && (!kind.markFolder || run("chattr", { "+F", path_ }))) {

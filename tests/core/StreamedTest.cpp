@@ -432,7 +432,8 @@ TEST(JpegDecoder, AFileCutShortWhileItIsReadFailsRatherThanComingOutGrey)
     for (const bool progressive : { false, true }) {
         SCOPED_TRACE(progressive ? "progressive" : "baseline");
         const QByteArray bytes = encodeJpeg(picture, { JpegKind::Colour::Rgb, 2, 2, progressive });
-        const auto cutHalf = [&bytes] { return std::make_unique<FailingFile>(bytes, bytes.size() / 2, true); };
+        const auto cutHalf
+            = [&bytes] { return std::make_unique<FailingFile>(bytes, bytes.size() / 2, true); };
         picture::JpegRowSource rows(cutHalf());
         ASSERT_TRUE(rows.ok());
         std::vector<unsigned char> row(std::size_t(picture.width()) * 4);
