@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -35,6 +36,19 @@ std::vector<QString> fileKeys(const QString& path, const FoldsCase& foldsCase)
     return keys;
 }
 
+// The question asked once per folder for a whole batch: a folder that cannot tell yet (an empty
+// output folder) is not asked again for each of its items.
+FoldsCase oncePerFolder(const FoldsCase& foldsCase)
+{
+    auto known = std::make_shared<std::map<QString, bool>>();
+    return [known, foldsCase](const QString& folder) {
+        const auto [answer, isNew] = known->try_emplace(folder);
+        if (isNew)
+            answer->second = foldsCase(folder);
+        return answer->second;
+    };
+}
+
 } // namespace
 
 std::vector<BatchItem> planBatch(
@@ -50,13 +64,14 @@ std::vector<BatchItem> planBatch(
 std::vector<std::vector<std::size_t>> batchOrder(
     const std::vector<BatchItem>& items, const FoldsCase& foldsCase)
 {
+    const FoldsCase folds = oncePerFolder(foldsCase);
     std::vector<std::vector<std::size_t>> before(items.size());
     std::map<QString, std::vector<std::size_t>> bySource, byOutput;
     for (std::size_t k = 0; k < items.size(); ++k) {
         if (items[k].output.isEmpty())
             continue; // ignored paths read and write nothing
-        const auto sources = fileKeys(items[k].source, foldsCase);
-        const auto outputs = fileKeys(items[k].output, foldsCase);
+        const auto sources = fileKeys(items[k].source, folds);
+        const auto outputs = fileKeys(items[k].output, folds);
         auto& wait = before[k];
         const auto waitFor = [&wait](const std::vector<std::size_t>& earlier) {
             wait.insert(wait.end(), earlier.begin(), earlier.end());
@@ -80,12 +95,13 @@ std::vector<std::vector<std::size_t>> batchOrder(
 std::vector<ReplacedOutput> replacedOutputs(
     const std::vector<BatchItem>& items, const std::vector<bool>& converted, const FoldsCase& foldsCase)
 {
+    const FoldsCase folds = oncePerFolder(foldsCase);
     std::map<QString, std::size_t> lastWriter; // by output key: the latest converted item
     std::vector<std::vector<QString>> outputKeys(items.size());
     for (std::size_t k = 0; k < items.size(); ++k) {
         if (!converted[k])
             continue;
-        outputKeys[k] = fileKeys(items[k].output, foldsCase);
+        outputKeys[k] = fileKeys(items[k].output, folds);
         for (const QString& key : outputKeys[k])
             lastWriter[key] = k;
     }
@@ -97,8 +113,8 @@ std::vector<ReplacedOutput> replacedOutputs(
         if (last == k)
             continue;
         // The same file dropped again writes the same picture: nothing is lost.
-        const auto mine = fileKeys(items[k].source, foldsCase);
-        const auto theirs = fileKeys(items[last].source, foldsCase);
+        const auto mine = fileKeys(items[k].source, folds);
+        const auto theirs = fileKeys(items[last].source, folds);
         const bool sameSource = std::any_of(mine.begin(), mine.end(),
             [&](const QString& key) { return std::find(theirs.begin(), theirs.end(), key) != theirs.end(); });
         if (!sameSource)

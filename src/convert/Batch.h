@@ -48,7 +48,9 @@ std::vector<ReplacedOutput> replacedOutputs(const std::vector<BatchItem>& items,
 struct BatchResult {
     ConversionResult result;
     QImage view;
-    QStringList qtMessages; ///< what Qt said while the file was converted (QtMessages.h), each once
+    /// What Qt said while the file was converted, each once; only where the front end's message
+    /// handler hands Qt's messages on (QtMessages.h).
+    QStringList qtMessages;
 };
 
 /// Where a worker is with one item.
