@@ -22,10 +22,25 @@
 #include <QImageReader>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 
 namespace {
+
+// The same pixels, as 32-bit RGB: QImage's own == also compares the colour spaces, which a
+// reader may set from a file's profile while another reader leaves them out.
+bool samePixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return false;
+    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+    for (int row = 0; row < x.height(); ++row) {
+        if (std::memcmp(x.constScanLine(row), y.constScanLine(row), std::size_t(x.width()) * 4) != 0)
+            return false;
+    }
+    return true;
+}
 
 // Whether a JPEG's embedded profile changes its colours from those it has without one.
 bool colourChanged(const QByteArray& bytes)
@@ -92,9 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const QImage qt = reader.read();
         if (qt.isNull() == picture.ok())
             std::abort();
-        QImage pixels = qt.convertToFormat(QImage::Format_RGB32);
-        pixels.setColorSpace({}); // the profile as Qt reads it, which takes no part in the pixels
-        if (!qt.isNull() && pixels != picture.image)
+        if (!qt.isNull() && !samePixels(qt, picture.image))
             std::abort();
     }
 
@@ -137,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     loadPic.setPicture(std::move(picture.image), picture.fullSize);
     if (!SizeChange(s, loadPic, view))
         std::abort();
-    if (streamedOk && streamed.image() != view.image())
+    if (streamedOk && !samePixels(streamed.image(), view.image()))
         std::abort();
     const FittedSize fit = FitSize(s, float(loadPic.scaleWidth()), float(loadPic.scaleHeight()));
     if (view.image().size() != QSize(fit.tw, fit.th))

@@ -15,6 +15,7 @@ packages=(
   liblcms2-dev libgs-common # colour profiles: lcms2, and the printing profiles the tests use
   bsdutils man-db desktop-file-utils appstream bash-completion dpkg-dev file debootstrap
   openssh-server openssh-client parallel rsync
+  e2fsprogs dosfstools
 )
 
 missing=()

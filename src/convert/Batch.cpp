@@ -2,13 +2,16 @@
 
 #include "MemoryBudget.h"
 #include "OutputName.h"
+#include "QtMessages.h"
 
+#include "host/CaseFolding.h"
 #include "host/FileSystem.h"
 
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -18,18 +21,32 @@ namespace thumbrix {
 namespace {
 
 // The names under which a path's file is known: its folder resolved with the name as it stands
-// (an output not yet written is known so), and with every link resolved when it exists. Two
-// paths name the same file when they share a key.
-std::vector<QString> fileKeys(const QString& path)
+// (an output not yet written is known so), and with every link resolved when it exists; in one
+// letter case where the folder's file system takes both cases for one name. Two paths name the
+// same file when they share a key.
+std::vector<QString> fileKeys(const QString& path, const FoldsCase& foldsCase)
 {
     std::vector<QString> keys { host::resolvedFolderPath(path) };
     if (const auto canonical = host::canonicalPath(path); canonical && *canonical != keys.front())
         keys.push_back(*canonical);
-#ifdef Q_OS_WIN
-    for (QString& key : keys)
-        key = key.toLower();
-#endif
+    for (QString& key : keys) {
+        if (foldsCase(key.left(std::max<qsizetype>(key.lastIndexOf(host::kPathSeparator), 1))))
+            key = key.toCaseFolded();
+    }
     return keys;
+}
+
+// The question asked once per folder for a whole batch: a folder that cannot tell yet (an empty
+// output folder) is not asked again for each of its items.
+FoldsCase oncePerFolder(const FoldsCase& foldsCase)
+{
+    auto known = std::make_shared<std::map<QString, bool>>();
+    return [known, foldsCase](const QString& folder) {
+        const auto [answer, isNew] = known->try_emplace(folder);
+        if (isNew)
+            answer->second = foldsCase(folder);
+        return answer->second;
+    };
 }
 
 } // namespace
@@ -44,15 +61,17 @@ std::vector<BatchItem> planBatch(
     return items;
 }
 
-std::vector<std::vector<std::size_t>> batchOrder(const std::vector<BatchItem>& items)
+std::vector<std::vector<std::size_t>> batchOrder(
+    const std::vector<BatchItem>& items, const FoldsCase& foldsCase)
 {
+    const FoldsCase folds = oncePerFolder(foldsCase);
     std::vector<std::vector<std::size_t>> before(items.size());
     std::map<QString, std::vector<std::size_t>> bySource, byOutput;
     for (std::size_t k = 0; k < items.size(); ++k) {
         if (items[k].output.isEmpty())
             continue; // ignored paths read and write nothing
-        const auto sources = fileKeys(items[k].source);
-        const auto outputs = fileKeys(items[k].output);
+        const auto sources = fileKeys(items[k].source, folds);
+        const auto outputs = fileKeys(items[k].output, folds);
         auto& wait = before[k];
         const auto waitFor = [&wait](const std::vector<std::size_t>& earlier) {
             wait.insert(wait.end(), earlier.begin(), earlier.end());
@@ -74,14 +93,15 @@ std::vector<std::vector<std::size_t>> batchOrder(const std::vector<BatchItem>& i
 }
 
 std::vector<ReplacedOutput> replacedOutputs(
-    const std::vector<BatchItem>& items, const std::vector<bool>& converted)
+    const std::vector<BatchItem>& items, const std::vector<bool>& converted, const FoldsCase& foldsCase)
 {
+    const FoldsCase folds = oncePerFolder(foldsCase);
     std::map<QString, std::size_t> lastWriter; // by output key: the latest converted item
     std::vector<std::vector<QString>> outputKeys(items.size());
     for (std::size_t k = 0; k < items.size(); ++k) {
         if (!converted[k])
             continue;
-        outputKeys[k] = fileKeys(items[k].output);
+        outputKeys[k] = fileKeys(items[k].output, folds);
         for (const QString& key : outputKeys[k])
             lastWriter[key] = k;
     }
@@ -93,8 +113,8 @@ std::vector<ReplacedOutput> replacedOutputs(
         if (last == k)
             continue;
         // The same file dropped again writes the same picture: nothing is lost.
-        const auto mine = fileKeys(items[k].source);
-        const auto theirs = fileKeys(items[last].source);
+        const auto mine = fileKeys(items[k].source, folds);
+        const auto theirs = fileKeys(items[last].source, folds);
         const bool sameSource = std::any_of(mine.begin(), mine.end(),
             [&](const QString& key) { return std::find(theirs.begin(), theirs.end(), key) != theirs.end(); });
         if (!sameSource)
@@ -165,9 +185,11 @@ BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& setti
             }
             lock.unlock();
             // With one worker nothing runs beside the item: no estimate is needed.
-            const std::int64_t estimate = threads == 1 || items[*k].output.isEmpty()
-                ? 0
-                : estimatedConversionMemory(items[*k].source, settings);
+            std::int64_t estimate = 0;
+            if (threads > 1 && !items[*k].output.isEmpty()) {
+                QtMessageCatcher headerOnly; // the conversion reads the header again and says it then
+                estimate = estimatedConversionMemory(items[*k].source, settings);
+            }
             budget.acquire(*k, estimate);
             lock.lock();
             if (stopTaken()) {
@@ -183,9 +205,11 @@ BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& setti
             if (control.aroundItem)
                 control.aroundItem(*k, ItemPhase::Starting);
             BatchResult done;
+            QtMessageCatcher messages;
             done.result = items[*k].output.isEmpty()
                 ? ConversionResult { ConversionResult::Outcome::Ignored, items[*k].source, {}, {} }
                 : convertFile(items[*k].source, items[*k].output, settings, loadPic, view);
+            done.qtMessages = messages.take();
             if (done.result.outcome == ConversionResult::Outcome::Converted && !control.viewPart.isEmpty())
                 done.view
                     = view.image().copy(QRect(QPoint(0, 0), view.image().size().boundedTo(control.viewPart)));

@@ -10,6 +10,8 @@
 #include "resample/FitSize.h"
 #include "resample/SizeChange.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <new>
 
@@ -66,6 +68,16 @@ ConversionResult convertOrThrow(const QString& source, const QString& output, co
     picture::PictureSurface& loadPic, picture::PictureSurface& view)
 {
     using Outcome = ConversionResult::Outcome;
+    // The system ends a name at its first NUL: the cut name could be another file, even the
+    // source itself (a prefix "photo.jpg" + NUL + "x" in a hand-edited settings file).
+    if (source.contains(QChar(u'\0')))
+        return { Outcome::Failed, source, output,
+            QCoreApplication::translate("convert", "its name holds a NUL character, which no file name may hold") };
+    if (output.contains(QChar(u'\0')))
+        return { Outcome::Failed, source, output,
+            QCoreApplication::translate("convert",
+                "the name of its output holds a NUL character (from the prefix, the suffix or the folder of the "
+                "settings), which no file name may hold") };
     // Only a hand-edited settings file can ask for more; refused before any memory is taken.
     if (!picture::fitsPictureLimits(std::max(settings.Width, 1), std::max(settings.Height, 1)))
         return { Outcome::Failed, source, output,

@@ -1,5 +1,7 @@
 #include "JpegRowSource.h"
 
+#include <QCoreApplication>
+
 #include <csetjmp>
 #include <cstdio> // jpeglib.h needs FILE and size_t first
 #include <jerror.h>
@@ -21,6 +23,7 @@ struct ErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
+    int code; // of the message
     bool outOfMemory;
 };
 
@@ -28,6 +31,7 @@ struct ErrorManager {
 {
     auto* errors = reinterpret_cast<ErrorManager*>(cinfo->err);
     (*cinfo->err->format_message)(cinfo, errors->message);
+    errors->code = cinfo->err->msg_code;
     errors->outOfMemory = cinfo->err->msg_code == JERR_OUT_OF_MEMORY;
     std::longjmp(errors->jump, 1);
 }
@@ -45,6 +49,7 @@ struct FileSource {
     QIODevice* file;
     std::vector<JOCTET> buffer;
     bool readFailed; // the file gave an error, which the decoder's message does not tell
+    bool cutShort; // the file ended before the picture did
 };
 
 void initSource(j_decompress_ptr) { }
@@ -60,14 +65,11 @@ boolean fillInputBuffer(j_decompress_ptr cinfo)
         ERREXIT(cinfo, JERR_FILE_READ);
     }
     if (got == 0) {
-        // The end came early: an end marker stands in, as libjpeg's own file reader does. (A file
-        // without its end is refused before decoding; this is for one cut inside a segment.)
-        WARNMS(cinfo, JWRN_JPEG_EOF);
-        src->buffer[0] = 0xFF;
-        src->buffer[1] = JPEG_EOI;
-        src->pub.next_input_byte = src->buffer.data();
-        src->pub.bytes_in_buffer = 2;
-        return TRUE;
+        // The end came early: a file cut inside a segment, or cut while it is read (a file
+        // without its end is refused before decoding). libjpeg's own reader would put an end
+        // marker in and warn, and the rest of the picture would come out grey: it fails instead.
+        src->cutShort = true;
+        ERREXIT(cinfo, JWRN_JPEG_EOF);
     }
     src->pub.next_input_byte = src->buffer.data();
     src->pub.bytes_in_buffer = std::size_t(got);
@@ -98,10 +100,12 @@ struct JpegRowSource::Decoder {
         errors.pub.error_exit = errorExit;
         errors.pub.emit_message = emitMessage;
         errors.message[0] = '\0';
+        errors.code = 0;
         errors.outOfMemory = false;
         source.file = &file;
         source.buffer.resize(kChunk);
         source.readFailed = false;
+        source.cutShort = false;
         source.pub.init_source = initSource;
         source.pub.fill_input_buffer = fillInputBuffer;
         source.pub.skip_input_data = skipInputData;
@@ -203,8 +207,14 @@ QString readFailure(const JpegRowSource::Decoder& d)
         throw std::bad_alloc();
     if (d.source.readFailed)
         return QStringLiteral("the file cannot be read (%1)").arg(d.source.file->errorString());
-    return QStringLiteral("it cannot be read as a picture (%1)")
-        .arg(QString::fromLocal8Bit(d.errors.message));
+    if (d.source.cutShort)
+        return QCoreApplication::translate("picture", "the JPEG file is cut short");
+    const QString message = QString::fromLocal8Bit(d.errors.message);
+    // libjpeg's message names the precision (12 or 16 bits) or the process (lossless, hierarchical).
+    if (d.errors.code == JERR_BAD_PRECISION || d.errors.code == JERR_SOF_UNSUPPORTED)
+        return QCoreApplication::translate("picture", "it is a kind of JPEG that is not read (%1)")
+            .arg(message);
+    return QStringLiteral("it cannot be read as a picture (%1)").arg(message);
 }
 
 } // namespace
@@ -283,6 +293,12 @@ bool JpegRowSource::readRow(unsigned char* pixels)
     if (!read)
         error_ = readFailure(d);
     return read;
+}
+
+QString jpegHeaderError(QIODevice& file)
+{
+    JpegRowSource::Decoder d(file);
+    return d.readHeader() ? QString() : readFailure(d);
 }
 
 DecodedJpeg decodeJpeg(QIODevice& file, int denominator)

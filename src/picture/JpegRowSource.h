@@ -57,4 +57,8 @@ struct DecodedJpeg {
 };
 DecodedJpeg decodeJpeg(QIODevice& file, int denominator);
 
+/// Why the decoder refuses the file's header, in the decoder's own words; empty when it takes it.
+/// Reads the file from where it stands.
+QString jpegHeaderError(QIODevice& file);
+
 } // namespace thumbrix::picture

@@ -175,6 +175,13 @@ LoadedPicture decodePicture(QIODevice& file, QRgb background, const ReducedSize&
         return { {}, {}, QStringLiteral("the JPEG file is cut short (its end is missing)") };
 
     const QSize stored = reader.size();
+    // Qt's reader says only "Unable to read image data" of a header it refuses; the decoder
+    // tells why (a 12-bit or lossless file, a damaged frame).
+    if (const qint64 at = file.pos(); format == "jpeg" && !stored.isValid() && file.seek(0)) {
+        if (const QString error = jpegHeaderError(file); !error.isEmpty())
+            return { {}, {}, error };
+        file.seek(at);
+    }
     const bool sidesSwap = swapsSides(reader.transformation());
     const QSize upright = sidesSwap ? stored.transposed() : stored;
 

@@ -1,7 +1,10 @@
 #include "convert/Batch.h"
 #include "convert/MemoryBudget.h"
+#include "host/CaseFolding.h"
+#include "picture/PictureDecoder.h"
 
 #include "Fixtures.h"
+#include "Mounts.h"
 #include "QtPrinters.h"
 
 #include <QDir>
@@ -258,6 +261,55 @@ TEST(Batch, ReplacedOutputsNameTheItemWhosePictureTheFileHolds)
     for (const ReplacedOutput& r : replaced)
         got.emplace_back(r.item, r.by);
     EXPECT_EQ(got, (std::vector<std::pair<std::size_t, std::size_t>> { { 0, 2 }, { 6, 7 } }));
+}
+
+TEST(Batch, NamesThatDifferInCaseMeetWhereTheFolderFoldsCase)
+{
+    // /card folds case, as a memory card's FAT does; /disk does not.
+    const FoldsCase cardOnly = [](const QString& folder) { return folder.startsWith("/card"); };
+    for (const char* folder : { "/card", "/disk" }) {
+        SCOPED_TRACE(folder);
+        const QString d = QString::fromLatin1(folder);
+        const std::vector<BatchItem> items {
+            { d + "/photo.jpg", d + "/tx_photo.bmp" },
+            { d + "/Photo.bmp", d + "/tx_Photo.bmp" }, // the same output on the card: the later wins
+            { d + "/tx_b.bmp", d + "/tx_tx_b.bmp" },
+            { d + "/B.jpg", d + "/TX_B.bmp" }, // on the card it writes what 2 reads
+        };
+        const bool folds = cardOnly(d);
+        const auto before = batchOrder(items, cardOnly);
+        EXPECT_EQ(before[1], folds ? std::vector<std::size_t> { 0 } : std::vector<std::size_t> {});
+        EXPECT_EQ(before[3], folds ? std::vector<std::size_t> { 2 } : std::vector<std::size_t> {});
+        std::vector<std::pair<std::size_t, std::size_t>> replaced;
+        for (const ReplacedOutput& r : replacedOutputs(items, { true, true, true, true }, cardOnly))
+            replaced.emplace_back(r.item, r.by);
+        using Pairs = std::vector<std::pair<std::size_t, std::size_t>>;
+        EXPECT_EQ(replaced, (folds ? Pairs { { 0, 1 } } : Pairs {}));
+    }
+}
+
+TEST(Batch, OnACaseFoldingDiskTheLaterOfTwoSpellingsOfAnOutputWins)
+{
+    QTemporaryDir plain;
+    ASSERT_TRUE(fixtures::writeFile(plain.filePath("Notes.txt"), "x"));
+    EXPECT_FALSE(host::foldsCase(plain.path()));
+
+    mounts::CaseFoldingDisk disk;
+    if (disk.path().isEmpty())
+        GTEST_SKIP() << disk.whyNot().toStdString();
+    EXPECT_TRUE(host::foldsCase(disk.path()));
+    const QString d = disk.path();
+    ASSERT_TRUE(fixtures::writeSolid(d + "/photo.jpg", 30, 20, qRgb(200, 0, 0), "JPEG"));
+    ASSERT_TRUE(fixtures::writeSolid(d + "/Photo.bmp", 30, 20, qRgb(0, 0, 200), "BMP"));
+    Settings s = batchSettings();
+    s.Prefix = QStringLiteral("tx_");
+    BatchControl control;
+    control.chooseNext = lastReady; // the later item first, were the order to let it
+    const auto items = planBatch({ d + "/photo.jpg", d + "/Photo.bmp" }, s);
+    runBatch(
+        items, s, 2, [](std::size_t, const BatchResult&) {}, control);
+    EXPECT_EQ(picture::LoadPicture(d + "/tx_photo.bmp", 0).image.pixel(5, 5), qRgb(0, 0, 200));
+    EXPECT_EQ(replacedOutputs(items, { true, true }).size(), 1u);
 }
 
 TEST(Batch, NamesAreBuiltInOrderWithOneSnapshot)

@@ -4,6 +4,7 @@
 #include "cli/Progress.h"
 #include "host/FileName.h"
 #include "picture/PictureDecoder.h"
+#include "settings/Settings.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -138,6 +139,30 @@ TEST(ThumbrixConvert, AnInterruptStopsOnceTheFilesBeingWrittenAreWhole)
             (QStringList { "a.jpg", "empty.ini", "tx_a.bmp" }));
         EXPECT_EQ(sizeOf(dir.filePath("tx_a.bmp")), QSize(300, 200));
     }
+}
+
+TEST(ThumbrixConvert, AClosedStandardOutputStopsTheRunAsAnInterruptDoes)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath("empty.ini"), ""));
+    ASSERT_TRUE(fixtures::writeSolid(dir.filePath("a.jpg"), 300, 200, qRgb(0, 90, 0), "JPEG"));
+    // The reader takes one line's start and goes; the converter's status is the pipe's first.
+    QProcess shell;
+    shell.setWorkingDirectory(dir.path());
+    shell.start("bash",
+        { "-c",
+            QStringLiteral("'%1' --ini empty.ini --size 300x200 --jobs 2 $(printf 'a.jpg %.0s' "
+                           "{1..400}) 2>err.txt | head -c 10 >/dev/null; "
+                           "exit ${PIPESTATUS[0]}")
+                .arg(THUMBRIX_CONVERT) });
+    ASSERT_TRUE(shell.waitForFinished(60000));
+    EXPECT_EQ(shell.exitCode(), 1);
+    const QByteArray err = fixtures::readFile(dir.filePath("err.txt"));
+    EXPECT_TRUE(err.contains("standard output was closed")) << err.toStdString();
+    EXPECT_FALSE(err.contains(" 0 of 400 files were not converted")) << err.toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+        (QStringList { "a.jpg", "empty.ini", "err.txt", "tx_a.bmp" }));
+    EXPECT_EQ(sizeOf(dir.filePath("tx_a.bmp")), QSize(300, 200));
 }
 #endif
 
@@ -276,6 +301,66 @@ TEST(ThumbrixConvert, ReadsFileLists)
     }
 }
 
+TEST(ThumbrixConvert, QtsWarningsNameTheirFileAndKeepQuietUnderQuiet)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath("empty.ini"), ""));
+    ASSERT_TRUE(fixtures::writeSolid(dir.filePath("a.jpg"), 20, 20, qRgb(0, 90, 0), "JPEG"));
+    // Stray bytes before a segment: Qt's reader warns of them while it reads the header; the
+    // picture converts all the same.
+    QByteArray stray = fixtures::readFile(dir.filePath("a.jpg"));
+    stray.insert(stray.indexOf("\xFF\xDB"), QByteArray(3, '\0'));
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath("stray.jpg"), stray));
+    const QString warning = dir.filePath("stray.jpg") + ": Corrupt JPEG data: 3 extraneous bytes";
+    for (const char* method : { "plain", "average" }) {
+        SCOPED_TRACE(method);
+        ProcessRun r = convert(
+            { "--ini", "empty.ini", "--method", method, "--jobs", "2", "stray.jpg", "a.jpg" }, dir.path());
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.err.count(warning), 1) << r.err.toStdString();
+        EXPECT_EQ(lines(r.err).size(), 1) << r.err.toStdString();
+        r = convert({ "--ini", "empty.ini", "--method", method, "-q", "stray.jpg" }, dir.path());
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+TEST(ThumbrixConvert, ANulInANameFailsTheFileAndWritesNothing)
+{
+    QTemporaryDir dir;
+    const QByteArray ini = QByteArray("[SaveFileSetting]\nPrefix=photo.jpg\0x\n", 38);
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath("nul.ini"), ini));
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath("empty.ini"), ""));
+    ASSERT_TRUE(fixtures::writeSolid(dir.filePath("photo.jpg"), 20, 20, qRgb(0, 90, 0), "JPEG"));
+    ASSERT_TRUE(fixtures::writeSolid(dir.filePath("a.jpg"), 20, 20, qRgb(90, 0, 0), "JPEG"));
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath("list"), QByteArray("a.jpg\0zz.bmp\n", 13)));
+    const QByteArray photo = fixtures::readFile(dir.filePath("photo.jpg"));
+    const QStringList before = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        const char* reason;
+    };
+    for (const Case& c :
+        { Case { "a prefix", { "--ini", "nul.ini", "a.jpg", "photo.jpg" }, "output holds a NUL" },
+            Case { "a list entry", { "--ini", "empty.ini", "--files-from", "list" }, "name holds a NUL" } }) {
+        SCOPED_TRACE(c.name);
+        const ProcessRun r = convert(c.arguments, dir.path());
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(r.err.contains(c.reason)) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(QChar(u'\0')));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), before);
+        EXPECT_EQ(fixtures::readFile(dir.filePath("photo.jpg")), photo);
+    }
+    // The setting keeps what the file holds: the file stays as the user wrote it.
+    thumbrix::Settings settings;
+    thumbrix::LoadSettingsFrom(settings, dir.filePath("nul.ini"), dir.path());
+    EXPECT_EQ(settings.Prefix, QString::fromUtf8("photo.jpg\0x", 11));
+    EXPECT_EQ(fixtures::readFile(dir.filePath("nul.ini")), ini);
+}
+
 #ifndef Q_OS_WIN
 // A fresh folder that may hold files and folders of names of any bytes, which Qt could not remove.
 struct ByteNamedTree {
@@ -350,6 +435,41 @@ TEST(ThumbrixConvert, UpdatePassesOverFilesWithNewerOutputs)
         EXPECT_EQ(fixtures::readFile(output) == before, !c.converted);
         ASSERT_TRUE(fixtures::writeSolid(source, 16, 16, qRgb(0, 0, 255), "BMP"));
         ASSERT_EQ(convert({ "--ini", "empty.ini", "pic.bmp" }, dir.path()).exitCode, 0); // blue again
+    }
+}
+
+TEST(ThumbrixConvert, UpdateDecidesPerOutputOverAllItsSources)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath("empty.ini"), ""));
+    // Two sources of one output; the later one, the JPEG, is what a full run leaves in it.
+    const QString bmp = dir.filePath("photo.bmp"), jpg = dir.filePath("photo.jpg"),
+                  output = dir.filePath("tx_photo.bmp");
+    ASSERT_TRUE(fixtures::writeSolid(bmp, 16, 16, qRgb(255, 0, 0), "BMP"));
+    ASSERT_TRUE(fixtures::writeSolid(jpg, 16, 16, qRgb(0, 0, 255), "JPEG"));
+    const QDateTime then(QDate(2020, 1, 1), QTime(12, 0));
+    struct Case {
+        const char* name;
+        qint64 bmpAfterOutput, jpgAfterOutput; // seconds
+        bool converted;
+    };
+    for (const Case& c : { Case { "only the earlier source changed", 60, -60, true },
+             Case { "only the later source changed", -60, 60, true }, Case { "both changed", 60, 60, true },
+             Case { "neither changed", -60, -60, false } }) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(fixtures::writeSolid(output, 16, 16, qRgb(0, 255, 0), "BMP"));
+        setModified(output, then);
+        setModified(bmp, then.addSecs(c.bmpAfterOutput));
+        setModified(jpg, then.addSecs(c.jpgAfterOutput));
+        const ProcessRun r
+            = convert({ "--ini", "empty.ini", "--update", "photo.bmp", "photo.jpg" }, dir.path());
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out, c.converted ? output + "\n" : QString());
+        EXPECT_TRUE(r.err.contains(c.converted ? "0 files were up to date" : "2 files were up to date"))
+            << r.err.toStdString();
+        const QRgb pixel = thumbrix::picture::LoadPicture(output, 0).image.pixel(8, 8);
+        EXPECT_EQ(qGreen(pixel) > 200, !c.converted) << std::hex << pixel;
+        EXPECT_EQ(qBlue(pixel) > 200, c.converted) << std::hex << pixel;
     }
 }
 

@@ -331,6 +331,16 @@ QByteArray hugePngIcon()
     return iconFile({ { 0, 0, 32, png } });
 }
 
+// The file with its frame header changed: another coding process (0xC3 is lossless), another
+// precision of its samples.
+QByteArray withFrame(QByteArray jpeg, char process, char precision)
+{
+    const qsizetype frame = jpeg.indexOf("\xFF\xC0");
+    jpeg[frame + 1] = process;
+    jpeg[frame + 4] = precision;
+    return jpeg;
+}
+
 TEST(PictureDecoder, RefusesWhatItCannotRead)
 {
     QTemporaryDir dir;
@@ -343,7 +353,9 @@ TEST(PictureDecoder, RefusesWhatItCannotRead)
         { "not a picture", "hello, world", "not a readable picture (the formats read are BMP, JPEG, icons, PNG" },
         { "header claims a huge size", bmpFile(infoHeader(40, 20000, 20000, 24, 0), QByteArray(64, '\0')),
             "at most 16384 pixels a side" },
-        { "jpeg cut after its header", jpegOf(halves(64, 64, A, B)).left(200), "cannot be read" },
+        { "jpeg cut after its header", jpegOf(halves(64, 64, A, B)).left(200), "the JPEG file is cut short" },
+        { "12-bit jpeg", withFrame(jpegOf(halves(64, 64, A, B)), char(0xC1), 12), "precision 12" },
+        { "lossless jpeg", withFrame(jpegOf(halves(64, 64, A, B)), char(0xC3), 8), "process: SOF type 0xc3" },
         { "icon whose PNG claims 30000 × 30000 pixels", hugePngIcon(),
             "30000 × 30000 pixels; a picture may" },
         { "jpeg cut inside its picture", jpegOf(halves(64, 64, A, B)).chopped(40), "cut short" },
