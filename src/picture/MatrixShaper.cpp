@@ -111,20 +111,33 @@ public:
         const std::uint8_t* const curve = second.data();
 #if defined(__SSE2__) && defined(__x86_64__)
         const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(kOne);
-        alignas(16) std::uint16_t clipped[8];
-        for (int x = 0; x < width; ++x, pixels += 4) {
-            __m128i v = _mm_add_epi32(
-                _mm_add_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(red[pixels[2]].c)),
-                    _mm_load_si128(reinterpret_cast<const __m128i*>(green[pixels[1]].c))),
-                _mm_load_si128(reinterpret_cast<const __m128i*>(blue[pixels[0]].c)));
-            v = _mm_srai_epi32(v, 14);
-            // Saturated to 16 bits: a value beyond them is clipped to 0 or 1 all the same.
-            v = _mm_packs_epi32(v, v);
-            v = _mm_min_epi16(_mm_max_epi16(v, zero), one);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(clipped), v);
-            pixels[2] = curve[clipped[0]];
-            pixels[1] = curve[clipped[1]];
-            pixels[0] = curve[clipped[2]];
+        // A pixel's three sums, shifted back from 1.14 fixed point.
+        const auto sums = [&](const unsigned char* p) {
+            const __m128i v
+                = _mm_add_epi32(_mm_add_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(red[p[2]].c)),
+                                    _mm_load_si128(reinterpret_cast<const __m128i*>(green[p[1]].c))),
+                    _mm_load_si128(reinterpret_cast<const __m128i*>(blue[p[0]].c)));
+            return _mm_srai_epi32(v, 14);
+        };
+        // Two pixels at a time share the clipping. Saturated to 16 bits, a value beyond them is
+        // clipped to 0 or 1 all the same.
+        int x = 0;
+        for (; x + 2 <= width; x += 2, pixels += 8) {
+            const __m128i a = sums(pixels), b = sums(pixels + 4);
+            const __m128i v = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(a, b), zero), one);
+            pixels[2] = curve[_mm_extract_epi16(v, 0)];
+            pixels[1] = curve[_mm_extract_epi16(v, 1)];
+            pixels[0] = curve[_mm_extract_epi16(v, 2)];
+            pixels[6] = curve[_mm_extract_epi16(v, 4)];
+            pixels[5] = curve[_mm_extract_epi16(v, 5)];
+            pixels[4] = curve[_mm_extract_epi16(v, 6)];
+        }
+        if (x < width) {
+            const __m128i a = sums(pixels);
+            const __m128i v = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(a, a), zero), one);
+            pixels[2] = curve[_mm_extract_epi16(v, 0)];
+            pixels[1] = curve[_mm_extract_epi16(v, 1)];
+            pixels[0] = curve[_mm_extract_epi16(v, 2)];
         }
 #else
         for (int x = 0; x < width; ++x, pixels += 4) {

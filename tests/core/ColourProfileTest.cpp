@@ -25,6 +25,7 @@
 #include <jpeglib.h>
 #include <lcms2.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -215,7 +216,7 @@ ConversionResult converted(const QString& source, const QString& output, int com
 
 QImage jpegPicture(Colour colour)
 {
-    return colourful(64, 48).convertToFormat(
+    return colourful(63, 47).convertToFormat(
         colour == Colour::Grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
 }
 
@@ -410,7 +411,9 @@ TEST(MatrixShaper, SameBytesAsLcmsForEveryColour)
         std::vector<unsigned char> ours = colours, theirs(colours.size());
         cmsDoTransform(t, colours.data(), theirs.data(), cmsUInt32Number(colours.size() / 4));
         cmsDeleteTransform(t);
-        fast->convertRow(ours.data(), int(ours.size() / 4));
+        // In rows of an odd width, and a last one shorter still.
+        for (std::size_t at = 0; at < ours.size(); at += 511 * 4)
+            fast->convertRow(ours.data() + at, int(std::min<std::size_t>(511, (ours.size() - at) / 4)));
         EXPECT_TRUE(ours == theirs);
     }
 
