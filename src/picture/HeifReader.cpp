@@ -33,7 +33,11 @@ const heif_reader kDeviceReader {
     [](void* data, std::size_t size, void* userdata) -> int {
         return device(userdata).read(static_cast<char*>(data), qint64(size)) == qint64(size) ? 0 : 1;
     },
-    [](std::int64_t position, void* userdata) -> int { return device(userdata).seek(position) ? 0 : 1; },
+    // A damaged box may point anywhere: past the end is refused here, not by the device's warning.
+    [](std::int64_t position, void* userdata) -> int {
+        QIODevice& file = device(userdata);
+        return position >= 0 && position <= file.size() && file.seek(position) ? 0 : 1;
+    },
     [](std::int64_t target, void* userdata) {
         return target <= device(userdata).size() ? heif_reader_grow_status_size_reached
                                                  : heif_reader_grow_status_size_beyond_eof;

@@ -202,6 +202,11 @@ QImage corners(QSize size)
     return image;
 }
 
+bool swapsSides(QImageIOHandler::Transformations turn)
+{
+    return turn & QImageIOHandler::TransformationRotate90;
+}
+
 // Close to a corner's colour, as lossy coding leaves it.
 bool near(QRgb a, QRgb b)
 {
@@ -248,6 +253,14 @@ TEST(GifWebpHeif, OrientationByWebpExifAndHeifTransforms)
             EXPECT_EQ(picture.fullSize, upright);
             EXPECT_TRUE(near(picture.image.pixel(0, 0), c.topLeft));
             EXPECT_TRUE(near(picture.image.pixel(upright.width() - 1, 0), c.topRight));
+            // From the header alone: the WebP's stored size and its turn; the HEIF's size upright
+            // already, since libheif turns it, so that nothing turns it again.
+            QBuffer buffer;
+            const auto reader = openReader(buffer, file);
+            const QImageIOHandler::Transformations turn = reader->transformation();
+            EXPECT_EQ(swapsSides(turn) ? reader->storedSize().transposed() : reader->storedSize(), upright);
+            EXPECT_EQ(turn == QImageIOHandler::TransformationNone,
+                format == std::string("HEIC") || c.orientation == 1);
         }
     }
 }
