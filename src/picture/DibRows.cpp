@@ -91,8 +91,8 @@ bool DibRows::skipRow()
         return false;
     if (rle()) {
         // The codes must be followed to know where the next row starts.
-        std::vector<unsigned char> scratch(std::size_t(format_.width) * 4);
-        return readRle(scratch.data());
+        skipped_.resize(std::size_t(format_.width) * 4);
+        return readRle(skipped_.data());
     }
     if (!file_.seek(file_.pos() + format_.stride()))
         return fail(
