@@ -108,8 +108,12 @@ bool BmpReader::shorterThanStated()
 {
     if (format_.coding != DibCoding::Plain)
         return false;
-    // The stride stays below 2^36; its product with a height of up to 2^31 fits in 64 bits.
-    const std::int64_t needed = dataOffset_ + format_.stride() * format_.height;
+    // The stride stays below 2^34; its product with a height of up to 2^31 may not fit.
+    constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
+    const std::int64_t stride = format_.stride();
+    const std::int64_t needed = stride > (kMost - dataOffset_) / format_.height
+        ? kMost
+        : dataOffset_ + stride * format_.height;
     if (needed <= file_.size())
         return false;
     error_
