@@ -50,9 +50,12 @@ results=$out/results.txt
 for round in $(seq "$rounds"); do
   for kind in "${kinds[@]}"; do
     for tool in "${tools[@]}"; do
+      # Wall time by the shell's clock in microseconds (time's own is in hundredths).
+      start=$EPOCHREALTIME
       # shellcheck disable=SC2046
-      /usr/bin/time -f "%e %M" -o "$out/t" $(command_for "$tool" "$bmp/$kind.bmp") >/dev/null 2>&1
-      echo "$kind|$tool|$(cat "$out/t")" >> "$results"
+      /usr/bin/time -f "%M" -o "$out/t" $(command_for "$tool" "$bmp/$kind.bmp") >/dev/null 2>&1
+      end=$EPOCHREALTIME
+      echo "$kind|$tool|$(python3 -c "print($end - $start)") $(cat "$out/t")" >> "$results"
     done
   done
 done

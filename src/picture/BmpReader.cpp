@@ -19,11 +19,6 @@ namespace {
 
 constexpr qint64 kFileHeaderBytes = 14;
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("picture", text);
-}
-
 class BmpReader final : public PictureReader {
 public:
     explicit BmpReader(QIODevice& file);
@@ -56,12 +51,13 @@ BmpReader::BmpReader(QIODevice& file)
     : file_(file)
 {
     if (!file_.seek(0)) {
-        error_ = tr("the file cannot be read (%1)").arg(file_.errorString());
+        error_
+            = QCoreApplication::translate("picture", "the file cannot be read (%1)").arg(file_.errorString());
         return;
     }
     const QByteArray head = file_.read(kFileHeaderBytes);
     if (head.size() < kFileHeaderBytes) {
-        error_ = tr("the BMP file is cut short inside its header");
+        error_ = QCoreApplication::translate("picture", "the BMP file is cut short inside its header");
         return;
     }
     std::uint32_t offset = 0;
@@ -89,14 +85,16 @@ BmpReader::BmpReader(QIODevice& file)
     // The embedded file runs for the stated size, or to the end of this one.
     const qint64 rest = std::max<qint64>(file_.size() - dataOffset_, 0);
     if (!file_.seek(dataOffset_)) {
-        error_ = tr("the file cannot be read (%1)").arg(file_.errorString());
+        error_
+            = QCoreApplication::translate("picture", "the file cannot be read (%1)").arg(file_.errorString());
         return;
     }
     embedded_ = file_.read(format_.dataBytes > 0 ? std::min<qint64>(format_.dataBytes, rest) : rest);
     if (format_.coding == DibCoding::Png) {
         size_ = pngHeaderSize(embedded_);
         if (!size_.isValid())
-            error_ = tr("the PNG picture inside the BMP file cannot be read");
+            error_ = QCoreApplication::translate(
+                "picture", "the PNG picture inside the BMP file cannot be read");
         return;
     }
     auto buffer = std::make_unique<QBuffer>();
@@ -104,7 +102,9 @@ BmpReader::BmpReader(QIODevice& file)
     buffer->open(QIODevice::ReadOnly);
     const JpegRowSource jpeg(std::move(buffer));
     if (!jpeg.ok())
-        error_ = tr("the JPEG picture inside the BMP file cannot be read (%1)").arg(jpeg.error());
+        error_ = QCoreApplication::translate(
+            "picture", "the JPEG picture inside the BMP file cannot be read (%1)")
+                     .arg(jpeg.error());
     size_ = jpeg.storedSize();
 }
 
@@ -113,11 +113,18 @@ bool BmpReader::shorterThanStated()
 {
     if (format_.coding != DibCoding::Plain)
         return false;
-    // The stride stays below 2^36; its product with a height of up to 2^31 fits in 64 bits.
-    const std::int64_t needed = dataOffset_ + format_.stride() * format_.height;
+    // The stride stays below 2^34; its product with a height of up to 2^31 may not fit.
+    constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
+    const std::int64_t stride = format_.stride();
+    const std::int64_t needed = stride > (kMost - dataOffset_) / format_.height
+        ? kMost
+        : dataOffset_ + stride * format_.height;
     if (needed <= file_.size())
         return false;
-    error_ = tr("the file is shorter than its header says (%1 of %2 bytes)").arg(file_.size()).arg(needed);
+    error_
+        = QCoreApplication::translate("picture", "the file is shorter than its header says (%1 of %2 bytes)")
+              .arg(file_.size())
+              .arg(needed);
     return true;
 }
 
@@ -167,7 +174,8 @@ QImage BmpReader::embedded()
     buffer.open(QIODevice::ReadOnly);
     // A cut-off JPEG would decode with its missing part grey.
     if (jpegHasEnd(buffer) == false) {
-        error_ = tr("the JPEG picture inside the BMP file is cut short (its end is missing)");
+        error_ = QCoreApplication::translate(
+            "picture", "the JPEG picture inside the BMP file is cut short (its end is missing)");
         return {};
     }
     DecodedJpeg jpeg = decodeJpeg(buffer, 1);

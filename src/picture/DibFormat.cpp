@@ -32,17 +32,12 @@ ParsedDib refused(QString why)
     return { {}, std::move(why) };
 }
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("picture", text);
-}
-
 } // namespace
 
 ParsedDib parseDib(const QByteArray& b, bool inIcon)
 {
     if (b.size() < 4)
-        return refused(tr("the picture's header is cut short"));
+        return refused(QCoreApplication::translate("picture", "the picture's header is cut short"));
     const std::uint32_t size = le(b, 0, 4);
     // 12: OS/2 1.x; 16 to 64: OS/2 2.x, whose later fields may be left out (each field ends on an
     // even byte); 40, 52, 56, 108 and 124: Windows, the longer ones with colour masks, colour
@@ -50,9 +45,10 @@ ParsedDib parseDib(const QByteArray& b, bool inIcon)
     const bool windows = size == 40 || size == 52 || size == 56 || size == 108 || size == 124;
     const bool os2 = size == 12 || (size >= 16 && size <= 64 && size % 2 == 0 && !windows);
     if (!windows && !os2)
-        return refused(tr("a BMP header of %1 bytes, of no kind known").arg(size));
+        return refused(
+            QCoreApplication::translate("picture", "a BMP header of %1 bytes, of no kind known").arg(size));
     if (b.size() < qsizetype(size))
-        return refused(tr("the picture's header is cut short"));
+        return refused(QCoreApplication::translate("picture", "the picture's header is cut short"));
 
     DibFormat f;
     std::int64_t height = 0;
@@ -77,11 +73,13 @@ ParsedDib parseDib(const QByteArray& b, bool inIcon)
     f.bottomUp = height >= 0;
     f.height = height < 0 ? -height : height;
     if (f.width < 0)
-        return refused(tr("the picture's width is negative (%1)").arg(f.width));
+        return refused(
+            QCoreApplication::translate("picture", "the picture's width is negative (%1)").arg(f.width));
 
     if (os2 && size != 12 && (compression == 3 || compression == 4))
-        return refused(compression == 3 ? tr("a BMP compressed by OS/2's Huffman coding")
-                                        : tr("a BMP compressed by OS/2's 24-bit RLE"));
+        return refused(compression == 3
+                ? QCoreApplication::translate("picture", "a BMP compressed by OS/2's Huffman coding")
+                : QCoreApplication::translate("picture", "a BMP compressed by OS/2's 24-bit RLE"));
     std::int64_t maskBytes = 0;
     switch (compression) {
     case kRgb:
@@ -89,14 +87,17 @@ ParsedDib parseDib(const QByteArray& b, bool inIcon)
     case kRle8:
     case kRle4:
         if (f.bits != (compression == kRle8 ? 8 : 4))
-            return refused(
-                tr("an RLE%1 picture of %2 bits a pixel").arg(compression == kRle8 ? 8 : 4).arg(f.bits));
+            return refused(QCoreApplication::translate("picture", "an RLE%1 picture of %2 bits a pixel")
+                               .arg(compression == kRle8 ? 8 : 4)
+                               .arg(f.bits));
         f.coding = compression == kRle8 ? DibCoding::Rle8 : DibCoding::Rle4;
         break;
     case kBitfields:
     case kAlphaBitfields: {
         if (f.bits != 16 && f.bits != 32)
-            return refused(tr("a BMP of colour masks with %1 bits a pixel").arg(f.bits));
+            return refused(
+                QCoreApplication::translate("picture", "a BMP of colour masks with %1 bits a pixel")
+                    .arg(f.bits));
         const int count = compression == kBitfields ? 3 : 4;
         // The 40-byte header keeps its masks behind it; the longer ones hold them inside, from
         // the same place on.
@@ -104,7 +105,8 @@ ParsedDib parseDib(const QByteArray& b, bool inIcon)
         if (size == 40)
             maskBytes = 4 * count;
         if (b.size() < at + 4 * count)
-            return refused(tr("the picture's colour masks are cut short"));
+            return refused(
+                QCoreApplication::translate("picture", "the picture's colour masks are cut short"));
         for (int i = 0; i < count; ++i)
             f.masks[std::size_t(i)] = le(b, at + 4 * i, 4);
         // The alpha mask of a header that holds one, whichever coding named the masks.
@@ -117,16 +119,19 @@ ParsedDib parseDib(const QByteArray& b, bool inIcon)
         f.coding = compression == kJpeg ? DibCoding::Jpeg : DibCoding::Png;
         break;
     default:
-        return refused(tr("a BMP of an unknown compression (%1)").arg(compression));
+        return refused(
+            QCoreApplication::translate("picture", "a BMP of an unknown compression (%1)").arg(compression));
     }
 
     const bool direct = f.coding == DibCoding::Jpeg || f.coding == DibCoding::Png;
     if (!direct) {
         if (f.bits != 1 && f.bits != 2 && f.bits != 4 && f.bits != 8 && f.bits != 16 && f.bits != 24
             && f.bits != 32)
-            return refused(tr("a BMP with %1 bits a pixel").arg(f.bits));
+            return refused(QCoreApplication::translate("picture", "a BMP with %1 bits a pixel").arg(f.bits));
         if (f.width == 0 || f.height == 0)
-            return refused(tr("the picture has no pixels (%1 × %2)").arg(f.width).arg(f.height));
+            return refused(QCoreApplication::translate("picture", "the picture has no pixels (%1 × %2)")
+                               .arg(f.width)
+                               .arg(f.height));
     }
     if (compression == kRgb) {
         if (f.bits == 16)

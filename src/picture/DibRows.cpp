@@ -91,8 +91,8 @@ bool DibRows::skipRow()
         return false;
     if (rle()) {
         // The codes must be followed to know where the next row starts.
-        std::vector<unsigned char> scratch(std::size_t(format_.width) * 4);
-        return readRle(scratch.data());
+        skipped_.resize(std::size_t(format_.width) * 4);
+        return readRle(skipped_.data());
     }
     if (!file_.seek(file_.pos() + format_.stride()))
         return fail(
@@ -247,6 +247,16 @@ bool DibRows::readRle(unsigned char* pixels)
         }
         default: { // `code` pixels given one by one, padded to a whole 16-bit word
             const int bytes = four ? (code + 1) / 2 : code;
+            const std::size_t padded = std::size_t(bytes + bytes % 2);
+            if (!four && held_ - ahead_ >= padded) { // all at hand, as they mostly are
+                const unsigned char* in = row_.data() + ahead_;
+                const std::int64_t end = std::min<std::int64_t>(x + code, width);
+                for (std::int64_t i = x; i < end; ++i)
+                    out[i] = colours_[in[i - x]];
+                x += code;
+                ahead_ += padded;
+                continue;
+            }
             for (int i = 0; i < bytes; ++i) {
                 const int v = nextByte();
                 if (v < 0)

@@ -41,6 +41,7 @@ private:
     QIODevice& file_;
     DibFormat format_;
     std::vector<unsigned char> row_; ///< one stored row, or the RLE data read ahead
+    std::vector<unsigned char> skipped_; ///< where an RLE row no one needs is decoded
     std::vector<std::uint32_t> colours_; ///< a pixel's colour by its value: palette, or 16-bit pixels
     struct Field {
         std::uint32_t mask;

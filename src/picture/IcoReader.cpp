@@ -34,11 +34,6 @@ std::uint32_t be32(const QByteArray& b, qsizetype at)
     return v;
 }
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("picture", text);
-}
-
 // One entry, as its own header describes it.
 struct Entry {
     qint64 offset = 0;
@@ -75,7 +70,8 @@ Entry readEntry(QIODevice& file, const QByteArray& directory, int index)
     e.statedBytes = le(directory, at + 8, 4);
     e.offset = le(directory, at + 12, 4);
     if (e.offset >= file.size() || !file.seek(e.offset)) {
-        e.error = tr("an icon whose image lies beyond the end of the file");
+        e.error
+            = QCoreApplication::translate("picture", "an icon whose image lies beyond the end of the file");
         return e;
     }
     const QByteArray head = file.read(kMostDibHeaderBytes);
@@ -84,7 +80,8 @@ Entry readEntry(QIODevice& file, const QByteArray& directory, int index)
         e.size = pngHeaderSize(head);
         e.depth = pngDepth(head);
         if (!e.size.isValid())
-            e.error = tr("the PNG picture inside the icon cannot be read");
+            e.error
+                = QCoreApplication::translate("picture", "the PNG picture inside the icon cannot be read");
         return e;
     }
     ParsedDib parsed = parseDib(head, true);
@@ -94,7 +91,8 @@ Entry readEntry(QIODevice& file, const QByteArray& directory, int index)
     }
     e.dib = std::move(parsed.format);
     if (e.dib.coding == DibCoding::Jpeg || e.dib.coding == DibCoding::Png) {
-        e.error = tr("an icon image that holds a JPEG or PNG inside a bitmap");
+        e.error = QCoreApplication::translate(
+            "picture", "an icon image that holds a JPEG or PNG inside a bitmap");
         return e;
     }
     e.size = QSize(int(std::min<std::int64_t>(e.dib.width, INT32_MAX)), int(e.dib.height));
@@ -152,19 +150,20 @@ IcoReader::IcoReader(QIODevice& file)
     : file_(file)
 {
     if (!file_.seek(0)) {
-        error_ = tr("the file cannot be read (%1)").arg(file_.errorString());
+        error_
+            = QCoreApplication::translate("picture", "the file cannot be read (%1)").arg(file_.errorString());
         return;
     }
     QByteArray directory = file_.read(6);
     const int count = directory.size() == 6 ? int(le(directory, 4, 2)) : 0;
     if (count == 0) {
-        error_ = tr("an icon with no entries");
+        error_ = QCoreApplication::translate("picture", "an icon with no entries");
         return;
     }
     directory += file_.read(kDirectoryEntryBytes * count);
     const int listed = int((directory.size() - 6) / kDirectoryEntryBytes);
     if (listed == 0) {
-        error_ = tr("an icon whose list of entries is cut short");
+        error_ = QCoreApplication::translate("picture", "an icon whose list of entries is cut short");
         return;
     }
     std::array<std::int64_t, 2> bestKey { -1, -1 };
@@ -208,14 +207,15 @@ QImage IcoReader::bitmap()
     const std::int64_t maskAt = f.headerBytes + colourBytes;
     const std::int64_t whole = maskAt + maskStride * f.height;
     if (!file_.seek(chosen_.offset)) {
-        error_ = tr("the file cannot be read (%1)").arg(file_.errorString());
+        error_
+            = QCoreApplication::translate("picture", "the file cannot be read (%1)").arg(file_.errorString());
         return {};
     }
     QBuffer entry;
     entry.setData(file_.read(std::min<std::int64_t>(whole, file_.size() - chosen_.offset)));
     entry.open(QIODevice::ReadOnly);
     if (!rle && entry.size() < maskAt) {
-        error_ = tr("the icon's image is cut short");
+        error_ = QCoreApplication::translate("picture", "the icon's image is cut short");
         return {};
     }
 
@@ -245,7 +245,7 @@ QImage IcoReader::bitmap()
     if (entry.size() <= maskAt || (rle && f.dataBytes == 0))
         return image;
     if (entry.size() < whole) {
-        error_ = tr("the icon's mask is cut short");
+        error_ = QCoreApplication::translate("picture", "the icon's mask is cut short");
         return {};
     }
     const QByteArray& bytes = entry.data();

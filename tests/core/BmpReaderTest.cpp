@@ -2,6 +2,7 @@
 #include "picture/AlphaOver.h"
 #include "picture/PictureDecoder.h"
 #include "picture/PictureRows.h"
+#include "resample/SizeChange.h"
 
 #include "DibFixtures.h"
 #include "JpegEncoder.h"
@@ -342,6 +343,51 @@ TEST(BmpReader, ThePlainMethodHoldsItReducedByBlockMeans)
         ASSERT_TRUE(p.ok()) << p.error.toStdString();
         EXPECT_EQ(p.fullSize, QSize(13, 7));
         EXPECT_EQ(p.image, expected);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(BmpReader, RowsThroughTheFilterGiveTheWholePicturesBytes)
+{
+    // Small targets at a low rate leave rows out of every window: those are passed over.
+    const std::array<std::uint32_t, 4> argb { 0xFF0000, 0xFF00, 0xFF, 0xFF000000 };
+    const DibKind kinds[] = {
+        { "RLE8", 40, 8, 1 },
+        { "RLE4, top-down", 40, 4, 2, {}, 0, true },
+        { "2-bit", 40, 2, 0 },
+        { "32-bit with alpha, top-down", 124, 32, 3, argb, 0, true },
+    };
+    const struct {
+        int w, h, rate;
+    } targets[] = { { 2, 1, 10 }, { 16, 16, 40 }, { 3, 2, 100 } };
+    for (const DibKind& k : kinds) {
+        const QByteArray file = bmpOf(k, alphaByColumn);
+        for (const auto& t : targets) {
+            SCOPED_TRACE(std::string(k.name) + " to " + std::to_string(t.w) + " × " + std::to_string(t.h));
+            Settings s = defaultSettings();
+            s.Commit = 1;
+            s.Width = t.w;
+            s.Height = t.h;
+            s.Rate = t.rate;
+            picture::PictureSurface loadPic, whole, streamed;
+            picture::LoadedPicture p = picture::decodePicture(file, kWhite);
+            ASSERT_TRUE(p.ok()) << p.error.toStdString();
+            loadPic.setPicture(std::move(p.image));
+            ASSERT_TRUE(SizeChange(s, loadPic, whole));
+
+            auto device = std::make_unique<QBuffer>();
+            device->setData(file);
+            device->open(QIODevice::ReadOnly);
+            picture::PictureRows opened = picture::openPictureRows(std::move(device));
+            ASSERT_TRUE(opened.rows);
+            opened.rows = picture::opaqueRows(std::move(opened.rows), kWhite);
+            ASSERT_TRUE(SizeChangeRows(
+                s, *opened.rows, rowLayoutFor(opened.transformation, opened.rows->bottomUp()), streamed));
+            EXPECT_EQ(streamed.image(), whole.image());
+        }
     }
 }
 
