@@ -2,8 +2,11 @@
 
 #include "MemoryBudget.h"
 #include "OutputName.h"
+#include "PoolWorkers.h"
 
 #include "host/FileSystem.h"
+
+#include <QCoreApplication>
 
 #include <algorithm>
 #include <condition_variable>
@@ -11,7 +14,6 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 namespace thumbrix {
 
@@ -199,9 +201,21 @@ BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& setti
         }
     };
 
-    std::vector<std::jthread> pool;
-    for (int t = 0; t < threads; ++t)
-        pool.emplace_back(work);
+    PoolWorkers workers;
+    if (workers.start(threads, work) == 0) {
+        // Not even one thread can be had: every file fails now rather than waiting for ever.
+        const std::lock_guard guard(mutex);
+        for (std::size_t k = 0; k < count; ++k) {
+            started[k] = true;
+            results[k] = BatchResult { items[k].output.isEmpty()
+                    ? ConversionResult { ConversionResult::Outcome::Ignored, items[k].source, {}, {} }
+                    : ConversionResult { ConversionResult::Outcome::Failed, items[k].source, items[k].output,
+                        QCoreApplication::translate("convert",
+                            "no thread could be started to convert it: the memory or the number of "
+                            "threads is at the system's limit") },
+                {} };
+        }
+    }
 
     BatchSummary summary;
     std::unique_lock lock(mutex);
