@@ -112,6 +112,7 @@ BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& setti
     const auto before = batchOrder(items);
     std::vector<std::optional<BatchResult>> results(count);
     std::vector<bool> started(count, false), finished(count, false);
+    std::vector<std::int64_t> held(count, 0); // of the budget, by a result until it is handed on
     std::mutex mutex;
     std::condition_variable changed;
     std::size_t nextToReport = 0;
@@ -191,10 +192,16 @@ BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& setti
             if (done.result.outcome == ConversionResult::Outcome::Converted && !control.viewPart.isEmpty())
                 done.view
                     = view.image().copy(QRect(QPoint(0, 0), view.image().size().boundedTo(control.viewPart)));
+            // Nothing of the item stays with the worker while it waits for the next one, outside
+            // the budget; the view's copy stays counted until it is handed on.
+            loadPic.setPicture(QImage());
+            view.resize(0, 0);
+            const std::int64_t kept = std::min<std::int64_t>(estimate, done.view.sizeInBytes());
             if (control.aroundItem)
                 control.aroundItem(*k, ItemPhase::Finished);
-            budget.release(estimate);
+            budget.release(estimate - kept);
             lock.lock();
+            held[*k] = kept;
             results[*k] = std::move(done);
             finished[*k] = true;
             changed.notify_all();
@@ -233,6 +240,7 @@ BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& setti
         changed.notify_all();
         lock.unlock();
         onResult(index, result);
+        budget.giveBack(held[index]);
         lock.lock();
     }
     summary.stopped = stopped;

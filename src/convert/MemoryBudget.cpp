@@ -125,4 +125,15 @@ void MemoryBudget::release(std::int64_t bytes)
     changed_.notify_all();
 }
 
+void MemoryBudget::giveBack(std::int64_t bytes)
+{
+    if (bytes == 0)
+        return;
+    {
+        const std::lock_guard lock(mutex_);
+        inUse_ -= bytes;
+    }
+    changed_.notify_all();
+}
+
 } // namespace thumbrix

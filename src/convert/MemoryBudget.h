@@ -29,7 +29,10 @@ public:
 
     /// Blocks until the conversion with ticket `order` and estimate `bytes` may run.
     void acquire(std::size_t order, std::int64_t bytes);
+    /// Ends a conversion admitted with `acquire`; `bytes` of its estimate are free again.
     void release(std::int64_t bytes);
+    /// Frees bytes that an ended conversion kept (its result, until it is handed on).
+    void giveBack(std::int64_t bytes);
 
 private:
     const std::int64_t budget_;

@@ -204,6 +204,10 @@ TEST(MemoryShortage, ABatchUnderACapConvertsOrFailsForMemoryInBoundedTime)
     const BatchCase cases[] = {
         // The smooth scaling works in line: no thread of Qt's own is needed, nor could be had.
         { "one picture, scaled on the worker's thread", 1, 22 * kMiB, "converted" },
+        // The first picture is let go before the second is read: two would not fit.
+        { "pictures one after the other, one at a time in memory", 3, 22 * kMiB, "converted" },
+        // Qt's reader cannot have the memory for the picture: said so, not "cannot be read".
+        { "a picture beyond the memory: the memory reason", 1, 8 * kMiB, "not enough memory" },
     };
     for (const BatchCase& c : cases) {
         SCOPED_TRACE(c.name);
