@@ -11,8 +11,7 @@
 
 namespace thumbrix {
 
-/// The memory the system can hand out now, in bytes: MemAvailable of /proc/meminfo, or the free
-/// physical pages where that is not to be had.
+/// The memory the process can take now, in bytes (see host::availableMemory).
 std::int64_t availableMemory();
 
 /// What converting the file is expected to take at its peak, in bytes, judged from its header

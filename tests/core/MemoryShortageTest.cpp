@@ -226,7 +226,7 @@ TEST(MemoryShortage, ABatchWithoutAThreadFailsItsFilesAtOnce)
             const Settings s = defaultSettings();
             alarm(60);
             // No thread's stack fits any more.
-            const rlimit capped { rlim_t(fixtures::processMemory("VmSize") + kMiB), RLIM_INFINITY };
+            const rlimit capped { rlim_t(fixtures::processMemory("VmSize") + 2 * kMiB), RLIM_INFINITY };
             setrlimit(RLIMIT_AS, &capped);
             runBatch(planBatch({ path }, s), s, 2, [](std::size_t, const BatchResult& done) {
                 std::fprintf(stderr, "%s\n", qPrintable(done.result.error));
