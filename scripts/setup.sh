@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk
   xvfb xauth x11-utils imagemagick openbox
-  bsdutils man-db desktop-file-utils appstream bash-completion dpkg-dev file debootstrap
+  bsdutils man-db desktop-file-utils appstream bash-completion dpkg-dev file debootstrap lintian
 )
 
 missing=()
