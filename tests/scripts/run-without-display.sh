@@ -4,7 +4,10 @@
 #   run-without-display.sh SOURCE_DIR
 set -uo pipefail
 source=$1
-for display in "" ":93"; do # none set; one set that nothing serves
+displays=("") # none set
+# One set that nothing serves, where run.sh can ask (xdpyinfo, of x11-utils, comes with the set-up).
+command -v xdpyinfo >/dev/null && displays+=(":6543")
+for display in "${displays[@]}"; do
   err=$(env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY="$display" bash "$source/scripts/run.sh" 2>&1 >/dev/null)
   status=$?
   [ "$status" -eq 1 ] || { echo "DISPLAY='$display': exit status $status, not 1: $err"; exit 1; }
