@@ -2,6 +2,7 @@
 
 #include <QThreadPool>
 
+#include <algorithm>
 #include <system_error>
 #include <thread>
 
@@ -32,16 +33,16 @@ PoolWorkers::~PoolWorkers()
 int PoolWorkers::start(int count, const std::function<void()>& work)
 {
     QThreadPool* pool = QThreadPool::globalInstance();
+    // The pool runs no more threads at once than its largest count, one per core unless set: the
+    // batch's number of workers is asked for, and a worker beyond that would only wait its turn.
+    pool->setMaxThreadCount(std::max(pool->maxThreadCount(), pool->activeThreadCount() + count));
     int started = 0;
     for (; started < count && threadCanStart(); ++started) {
         {
             const std::lock_guard lock(mutex_);
             ++running_;
         }
-        // A reserved thread starts whatever the pool's largest thread count: the batch decides
-        // how many workers it has, and each one's image work runs in line.
-        pool->reserveThread();
-        pool->startOnReservedThread([this, work] {
+        pool->start([this, work] {
             struct Finished {
                 PoolWorkers* workers;
                 ~Finished()

@@ -7,10 +7,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <numeric>
@@ -309,6 +311,40 @@ TEST(Batch, PicturesThatDoNotFitTheMemoryBudgetTogetherNeverRunAtOnce)
         control);
     EXPECT_EQ(converted, 8);
     EXPECT_EQ(mostBigAtOnce, 1);
+}
+
+TEST(Batch, RunsAsManyWorkersAtOnceAsAskedForBeyondOnePerCore)
+{
+    QTemporaryDir dir;
+    const Settings s = batchSettings();
+    const int jobs = QThread::idealThreadCount() + 2;
+    QStringList paths;
+    for (int i = 0; i < jobs; ++i) {
+        paths << dir.filePath(QStringLiteral("p%1.bmp").arg(i));
+        ASSERT_TRUE(fixtures::writeSolid(paths.back(), 20, 10, qRgb(i, i, i), "BMP"));
+    }
+    // Every item waits until all have started: only with as many workers as items do they all.
+    std::mutex mutex;
+    std::condition_variable changed;
+    int running = 0;
+    bool allAtOnce = true;
+    BatchControl control;
+    control.aroundItem = [&](std::size_t, ItemPhase phase) {
+        if (phase != ItemPhase::Starting)
+            return;
+        std::unique_lock lock(mutex);
+        ++running;
+        changed.notify_all();
+        if (!changed.wait_for(lock, std::chrono::seconds(30), [&] { return running == jobs; }))
+            allAtOnce = false;
+    };
+    int converted = 0;
+    runBatch(
+        planBatch(paths, s), s, jobs,
+        [&](std::size_t, const BatchResult& done) { converted += done.result.outcome == Outcome::Converted; },
+        control);
+    EXPECT_TRUE(allAtOnce);
+    EXPECT_EQ(converted, jobs);
 }
 
 TEST(Batch, AResultWaitingToBeHandedOnStaysInTheMemoryBudget)
