@@ -13,7 +13,7 @@ packages=(
   fonts-noto-cjk
   xvfb xauth x11-utils imagemagick openbox
   liblcms2-dev libgs-common # colour profiles: lcms2, and the printing profiles the tests use
-  bsdutils man-db desktop-file-utils appstream bash-completion dpkg-dev file debootstrap
+  bsdutils man-db desktop-file-utils appstream bash-completion dpkg-dev file debootstrap lintian
   openssh-server openssh-client parallel rsync
   e2fsprogs dosfstools
 )

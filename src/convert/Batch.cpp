@@ -2,10 +2,13 @@
 
 #include "MemoryBudget.h"
 #include "OutputName.h"
+#include "PoolWorkers.h"
 #include "QtMessages.h"
 
 #include "host/CaseFolding.h"
 #include "host/FileSystem.h"
+
+#include <QCoreApplication>
 
 #include <algorithm>
 #include <condition_variable>
@@ -14,7 +17,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 namespace thumbrix {
 
@@ -130,6 +132,7 @@ BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& setti
     const auto before = batchOrder(items);
     std::vector<std::optional<BatchResult>> results(count);
     std::vector<bool> started(count, false), finished(count, false);
+    std::vector<std::int64_t> held(count, 0); // of the budget, by a result until it is handed on
     std::mutex mutex;
     std::condition_variable changed;
     std::size_t nextToReport = 0;
@@ -213,19 +216,37 @@ BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& setti
             if (done.result.outcome == ConversionResult::Outcome::Converted && !control.viewPart.isEmpty())
                 done.view
                     = view.image().copy(QRect(QPoint(0, 0), view.image().size().boundedTo(control.viewPart)));
+            // Nothing of the item stays with the worker while it waits for the next one, outside
+            // the budget; the view's copy stays counted until it is handed on.
+            loadPic.setPicture(QImage());
+            view.resize(0, 0);
+            const std::int64_t kept = std::min<std::int64_t>(estimate, done.view.sizeInBytes());
             if (control.aroundItem)
                 control.aroundItem(*k, ItemPhase::Finished);
-            budget.release(estimate);
+            budget.release(estimate - kept);
             lock.lock();
+            held[*k] = kept;
             results[*k] = std::move(done);
             finished[*k] = true;
             changed.notify_all();
         }
     };
 
-    std::vector<std::jthread> pool;
-    for (int t = 0; t < threads; ++t)
-        pool.emplace_back(work);
+    PoolWorkers workers;
+    if (workers.start(threads, work) == 0) {
+        // Not even one thread can be had: every file fails now rather than waiting for ever.
+        const std::lock_guard guard(mutex);
+        for (std::size_t k = 0; k < count; ++k) {
+            started[k] = true;
+            results[k] = BatchResult { items[k].output.isEmpty()
+                    ? ConversionResult { ConversionResult::Outcome::Ignored, items[k].source, {}, {} }
+                    : ConversionResult { ConversionResult::Outcome::Failed, items[k].source, items[k].output,
+                        QCoreApplication::translate("convert",
+                            "no thread could be started to convert it: the memory or the number of "
+                            "threads is at the system's limit") },
+                {} };
+        }
+    }
 
     BatchSummary summary;
     std::unique_lock lock(mutex);
@@ -243,6 +264,7 @@ BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& setti
         changed.notify_all();
         lock.unlock();
         onResult(index, result);
+        budget.giveBack(held[index]);
         lock.lock();
     }
     summary.stopped = stopped;

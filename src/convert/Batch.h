@@ -82,7 +82,8 @@ struct BatchSummary {
     std::size_t notStarted = 0; ///< items left out because of it; they got no result
 };
 
-/// Converts the planned items on `jobs` threads, each with picture surfaces of its own, and
+/// Converts the planned items on `jobs` threads of Qt's pool (as many as can be started; with
+/// none, every file fails with that reason), each with picture surfaces of its own, and
 /// hands every result to `onResult` in the items' order, on the calling thread, as soon as it
 /// and all before it are done. Outputs are exactly those of converting the items one by one.
 /// Workers run at most twice their number of items ahead of the last one handed on, so that

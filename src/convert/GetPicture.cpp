@@ -78,6 +78,8 @@ ConversionResult convertOrThrow(const QString& source, const QString& output, co
             QCoreApplication::translate("convert",
                 "the name of its output holds a NUL character (from the prefix, the suffix or the folder of the "
                 "settings), which no file name may hold") };
+    // The last picture goes before the next is read: two at once would need twice the memory.
+    loadPic.setPicture(QImage());
     // Only a hand-edited settings file can ask for more; refused before any memory is taken.
     if (!picture::fitsPictureLimits(std::max(settings.Width, 1), std::max(settings.Height, 1)))
         return { Outcome::Failed, source, output,

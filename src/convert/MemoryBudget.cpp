@@ -1,5 +1,6 @@
 #include "MemoryBudget.h"
 
+#include "host/AvailableMemory.h"
 #include "host/FileSystem.h"
 #include "picture/PictureReader.h"
 #include "picture/PictureRows.h"
@@ -9,31 +10,17 @@
 #include <QImageReader>
 
 #include <algorithm>
-#include <fstream>
 #include <new>
-#include <string>
-
-#if defined(__unix__)
-#include <unistd.h>
-#endif
 
 namespace thumbrix {
 
 std::int64_t availableMemory()
 {
-    std::ifstream meminfo("/proc/meminfo");
-    std::string key;
-    std::int64_t kib = 0;
-    std::string unit;
-    while (meminfo >> key >> kib >> unit) {
-        if (key == "MemAvailable:")
-            return kib * 1024;
+    try {
+        return host::availableMemory();
+    } catch (const std::bad_alloc&) {
+        return 0; // too short even to read how much there is: one conversion at a time
     }
-#if defined(_SC_AVPHYS_PAGES)
-    return std::int64_t(sysconf(_SC_AVPHYS_PAGES)) * std::int64_t(sysconf(_SC_PAGESIZE));
-#else
-    return std::int64_t(1) << 32;
-#endif
 }
 
 namespace {
@@ -134,6 +121,17 @@ void MemoryBudget::release(std::int64_t bytes)
         const std::lock_guard lock(mutex_);
         inUse_ -= bytes;
         --running_;
+    }
+    changed_.notify_all();
+}
+
+void MemoryBudget::giveBack(std::int64_t bytes)
+{
+    if (bytes == 0)
+        return;
+    {
+        const std::lock_guard lock(mutex_);
+        inUse_ -= bytes;
     }
     changed_.notify_all();
 }

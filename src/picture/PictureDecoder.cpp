@@ -43,6 +43,12 @@ QImage madeOrThrow(QImage image)
     return image;
 }
 
+// Whether a picture of this size and format can be had now; it is let go again at once.
+bool madePicture(QSize size, QImage::Format format)
+{
+    return !QImage(size, format == QImage::Format_Invalid ? QImage::Format_ARGB32 : format).isNull();
+}
+
 QImage opaque(QImage image, QRgb background)
 {
     if (!image.hasAlphaChannel())
@@ -216,6 +222,10 @@ LoadedPicture decodePicture(QIODevice& file, QRgb background, const ReducedSize&
 
     QImage image = reader.read();
     if (image.isNull()) {
+        // Qt's readers give no reason of their own when the memory for the picture cannot be had:
+        // a picture of that size that cannot be made now is that shortage.
+        if (stored.isValid() && !madePicture(stored, reader.imageFormat()))
+            throw std::bad_alloc();
         const QString reason = reader.errorString();
         return { {}, {}, QStringLiteral("it cannot be read as a picture (%1)").arg(reason) };
     }

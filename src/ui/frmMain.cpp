@@ -206,12 +206,21 @@ void frmMain::convertBatch(const QStringList& paths, Pointer pointer)
             showResult(done);
         };
         QEventLoop loop;
+        // As many results wait for the window as the workers run ahead of the last one handed on.
+        const int threads = std::clamp<int>(jobs_, 1, int(std::max<std::size_t>(total, 1)));
+        handOff_.emplace(2 * std::size_t(threads));
         std::jthread worker([&, this] {
             summary = runBatch(
                 items, snapshot, jobs_,
                 [&, this](std::size_t index, const BatchResult& done) {
+                    handOff_->waitForRoom();
                     QMetaObject::invokeMethod(
-                        this, [&take, index, done] { take(index, done); }, Qt::QueuedConnection);
+                        this,
+                        [this, &take, index, done] {
+                            take(index, done);
+                            handOff_->shown();
+                        },
+                        Qt::QueuedConnection);
                 },
                 control);
             QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);

@@ -10,10 +10,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <numeric>
@@ -361,6 +363,94 @@ TEST(Batch, PicturesThatDoNotFitTheMemoryBudgetTogetherNeverRunAtOnce)
         control);
     EXPECT_EQ(converted, 8);
     EXPECT_EQ(mostBigAtOnce, 1);
+}
+
+TEST(Batch, RunsAsManyWorkersAtOnceAsAskedForBeyondOnePerCore)
+{
+    QTemporaryDir dir;
+    const Settings s = batchSettings();
+    const int jobs = QThread::idealThreadCount() + 2;
+    QStringList paths;
+    for (int i = 0; i < jobs; ++i) {
+        paths << dir.filePath(QStringLiteral("p%1.bmp").arg(i));
+        ASSERT_TRUE(fixtures::writeSolid(paths.back(), 20, 10, qRgb(i, i, i), "BMP"));
+    }
+    // Every item waits until all have started: only with as many workers as items do they all.
+    std::mutex mutex;
+    std::condition_variable changed;
+    int running = 0;
+    bool allAtOnce = true;
+    BatchControl control;
+    control.aroundItem = [&](std::size_t, ItemPhase phase) {
+        if (phase != ItemPhase::Starting)
+            return;
+        std::unique_lock lock(mutex);
+        ++running;
+        changed.notify_all();
+        if (!changed.wait_for(lock, std::chrono::seconds(30), [&] { return running == jobs; }))
+            allAtOnce = false;
+    };
+    int converted = 0;
+    runBatch(
+        planBatch(paths, s), s, jobs,
+        [&](std::size_t, const BatchResult& done) { converted += done.result.outcome == Outcome::Converted; },
+        control);
+    EXPECT_TRUE(allAtOnce);
+    EXPECT_EQ(converted, jobs);
+}
+
+TEST(Batch, AResultWaitingToBeHandedOnStaysInTheMemoryBudget)
+{
+    QTemporaryDir dir;
+    Settings s = batchSettings();
+    QStringList paths;
+    for (int i = 0; i < 3; ++i) {
+        paths << dir.filePath(QStringLiteral("p%1.bmp").arg(i));
+        ASSERT_TRUE(fixtures::writeSolid(paths.back(), 200, 100, qRgb(i, i, i), "BMP"));
+    }
+    // Room for two conversions, not for two and the first one's view while it waits to be
+    // handed on: the third starts only once that view is gone.
+    const std::int64_t one = estimatedConversionMemory(paths[0], s);
+    const std::int64_t view = std::int64_t(s.Width) * s.Height * 4;
+    BatchControl control;
+    control.memoryBudget = 2 * one + view / 2;
+    // The first finishes while the second runs, and the second ends only once the first has been
+    // handed on: until then the third may not start.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool firstDone = false, secondDone = false, firstHandedOn = false, thirdStarted = false,
+         thirdAfterFirst = false;
+    control.aroundItem = [&](std::size_t index, ItemPhase phase) {
+        std::unique_lock lock(mutex);
+        if (index == 0 && phase == ItemPhase::Finished)
+            firstDone = true;
+        if (index == 1 && phase == ItemPhase::Starting)
+            changed.wait(lock, [&] { return firstDone; });
+        if (index == 1 && phase == ItemPhase::Finished) {
+            secondDone = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return firstHandedOn; });
+        }
+        if (index == 2 && phase == ItemPhase::Starting) {
+            thirdStarted = true;
+            thirdAfterFirst = firstHandedOn;
+        }
+        changed.notify_all();
+    };
+    runBatch(
+        planBatch(paths, s), s, 3,
+        [&](std::size_t index, const BatchResult&) {
+            if (index != 0)
+                return;
+            // The window is slow to take the first result.
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return secondDone || thirdStarted; });
+            firstHandedOn = true;
+            changed.notify_all();
+        },
+        control);
+    EXPECT_TRUE(thirdStarted);
+    EXPECT_TRUE(thirdAfterFirst);
 }
 
 TEST(Batch, AStopWhileItemsWaitForMemoryStartsNoneOfThem)

@@ -10,14 +10,18 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #ifndef Q_OS_WIN
 #include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
 #include <ftw.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -473,6 +477,31 @@ TEST(ThumbrixConvert, UpdateDecidesPerOutputOverAllItsSources)
     }
 }
 
+// Why no pseudo-terminal can be made here (a minimal chroot or container without /dev/pts), or
+// nothing when one can.
+QString whyNoTerminal()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("no pseudo-terminals on this system");
+#else
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0)
+        return QStringLiteral("no pseudo-terminal can be opened (/dev/ptmx: %1)").arg(qt_error_string(errno));
+    QString reason;
+    const char* name = grantpt(master) == 0 && unlockpt(master) == 0 ? ptsname(master) : nullptr;
+    const int slave = name ? open(name, O_RDWR | O_NOCTTY) : -1;
+    if (slave < 0)
+        reason = QStringLiteral("the pseudo-terminal %1 cannot be opened (%2): is /dev/pts mounted?")
+                     .arg(QString::fromLocal8Bit(name ? name : "/dev/pts/N"), qt_error_string(errno));
+    else
+        close(slave);
+    close(master);
+    if (reason.isEmpty() && QStandardPaths::findExecutable(QStringLiteral("script")).isEmpty())
+        reason = QStringLiteral("the program script (of bsdutils) is not installed");
+    return reason;
+#endif
+}
+
 // The program under a pseudo-terminal: `script` gives it one as standard error, while standard
 // output goes to a file.
 QByteArray underTerminal(const QStringList& arguments, const QString& workingFolder)
@@ -491,6 +520,8 @@ QByteArray underTerminal(const QStringList& arguments, const QString& workingFol
 
 TEST(ThumbrixConvert, ProgressOnATerminalOnly)
 {
+    if (const QString reason = whyNoTerminal(); !reason.isEmpty())
+        GTEST_SKIP() << reason.toStdString();
     QTemporaryDir dir;
     ASSERT_TRUE(fixtures::writeFile(dir.filePath("empty.ini"), ""));
     for (const char* name : { "a.jpg", "b.jpg", "c.jpg" })

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QDialogButtonBox>
 #include <QDropEvent>
 #include <QLabel>
@@ -26,6 +27,8 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using namespace thumbrix;
 using thumbrix::ui::frmMain;
@@ -369,6 +372,38 @@ TEST(frmMain, EscStopsADropAndTheReportCountsWhatWasConverted)
         report->summary()->fontMetrics().horizontalAdvance(report->summary()->text().split(u'\n').last()));
     EXPECT_EQ(window.windowTitle(), "Thumbrix");
     EXPECT_TRUE(window.isVisible());
+}
+
+TEST(frmMain, AWindowThatFallsBehindHoldsNoMoreResultsThanTheWorkersRunAhead)
+{
+    QTemporaryDir dir;
+    const QStringList paths = twelvePictures(dir);
+    Settings s = defaultSettings();
+    frmMain window(s);
+    window.setJobs(1); // two results ahead at most
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    bool fellBehind = false, caughtUp = false;
+    PaintSpy spy([&] {
+        if (!window.batchRunning() || fellBehind)
+            return;
+        fellBehind = true;
+        // The window takes nothing at its first paint of the batch until the batch waits for it.
+        const ui::ResultHandOff* results = window.resultsOnTheirWay();
+        QDeadlineTimer deadline(30000);
+        while (!results->full() && !deadline.hasExpired())
+            std::this_thread::yield();
+        caughtUp = results->full();
+    });
+    window.View()->installEventFilter(&spy);
+    dropFiles(window, paths);
+    window.View()->removeEventFilter(&spy);
+
+    EXPECT_TRUE(caughtUp);
+    EXPECT_EQ(window.resultsOnTheirWay()->mostWaiting(), 2u);
+    EXPECT_EQ(QDir(dir.path()).entryList({ "tx_*" }, QDir::Files).size(), 12);
+    EXPECT_EQ(window.viewSurface().image(), picture::LoadPicture(dir.filePath("tx_p11.bmp"), 0).image);
+    EXPECT_EQ(failureReport(window), nullptr);
 }
 
 TEST(frmMain, TheCloseBoxStopsADropAndClosesTheWindowOnceRunningFilesAreDone)
