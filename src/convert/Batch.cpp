@@ -244,7 +244,7 @@ BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& setti
                         QCoreApplication::translate("convert",
                             "no thread could be started to convert it: the memory or the number of "
                             "threads is at the system's limit") },
-                {} };
+                {}, {} };
         }
     }
 

@@ -172,6 +172,8 @@ bool batchGoesAsExpected(const BatchCase& c)
     }
     Settings s = defaultSettings();
     s.Commit = 0; // Qt's smooth scaling, which hands a large picture to its pool's threads
+    // More than half the picture's size, so that the plain method holds it whole, not reduced.
+    s.Width = s.Height = 1001;
     BatchControl control;
     control.aroundItem = [&c](std::size_t index, ItemPhase phase) {
         if (index == 1 && phase == ItemPhase::Starting) {
@@ -205,9 +207,9 @@ TEST(MemoryShortage, ABatchUnderACapConvertsOrFailsForMemoryInBoundedTime)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const BatchCase cases[] = {
         // The smooth scaling works in line: no thread of Qt's own is needed, nor could be had.
-        { "one picture, scaled on the worker's thread", 1, 22 * kMiB, "converted" },
+        { "one picture, scaled on the worker's thread", 1, 30 * kMiB, "converted" },
         // The first picture is let go before the second is read: two would not fit.
-        { "pictures one after the other, one at a time in memory", 3, 22 * kMiB, "converted" },
+        { "pictures one after the other, one at a time in memory", 3, 30 * kMiB, "converted" },
         // Qt's reader cannot have the memory for the picture: said so, not "cannot be read".
         { "a picture beyond the memory: the memory reason", 1, 8 * kMiB, "not enough memory" },
     };
