@@ -54,6 +54,7 @@ QByteArray encodeTiff(
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, std::uint16_t(perPixel));
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, kind.photometric);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, kind.compression);
+    TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, kind.sampleFormat);
     TIFFSetField(
         tif, TIFFTAG_PLANARCONFIG, kind.separatePlanes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
     if (kind.extra >= 0) {

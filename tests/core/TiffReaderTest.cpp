@@ -225,6 +225,11 @@ TEST(TiffReader, RefusalsSayWhyAndLibtiffSaysNothing)
             "the TIFF file is cut short" },
         { "a directory offset beyond the end", QByteArray("II*\0\xff\xff\0\0", 8),
             "the TIFF file is cut short" },
+        { "grey of 32-bit floating point samples",
+            encodeTiff(4, 4,
+                { PHOTOMETRIC_MINISBLACK, 32, 1, kNone, COMPRESSION_NONE, false, false, false, SAMPLEFORMAT_IEEEFP },
+                rng),
+            "the TIFF file is of a kind that cannot be read (" },
         { "a directory of no entries", QByteArray("II*\0\x08\0\0\0\0\0\0\0\0\0", 14),
             "the TIFF file is damaged" },
     };
