@@ -46,7 +46,7 @@ QByteArray encodeTiff(
     QTemporaryDir dir;
     const QByteArray path = QFile::encodeName(dir.filePath("fixture.tif"));
     // A test fixture: libtiff's own messages on standard error will do.
-    TIFF* tif = TIFFOpen(path.constData(), "w");
+    TIFF* tif = TIFFOpen(path.constData(), kind.bigTiff ? "w8" : "w");
     const int perPixel = kind.colours + (kind.extra >= 0 ? 1 : 0);
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, std::uint32_t(w));
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, std::uint32_t(h));

@@ -23,6 +23,7 @@ struct TiffKind {
     bool separatePlanes = false;
     bool eightBitColourMap = false; ///< a palette's entries all below 256
     std::uint16_t sampleFormat = SAMPLEFORMAT_UINT;
+    bool bigTiff = false; ///< the 64-bit form of the file
 };
 
 /// A w × h TIFF of that kind with random samples (colour samples within alpha when associated,

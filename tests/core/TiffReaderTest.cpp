@@ -69,6 +69,8 @@ const struct {
     { "palette 8-bit, an 8-bit map",
         { PHOTOMETRIC_PALETTE, 8, 1, kNone, COMPRESSION_NONE, false, false, true }, true, 0 },
     { "RGB 8-bit", {}, true, 0 },
+    { "RGB 8-bit, BigTIFF",
+        { PHOTOMETRIC_RGB, 8, 3, kNone, COMPRESSION_LZW, false, false, false, SAMPLEFORMAT_UINT, true }, true, 0 },
     { "RGB 8-bit tiled Deflate", { PHOTOMETRIC_RGB, 8, 3, kNone, COMPRESSION_ADOBE_DEFLATE, true }, true, 0 },
     { "RGB 16-bit LZW", { PHOTOMETRIC_RGB, 16, 3, kNone, COMPRESSION_LZW }, true, 0 },
     { "RGB 16-bit tiled", { PHOTOMETRIC_RGB, 16, 3, kNone, COMPRESSION_NONE, true }, true, 0 },
