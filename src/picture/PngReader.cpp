@@ -128,14 +128,15 @@ struct PngDecoder {
     // Each step is one setjmp scope; false when libpng gave up (the reason is in stream).
     bool readHeader()
     {
+        // Set before libpng is first called: its error function may be called while it is made.
+        if (setjmp(stream.jump))
+            return false;
         png = png_create_read_struct_2(
             PNG_LIBPNG_VER_STRING, &stream, fail, warn, &stream, allocate, release);
         if (!png) {
             stream.outOfMemory = true;
             return false;
         }
-        if (setjmp(stream.jump))
-            return false;
         info = png_create_info_struct(png);
         if (!info)
             png_error(png, "Out of memory");

@@ -46,7 +46,7 @@ QByteArray encodeTiff(
     QTemporaryDir dir;
     const QByteArray path = QFile::encodeName(dir.filePath("fixture.tif"));
     // A test fixture: libtiff's own messages on standard error will do.
-    TIFF* tif = TIFFOpen(path.constData(), "w");
+    TIFF* tif = TIFFOpen(path.constData(), kind.bigTiff ? "w8" : "w");
     const int perPixel = kind.colours + (kind.extra >= 0 ? 1 : 0);
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, std::uint32_t(w));
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, std::uint32_t(h));
@@ -54,6 +54,7 @@ QByteArray encodeTiff(
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, std::uint16_t(perPixel));
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, kind.photometric);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, kind.compression);
+    TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, kind.sampleFormat);
     TIFFSetField(
         tif, TIFFTAG_PLANARCONFIG, kind.separatePlanes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
     if (kind.extra >= 0) {

@@ -22,6 +22,8 @@ struct TiffKind {
     bool tiled = false; ///< 16 × 16 tiles, else strips of 3 rows
     bool separatePlanes = false;
     bool eightBitColourMap = false; ///< a palette's entries all below 256
+    std::uint16_t sampleFormat = SAMPLEFORMAT_UINT;
+    bool bigTiff = false; ///< the 64-bit form of the file
 };
 
 /// A w × h TIFF of that kind with random samples (colour samples within alpha when associated,
