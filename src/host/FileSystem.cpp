@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #ifndef Q_OS_WIN
@@ -183,12 +184,49 @@ std::optional<QString> makeFolders(const QString& path)
 
 #endif
 
+#ifdef Q_OS_WIN
+
+// Windows itself takes ".." out of a path as text before it looks at any folder.
 QString absolutePath(const QString& path)
 {
     if (QDir::isAbsolutePath(path))
         return QDir::toNativeSeparators(QDir::cleanPath(path));
     return QDir::toNativeSeparators(QDir::cleanPath(currentFolder() + kPathSeparator + path));
 }
+
+#else
+
+QString absolutePath(const QString& path)
+{
+    const QString whole = path.startsWith(u'/') ? path : currentFolder() + u'/' + path;
+    QString resolved; // the path so far, "" for the root
+    for (const QStringView part : QStringView(whole).split(u'/', Qt::SkipEmptyParts)) {
+        if (part == u".")
+            continue;
+        if (part != u"..") {
+            resolved += u'/';
+            resolved += part;
+            continue;
+        }
+        // ".." leads to the folder above the one the path has reached, through its links, as
+        // the kernel goes; so the text before it is asked of the system, never cut.
+        struct Free {
+            void operator()(char* p) const { std::free(p); }
+        };
+        const QByteArray up = fileNameToBytes(resolved) + "/..";
+        const std::unique_ptr<char, Free> real(::realpath(up.constData(), nullptr));
+        if (real)
+            resolved = std::strcmp(real.get(), "/") == 0 ? QString() : fileNameFromBytes(QByteArray(real.get()));
+        else if (errno == ENOENT)
+            // Not there yet: made later as a plain folder, whose ".." is the path above it.
+            resolved.truncate(std::max<qsizetype>(resolved.lastIndexOf(u'/'), 0));
+        else
+            resolved += QStringLiteral("/.."); // not a folder: opening it says so
+    }
+    return resolved.isEmpty() ? QStringLiteral("/") : resolved;
+}
+
+#endif
 
 QString resolvedFolderPath(const QString& path)
 {

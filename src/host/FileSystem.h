@@ -30,8 +30,9 @@ std::optional<QString> openForReading(QFile& file, const QString& path);
 /// The folder the program runs in.
 QString currentFolder();
 
-/// The path made absolute against the current folder, with "." and ".." and doubled
-/// separators taken out as text (as a drop hands paths).
+/// The path made absolute against the current folder, with "." and doubled separators taken out,
+/// and each ".." resolved as the system resolves it: to the folder above the one the path
+/// before it reaches through its links (on Windows, as text, as Windows does).
 QString absolutePath(const QString& path);
 
 /// The path with every link resolved, when it exists.

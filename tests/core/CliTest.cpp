@@ -287,6 +287,38 @@ struct ByteNamedTree {
     }
 };
 
+TEST(ThumbrixConvert, DotDotAfterALinkLeadsWhereTheSystemGoes)
+{
+    // work/link is real/deep: link/.. is real, not work.
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("work") && QDir(dir.path()).mkpath("real/deep"));
+    ASSERT_TRUE(QFile::link("../real/deep", dir.filePath("work/link")));
+    for (const char* folder : { "work", "real" }) {
+        const QString at = dir.filePath(folder);
+        ASSERT_TRUE(fixtures::writeFile(at + "/my.ini",
+            "[PictureSetting]\nWidth=8\nHeight=8\n[SaveFileSetting]\nPrefix=" + QByteArray(folder) + "_\n"));
+        ASSERT_TRUE(fixtures::writeSolid(at + "/a.jpg", 20, 20, qRgb(0, 0, 200), "JPEG"));
+        ASSERT_TRUE(fixtures::writeFile(at + "/list", "link/../a.jpg\n"));
+    }
+    const struct {
+        const char* name;
+        QStringList arguments;
+        QString written;
+    } cases[] = {
+        { "a source, --ini and --out", { "--ini", "link/../my.ini", "--out", "link/../out", "link/../a.jpg" },
+            dir.filePath("real/out/real_a.bmp") },
+        { "a list entry", { "--ini", "link/../my.ini", "--files-from", "link/../list" }, dir.filePath("real/real_a.bmp") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProcessRun r = convert(c.arguments, dir.filePath("work"));
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out, c.written + u'\n');
+        EXPECT_EQ(sizeOf(c.written), QSize(8, 8));
+    }
+    EXPECT_EQ(QDir(dir.filePath("work")).entryList(QDir::Files), (QStringList { "a.jpg", "list", "my.ini" }));
+}
+
 TEST(ThumbrixConvert, NamesOfAnyBytesFromWalksAndLists)
 {
     ByteNamedTree tree;
