@@ -63,6 +63,7 @@ Plan planConversion(const PlanRequest& request, const host::Clock& clock)
 
     std::vector<std::pair<const Candidate*, BatchItem>> named;
     std::set<QString> outputs; // resolved, so that spellings through links meet
+    host::PathResolver resolver;
     for (const Candidate& candidate : candidates) {
         Settings settings = request.settings;
         if (candidate.outputFolder)
@@ -75,14 +76,14 @@ Plan planConversion(const PlanRequest& request, const host::Clock& clock)
                         + kNotAPicture;
             continue;
         }
-        outputs.insert(host::resolvedFolderPath(*output));
+        outputs.insert(resolver.resolvedFolderPath(*output));
         named.push_back({ &candidate, { candidate.source, *output } });
     }
 
     std::map<QString, std::optional<QString>> madeFolders; // folder -> the reason it could not be made
     for (auto& [candidate, item] : named) {
         if (candidate->walked && item.output != item.source
-            && outputs.count(host::resolvedFolderPath(item.source)))
+            && outputs.count(resolver.resolvedFolderPath(item.source)))
             continue;
         if (request.update && isUpToDate(item)) {
             ++plan.upToDate;

@@ -19,18 +19,24 @@ namespace {
 
 // The names under which a path's file is known: its folder resolved with the name as it stands
 // (an output not yet written is known so), and with every link resolved when it exists. Two
-// paths name the same file when they share a key.
-std::vector<QString> fileKeys(const QString& path)
-{
-    std::vector<QString> keys { host::resolvedFolderPath(path) };
-    if (const auto canonical = host::canonicalPath(path); canonical && *canonical != keys.front())
-        keys.push_back(*canonical);
+// paths name the same file when they share a key. Each folder is resolved once for all paths.
+class FileKeys {
+public:
+    std::vector<QString> operator()(const QString& path)
+    {
+        std::vector<QString> keys { resolver_.resolvedFolderPath(path) };
+        if (const auto canonical = resolver_.canonicalPath(path); canonical && *canonical != keys.front())
+            keys.push_back(*canonical);
 #ifdef Q_OS_WIN
-    for (QString& key : keys)
-        key = key.toLower();
+        for (QString& key : keys)
+            key = key.toLower();
 #endif
-    return keys;
-}
+        return keys;
+    }
+
+private:
+    host::PathResolver resolver_;
+};
 
 } // namespace
 
@@ -47,6 +53,7 @@ std::vector<BatchItem> planBatch(
 std::vector<std::vector<std::size_t>> batchOrder(const std::vector<BatchItem>& items)
 {
     std::vector<std::vector<std::size_t>> before(items.size());
+    FileKeys fileKeys;
     std::map<QString, std::vector<std::size_t>> bySource, byOutput;
     for (std::size_t k = 0; k < items.size(); ++k) {
         if (items[k].output.isEmpty())
@@ -77,6 +84,7 @@ std::vector<ReplacedOutput> replacedOutputs(
     const std::vector<BatchItem>& items, const std::vector<bool>& converted)
 {
     std::map<QString, std::size_t> lastWriter; // by output key: the latest converted item
+    FileKeys fileKeys;
     std::vector<std::vector<QString>> outputKeys(items.size());
     for (std::size_t k = 0; k < items.size(); ++k) {
         if (!converted[k])

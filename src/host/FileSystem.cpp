@@ -198,6 +198,10 @@ QString absolutePath(const QString& path)
 
 QString absolutePath(const QString& path)
 {
+    // Most paths are in that form already: they are handed back as they are, not copied.
+    if (path.startsWith(u'/') && !path.contains(u"//") && !path.contains(u"/./") && !path.contains(u"/../")
+        && !path.endsWith(u"/.") && !path.endsWith(u"/..") && (path.size() == 1 || !path.endsWith(u'/')))
+        return path;
     const QString whole = path.startsWith(u'/') ? path : currentFolder() + u'/' + path;
     QString resolved; // the path so far, "" for the root
     for (const QStringView part : QStringView(whole).split(u'/', Qt::SkipEmptyParts)) {
@@ -230,14 +234,38 @@ QString absolutePath(const QString& path)
 
 QString resolvedFolderPath(const QString& path)
 {
+    return PathResolver().resolvedFolderPath(path);
+}
+
+QString PathResolver::resolvedFolderPath(const QString& path)
+{
     const QString whole = QDir::fromNativeSeparators(absolutePath(path));
     const qsizetype cut = whole.lastIndexOf(u'/');
     const QString folder = cut <= 0 ? QStringLiteral("/") : whole.left(cut);
-    const QString name = whole.mid(cut + 1);
-    QString resolved = QDir::fromNativeSeparators(canonicalPath(folder).value_or(folder));
-    if (!resolved.endsWith(u'/'))
-        resolved += u'/';
-    return QDir::toNativeSeparators(resolved + name);
+    auto known = folders_.find(folder);
+    if (known == folders_.end()) {
+        QString resolved = QDir::fromNativeSeparators(host::canonicalPath(folder).value_or(folder));
+        if (!resolved.endsWith(u'/'))
+            resolved += u'/';
+        known = folders_.insert(folder, resolved);
+    }
+    // The same text as given, where it is resolved already: shared, not copied.
+    if (known->size() == cut + 1 && whole.startsWith(*known))
+        return QDir::toNativeSeparators(whole);
+    return QDir::toNativeSeparators(*known + whole.mid(cut + 1));
+}
+
+std::optional<QString> PathResolver::canonicalPath(const QString& path)
+{
+#ifndef Q_OS_WIN
+    // Only a link at the last name needs the whole path resolved again.
+    struct stat st { };
+    if (::lstat(fileNameToBytes(path).constData(), &st) != 0)
+        return std::nullopt;
+    if (!S_ISLNK(st.st_mode))
+        return resolvedFolderPath(path);
+#endif
+    return host::canonicalPath(path);
 }
 
 } // namespace thumbrix::host

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFile>
+#include <QHash>
 #include <QString>
 
 #include <compare>
@@ -42,6 +43,17 @@ std::optional<QString> canonicalPath(const QString& path);
 /// name appended as it stands, so that two spellings of a file meet even before it exists.
 /// A folder that does not exist is cleaned as text.
 QString resolvedFolderPath(const QString& path);
+
+/// resolvedFolderPath and canonicalPath for many paths in few folders: each folder is asked of
+/// the system once, and each path then takes one look at its last name (is it a link?).
+class PathResolver {
+public:
+    QString resolvedFolderPath(const QString& path);
+    std::optional<QString> canonicalPath(const QString& path);
+
+private:
+    QHash<QString, QString> folders_; // as written -> resolved, with a separator at its end
+};
 
 /// A modification time, to the nanosecond where the file system keeps it.
 struct FileTime {
