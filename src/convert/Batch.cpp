@@ -54,10 +54,39 @@ std::vector<std::vector<std::size_t>> batchOrder(const std::vector<BatchItem>& i
 {
     std::vector<std::vector<std::size_t>> before(items.size());
     FileKeys fileKeys;
-    std::map<QString, std::vector<std::size_t>> bySource, byOutput;
+    // Few files of a batch meet another's: the keys are first sorted by their hashes, a few
+    // bytes each, and only the items whose hashes meet are ordered by the keys themselves.
+    struct Hashed {
+        std::size_t hash;
+        std::uint32_t item;
+        auto operator<=>(const Hashed&) const = default;
+    };
+    std::vector<Hashed> hashes;
+    hashes.reserve(2 * items.size());
     for (std::size_t k = 0; k < items.size(); ++k) {
         if (items[k].output.isEmpty())
             continue; // ignored paths read and write nothing
+        for (const QString* path : { &items[k].source, &items[k].output })
+            for (const QString& key : fileKeys(*path))
+                hashes.push_back({ qHash(key), std::uint32_t(k) });
+    }
+    std::sort(hashes.begin(), hashes.end());
+    std::vector<std::size_t> meeting; // the items under a hash that another item has too
+    for (std::size_t at = 0; at < hashes.size();) {
+        std::size_t end = at + 1;
+        while (end < hashes.size() && hashes[end].hash == hashes[at].hash)
+            ++end;
+        if (hashes[end - 1].item != hashes[at].item)
+            for (std::size_t i = at; i < end; ++i)
+                meeting.push_back(hashes[i].item);
+        at = end;
+    }
+    std::sort(meeting.begin(), meeting.end());
+    meeting.erase(std::unique(meeting.begin(), meeting.end()), meeting.end());
+    hashes = {};
+
+    std::map<QString, std::vector<std::size_t>> bySource, byOutput;
+    for (const std::size_t k : meeting) {
         const auto sources = fileKeys(items[k].source);
         const auto outputs = fileKeys(items[k].output);
         auto& wait = before[k];
@@ -116,8 +145,8 @@ BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& setti
 {
     const std::size_t count = items.size();
     const auto before = batchOrder(items);
-    std::vector<std::optional<BatchResult>> results(count);
     std::vector<bool> started(count, false), finished(count, false);
+    std::size_t startedCount = 0;
     std::mutex mutex;
     std::condition_variable changed;
     std::size_t nextToReport = 0;
@@ -137,6 +166,8 @@ BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& setti
     };
     const int threads = std::clamp<int>(jobs, 1, int(std::max<std::size_t>(count, 1)));
     const std::size_t lookAhead = 2 * std::size_t(threads);
+    // Only the items within the look-ahead have results waiting: item k's is at k % lookAhead.
+    std::vector<std::optional<BatchResult>> results(lookAhead);
     // The item that starts next, if one may start now: the first in order, or the seam's choice.
     const auto take = [&]() -> std::optional<std::size_t> {
         if (stopTaken())
@@ -146,6 +177,7 @@ BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& setti
             if (!started[k] && ready(k)) {
                 if (!control.chooseNext) {
                     started[k] = true;
+                    ++startedCount;
                     return k;
                 }
                 candidates.push_back(k);
@@ -155,6 +187,7 @@ BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& setti
             return std::nullopt;
         const std::size_t k = control.chooseNext(candidates);
         started[k] = true;
+        ++startedCount;
         return k;
     };
 
@@ -166,7 +199,7 @@ BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& setti
         while (!over) {
             const auto k = take();
             if (!k) {
-                if (stopped || std::all_of(started.begin(), started.end(), [](bool s) { return s; }))
+                if (stopped || startedCount == count)
                     return;
                 changed.wait(lock);
                 continue;
@@ -181,6 +214,7 @@ BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& setti
             if (stopTaken()) {
                 // A stop came while it waited for memory: it has not begun, so it never does.
                 started[*k] = false;
+                --startedCount;
                 changed.notify_all();
                 lock.unlock();
                 budget.release(estimate);
@@ -201,7 +235,7 @@ BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& setti
                 control.aroundItem(*k, ItemPhase::Finished);
             budget.release(estimate);
             lock.lock();
-            results[*k] = std::move(done);
+            results[*k % lookAhead] = std::move(done);
             finished[*k] = true;
             changed.notify_all();
         }
@@ -216,14 +250,14 @@ BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& setti
     while (nextToReport < count) {
         // After a stop, an item that never started is passed over; one that did is awaited.
         changed.wait(
-            lock, [&] { return results[nextToReport].has_value() || (stopped && !started[nextToReport]); });
+            lock, [&] { return finished[nextToReport] || (stopped && !started[nextToReport]); });
         const std::size_t index = nextToReport++;
-        if (!results[index]) {
+        if (!finished[index]) {
             ++summary.notStarted;
             continue;
         }
-        const BatchResult result = std::move(*results[index]);
-        results[index].reset();
+        const BatchResult result = std::move(*results[index % lookAhead]);
+        results[index % lookAhead].reset();
         changed.notify_all();
         lock.unlock();
         onResult(index, result);
