@@ -7,7 +7,7 @@
 
 #include <map>
 #include <optional>
-#include <set>
+#include <algorithm>
 
 namespace thumbrix::cli {
 
@@ -48,13 +48,17 @@ Plan planConversion(const PlanRequest& request, const host::Clock& clock)
             plan.passedOver << host::displayFileName(path) + QStringLiteral(": ") + kAFolder;
             continue;
         }
+        // The files of one folder share the text of its mirrored folder.
+        QString relative;
+        std::optional<QString> mirrored = outFolder;
         walkFolder(
             path,
             [&](const WalkedFile& file) {
-                std::optional<QString> folder = outFolder;
-                if (folder && !file.relativeFolder.isEmpty())
-                    *folder += u'/' + file.relativeFolder;
-                candidates.push_back({ file.path, true, folder });
+                if (outFolder && file.relativeFolder != relative) {
+                    relative = file.relativeFolder;
+                    mirrored = relative.isEmpty() ? *outFolder : *outFolder + u'/' + relative;
+                }
+                candidates.push_back({ file.path, true, mirrored });
             },
             [&](const QString& folder, const QString& reason) {
                 plan.failures << host::displayFileName(folder) + QStringLiteral(": ") + reason;
@@ -62,7 +66,8 @@ Plan planConversion(const PlanRequest& request, const host::Clock& clock)
     }
 
     std::vector<std::pair<const Candidate*, BatchItem>> named;
-    std::set<QString> outputs; // resolved, so that spellings through links meet
+    named.reserve(candidates.size());
+    std::vector<QString> outputs; // resolved, so that spellings through links meet; sorted below
     host::PathResolver resolver;
     for (const Candidate& candidate : candidates) {
         Settings settings = request.settings;
@@ -76,14 +81,16 @@ Plan planConversion(const PlanRequest& request, const host::Clock& clock)
                         + kNotAPicture;
             continue;
         }
-        outputs.insert(resolver.resolvedFolderPath(*output));
+        outputs.push_back(resolver.resolvedFolderPath(*output));
         named.push_back({ &candidate, { candidate.source, *output } });
     }
 
+    std::sort(outputs.begin(), outputs.end());
+    plan.items.reserve(named.size());
     std::map<QString, std::optional<QString>> madeFolders; // folder -> the reason it could not be made
     for (auto& [candidate, item] : named) {
         if (candidate->walked && item.output != item.source
-            && outputs.count(resolver.resolvedFolderPath(item.source)))
+            && std::binary_search(outputs.begin(), outputs.end(), resolver.resolvedFolderPath(item.source)))
             continue;
         if (request.update && isUpToDate(item)) {
             ++plan.upToDate;
