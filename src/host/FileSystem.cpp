@@ -145,21 +145,42 @@ FolderEntries listFolder(const QString& path)
         entries.error = qt_error_string(errno);
         return entries;
     }
-    std::vector<QByteArray> names;
+    std::vector<std::pair<QByteArray, std::optional<PathKind>>> names;
     errno = 0;
     while (const dirent* entry = ::readdir(folder.get())) {
         const QByteArray name(entry->d_name);
+        std::optional<PathKind> kind;
+        switch (entry->d_type) {
+        case DT_REG:
+            kind = PathKind::File;
+            break;
+        case DT_DIR:
+            kind = PathKind::Folder;
+            break;
+        case DT_FIFO:
+        case DT_CHR:
+        case DT_BLK:
+        case DT_SOCK:
+            kind = PathKind::Other;
+            break;
+        default: // a link, or a file system that does not say
+            break;
+        }
         if (name != "." && name != "..")
-            names.push_back(name);
+            names.emplace_back(name, kind);
         errno = 0;
     }
     if (errno != 0) {
         entries.error = qt_error_string(errno);
         return entries;
     }
-    std::sort(names.begin(), names.end());
-    for (const QByteArray& name : names)
+    std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    entries.names.reserve(names.size());
+    entries.kinds.reserve(names.size());
+    for (const auto& [name, kind] : names) {
         entries.names.push_back(fileNameFromBytes(name));
+        entries.kinds.push_back(kind);
+    }
     return entries;
 }
 

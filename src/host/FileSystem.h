@@ -69,6 +69,9 @@ std::optional<FileTime> modificationTime(const QString& path);
 /// them in the same order.
 struct FolderEntries {
     std::vector<QString> names;
+    /// What each name is, where the listing tells it without a look at the entry itself (not
+    /// for links, nor on file systems that do not say): else empty, and pathKind tells.
+    std::vector<std::optional<PathKind>> kinds;
     QString error; ///< why the folder cannot be read, else empty
 };
 FolderEntries listFolder(const QString& path);
