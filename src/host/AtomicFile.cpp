@@ -313,12 +313,12 @@ std::optional<QString> writeFileAtomically(const QString& path, const QByteArray
     // A file made read-only stays as it is.
     if (target.exists && ::access(target.path.constData(), W_OK) != 0)
         return qt_error_string(errno);
+    removeLeftTemporaryFilesOnce(folderOf(target.path));
     // The same bytes again (a batch run once more): nothing is written, and the time tells that
     // the file is as new as the run.
     if (target.exists && holdsBytes(target, bytes)
         && ::utimensat(AT_FDCWD, target.path.constData(), nullptr, 0) == 0)
         return std::nullopt;
-    removeLeftTemporaryFilesOnce(folderOf(target.path));
     TemporaryFile temporary;
     if (const int error = temporary.create(target.path))
         return qt_error_string(error);
