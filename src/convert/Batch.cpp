@@ -85,26 +85,33 @@ std::vector<std::vector<std::size_t>> batchOrder(const std::vector<BatchItem>& i
     meeting.erase(std::unique(meeting.begin(), meeting.end()), meeting.end());
     hashes = {};
 
-    std::map<QString, std::vector<std::size_t>> bySource, byOutput;
+    // Per key, its latest writer and the readers since: a writer waits for those, and through
+    // the latest writer for every earlier one, so that no list grows with the writers of a file.
+    std::map<QString, std::size_t> lastWriter;
+    std::map<QString, std::vector<std::size_t>> readersSince;
     for (const std::size_t k : meeting) {
         const auto sources = fileKeys(items[k].source);
         const auto outputs = fileKeys(items[k].output);
         auto& wait = before[k];
-        const auto waitFor = [&wait](const std::vector<std::size_t>& earlier) {
-            wait.insert(wait.end(), earlier.begin(), earlier.end());
+        const auto waitForWriter = [&](const QString& key) {
+            if (const auto w = lastWriter.find(key); w != lastWriter.end())
+                wait.push_back(w->second);
         };
         for (const QString& key : sources)
-            waitFor(byOutput[key]);
+            waitForWriter(key);
         for (const QString& key : outputs) {
-            waitFor(byOutput[key]);
-            waitFor(bySource[key]);
+            waitForWriter(key);
+            if (const auto r = readersSince.find(key); r != readersSince.end())
+                wait.insert(wait.end(), r->second.begin(), r->second.end());
         }
         std::sort(wait.begin(), wait.end());
         wait.erase(std::unique(wait.begin(), wait.end()), wait.end());
         for (const QString& key : sources)
-            bySource[key].push_back(k);
-        for (const QString& key : outputs)
-            byOutput[key].push_back(k);
+            readersSince[key].push_back(k);
+        for (const QString& key : outputs) {
+            lastWriter[key] = k;
+            readersSince.erase(key);
+        }
     }
     return before;
 }

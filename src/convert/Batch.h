@@ -24,8 +24,9 @@ struct BatchItem {
 std::vector<BatchItem> planBatch(const QStringList& paths, const Settings& settings,
     const host::Clock& clock = host::systemClock, QChar separator = host::kPathSeparator);
 
-/// For each item, the earlier items that must be finished before it starts: those whose output
-/// is its source, whose output is its output (the later one wins), or whose source is its output.
+/// For each item, the earlier items that must be finished before it starts: the latest whose
+/// output is its source or its output (the later one wins; the earlier ones come before that one
+/// in turn), and those since then whose source is its output.
 std::vector<std::vector<std::size_t>> batchOrder(const std::vector<BatchItem>& items);
 
 /// A batch output that a later item overwrote with another file's picture.
