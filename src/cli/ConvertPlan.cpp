@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <algorithm>
+#include <cstdint>
 
 namespace thumbrix::cli {
 
@@ -65,11 +66,15 @@ Plan planConversion(const PlanRequest& request, const host::Clock& clock)
             });
     }
 
-    std::vector<std::pair<const Candidate*, BatchItem>> named;
+    // The items are named in place, each with the candidate it came from, and then sifted.
+    std::vector<BatchItem>& named = plan.items;
+    std::vector<std::uint32_t> from;
     named.reserve(candidates.size());
+    from.reserve(candidates.size());
     std::vector<QString> outputs; // resolved, so that spellings through links meet; sorted below
     host::PathResolver resolver;
-    for (const Candidate& candidate : candidates) {
+    for (std::size_t c = 0; c < candidates.size(); ++c) {
+        const Candidate& candidate = candidates[c];
         Settings settings = request.settings;
         if (candidate.outputFolder)
             settings.FolderName = *candidate.outputFolder;
@@ -82,13 +87,16 @@ Plan planConversion(const PlanRequest& request, const host::Clock& clock)
             continue;
         }
         outputs.push_back(resolver.resolvedFolderPath(*output));
-        named.push_back({ &candidate, { candidate.source, *output } });
+        named.push_back({ candidate.source, *output });
+        from.push_back(std::uint32_t(c));
     }
 
     std::sort(outputs.begin(), outputs.end());
-    plan.items.reserve(named.size());
     std::map<QString, std::optional<QString>> madeFolders; // folder -> the reason it could not be made
-    for (auto& [candidate, item] : named) {
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < named.size(); ++k) {
+        const Candidate* candidate = &candidates[from[k]];
+        BatchItem& item = named[k];
         if (candidate->walked && item.output != item.source
             && std::binary_search(outputs.begin(), outputs.end(), resolver.resolvedFolderPath(item.source)))
             continue;
@@ -107,8 +115,11 @@ Plan planConversion(const PlanRequest& request, const host::Clock& clock)
             if (made->second)
                 continue;
         }
-        plan.items.push_back(std::move(item));
+        if (kept != k)
+            named[kept] = std::move(item);
+        ++kept;
     }
+    named.resize(kept);
     return plan;
 }
 

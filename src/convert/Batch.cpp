@@ -59,6 +59,7 @@ std::vector<std::vector<std::size_t>> batchOrder(const std::vector<BatchItem>& i
     struct Hashed {
         std::size_t hash;
         std::uint32_t item;
+        bool output;
         auto operator<=>(const Hashed&) const = default;
     };
     std::vector<Hashed> hashes;
@@ -68,9 +69,13 @@ std::vector<std::vector<std::size_t>> batchOrder(const std::vector<BatchItem>& i
             continue; // ignored paths read and write nothing
         for (const QString* path : { &items[k].source, &items[k].output })
             for (const QString& key : fileKeys(*path))
-                hashes.push_back({ qHash(key), std::uint32_t(k) });
+                hashes.push_back({ qHash(key), std::uint32_t(k), path == &items[k].output });
     }
     std::sort(hashes.begin(), hashes.end());
+    std::vector<std::size_t> written; // the hashes of outputs: only their readers need counting
+    for (const Hashed& h : hashes)
+        if (h.output && (written.empty() || written.back() != h.hash))
+            written.push_back(h.hash);
     std::vector<std::size_t> meeting; // the items under a hash that another item has too
     for (std::size_t at = 0; at < hashes.size();) {
         std::size_t end = at + 1;
@@ -107,7 +112,8 @@ std::vector<std::vector<std::size_t>> batchOrder(const std::vector<BatchItem>& i
         std::sort(wait.begin(), wait.end());
         wait.erase(std::unique(wait.begin(), wait.end()), wait.end());
         for (const QString& key : sources)
-            readersSince[key].push_back(k);
+            if (std::binary_search(written.begin(), written.end(), qHash(key)))
+                readersSince[key].push_back(k);
         for (const QString& key : outputs) {
             lastWriter[key] = k;
             readersSince.erase(key);
