@@ -86,8 +86,10 @@ Plan planConversion(const PlanRequest& request, const host::Clock& clock)
                         + kNotAPicture;
             continue;
         }
-        outputs.push_back(resolver.resolvedFolderPath(*output));
-        named.push_back({ candidate.source, *output });
+        QString outputPath = *output;
+        outputPath.squeeze(); // made by appending: held for the whole run, so without the room to grow
+        outputs.push_back(resolver.resolvedFolderPath(outputPath));
+        named.push_back({ candidate.source, outputPath });
         from.push_back(std::uint32_t(c));
     }
 

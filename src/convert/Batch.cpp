@@ -59,7 +59,7 @@ std::vector<std::vector<std::size_t>> batchOrder(const std::vector<BatchItem>& i
     struct Hashed {
         std::size_t hash;
         std::uint32_t item;
-        bool output;
+        std::uint32_t output; // 1 for an output's key, 0 for a source's: 16 bytes in all
         auto operator<=>(const Hashed&) const = default;
     };
     std::vector<Hashed> hashes;
@@ -69,14 +69,14 @@ std::vector<std::vector<std::size_t>> batchOrder(const std::vector<BatchItem>& i
             continue; // ignored paths read and write nothing
         for (const QString* path : { &items[k].source, &items[k].output })
             for (const QString& key : fileKeys(*path))
-                hashes.push_back({ qHash(key), std::uint32_t(k), path == &items[k].output });
+                hashes.push_back({ qHash(key), std::uint32_t(k), path == &items[k].output ? 1u : 0u });
     }
     std::sort(hashes.begin(), hashes.end());
     std::vector<std::size_t> written; // the hashes of outputs: only their readers need counting
     for (const Hashed& h : hashes)
         if (h.output && (written.empty() || written.back() != h.hash))
             written.push_back(h.hash);
-    std::vector<std::size_t> meeting; // the items under a hash that another item has too
+    std::vector<std::uint32_t> meeting; // the items under a hash that another item has too
     for (std::size_t at = 0; at < hashes.size();) {
         std::size_t end = at + 1;
         while (end < hashes.size() && hashes[end].hash == hashes[at].hash)
