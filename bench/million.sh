@@ -9,7 +9,7 @@
 #              each file is read, planned, converted and reported, and nothing is left to remove.
 # Both run once with -r over the tree and once with --files-from a list of every file; each
 # prints the seconds to the first output line, the whole time, files per second and the peak
-# resident memory (/usr/bin/time).
+# resident memory (/usr/bin/time). MILLION_DIR=folder makes the tree there instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 folders=${1:-1000}
@@ -17,7 +17,7 @@ way=${2:-read-only}
 convert_bin=${THUMBRIX_CONVERT:-$PWD/build-rel/src/cli/thumbrix-convert}
 [ -x "$convert_bin" ] || { cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DTHUMBRIX_BUILD_TESTS=OFF >/dev/null; cmake --build build-rel --target thumbrix-convert >/dev/null; }
 
-work=$PWD/build-rel/bench-million
+work=${MILLION_DIR:-$PWD/build-rel/bench-million} # where the tree is made; its length is part of each path
 src=$work/src-$folders
 if [ ! -f "$src.done" ]; then
   mkdir -p "$work"; rm -rf "$src"

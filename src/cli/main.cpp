@@ -57,9 +57,11 @@ int main(int argc, char* argv[])
     // A drop always hands full paths.
     for (const QString& path : given)
         request.paths << host::absolutePath(path);
+    given = {}; // a list of a million paths is held once, not twice
 
     cli::Report report(parsed.quiet, ::isatty(STDERR_FILENO) == 1);
     const cli::Plan plan = cli::planConversion(request);
+    request.paths = {};
     for (const QString& line : plan.passedOver)
         report.note(line);
     for (const QString& line : plan.failures)
