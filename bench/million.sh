@@ -58,9 +58,9 @@ run() { # NAME ARGS...
   else "${timed[@]}" 2>&1 >/dev/null | awk -v f="$first" 'NR == 1 { system("date +%s.%N > " f) }' || true
   fi
   read -r seconds kib < "$work/time"
-  local start="-"; [ -f "$first" ] && start=$(printf "%.2f" "$(echo "$(cat "$first") - $t0" | bc)")
+  local start="-"; [ -f "$first" ] && start=$(awk -v a="$(cat "$first")" -v b="$t0" 'BEGIN { printf "%.2f", a - b }')
   printf '%-12s %-10s %8d files  first output after %6s s  %7.1f s  %6.0f files/s  peak %4d MiB\n' \
-    "$name" "$way" "$files" "$start" "$seconds" "$(echo "$files / $seconds" | bc -l)" $((kib / 1024))
+    "$name" "$way" "$files" "$start" "$seconds" "$(awk -v f="$files" -v s="$seconds" 'BEGIN { print f / s }')" $((kib / 1024))
   [ "$way" = disk ] && rm -rf "$out"
   return 0
 }

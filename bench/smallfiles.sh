@@ -65,7 +65,7 @@ if [ -n "${THUMBRIX_BEFORE:-}" ]; then
 fi
 ways=(new replaced again)
 
-seconds() { local t0 t1; t0=$(date +%s.%N); "$@"; t1=$(date +%s.%N); echo "$t1 - $t0" | bc; }
+seconds() { local t0 t1; t0=$(date +%s.%N); "$@"; t1=$(date +%s.%N); awk -v a="$t1" -v b="$t0" 'BEGIN { print a - b }'; }
 log=$work/times.txt; : > "$log"
 for r in $(seq 1 "$rounds"); do
   for way in "${ways[@]}"; do

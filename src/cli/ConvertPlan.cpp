@@ -60,6 +60,8 @@ Plan planConversion(const PlanRequest& request, const host::Clock& clock)
                     mirrored = relative.isEmpty() ? *outFolder : *outFolder + u'/' + relative;
                 }
                 candidates.push_back({ file.path, true, mirrored });
+                if (request.onFound)
+                    request.onFound(candidates.size());
             },
             [&](const QString& folder, const QString& reason) {
                 plan.failures << host::displayFileName(folder) + QStringLiteral(": ") + reason;

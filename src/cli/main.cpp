@@ -42,7 +42,7 @@ int main(int argc, char* argv[])
     if (parsed.exitCode >= 0)
         return parsed.exitCode;
 
-    cli::PlanRequest request { {}, parsed.settings, parsed.recursive, parsed.mirror, parsed.update };
+    cli::PlanRequest request { {}, parsed.settings, parsed.recursive, parsed.mirror, parsed.update, {} };
     QStringList given = parsed.files;
     for (const QString& list : parsed.fileLists) {
         const cli::FileList read = cli::readFileList(list, parsed.listSeparator);
@@ -60,6 +60,7 @@ int main(int argc, char* argv[])
     given = {}; // a list of a million paths is held once, not twice
 
     cli::Report report(parsed.quiet, ::isatty(STDERR_FILENO) == 1);
+    request.onFound = [&report](std::size_t files) { report.found(files); };
     const cli::Plan plan = cli::planConversion(request);
     request.paths = {};
     for (const QString& line : plan.passedOver)
