@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -137,16 +138,19 @@ QByteArray temporaryName(const QByteArray& target)
         + QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".tmp";
 }
 
-bool isTemporaryName(const char* name)
+// ".NAME." + marker + base-36 digits + ".tmp", as temporaryName makes them.
+bool isTemporaryName(std::string_view name)
 {
-    const QByteArray n(name);
-    const qsizetype marker = n.lastIndexOf(QByteArray(".") + kTemporaryMarker);
-    if (!n.startsWith('.') || !n.endsWith(".tmp") || marker < 1)
+    const std::string_view marker = kTemporaryMarker;
+    if (name.size() < 2 || name.front() != '.' || !name.ends_with(".tmp"))
         return false;
-    const QByteArray random = n.mid(marker + 1 + qsizetype(std::strlen(kTemporaryMarker)));
-    const QByteArray digits = random.left(random.size() - 4);
-    return !digits.isEmpty()
-        && std::all_of(digits.begin(), digits.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); });
+    name.remove_suffix(4);
+    const std::size_t at = name.rfind(marker);
+    if (at == std::string_view::npos || at < 2 || name[at - 1] != '.' || at + marker.size() == name.size())
+        return false;
+    const std::string_view digits = name.substr(at + marker.size());
+    return std::all_of(digits.begin(), digits.end(),
+        [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); });
 }
 
 // Removes the temporary files of ours in the folder that no living writer holds. Whoever takes
