@@ -108,6 +108,6 @@ int main(int argc, char** argv)
         for (int i = 0; i < files; ++i)
             ::unlink((folder + "/.old" + std::to_string(i)).c_str());
     const double all = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%s %d files %d threads: %.3f s written, %.3f s with the old files freed\n", way.c_str(), files,
-        threads, written, all);
+    std::printf("%s %d files %d threads: %.3f s written, %.3f s with the old files freed\n", way.c_str(),
+        files, threads, written, all);
 }

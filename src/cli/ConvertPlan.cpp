@@ -5,10 +5,10 @@
 #include "host/FileName.h"
 #include "host/FileSystem.h"
 
-#include <map>
-#include <optional>
 #include <algorithm>
 #include <cstdint>
+#include <map>
+#include <optional>
 
 namespace thumbrix::cli {
 

@@ -262,8 +262,7 @@ BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& setti
     std::unique_lock lock(mutex);
     while (nextToReport < count) {
         // After a stop, an item that never started is passed over; one that did is awaited.
-        changed.wait(
-            lock, [&] { return finished[nextToReport] || (stopped && !started[nextToReport]); });
+        changed.wait(lock, [&] { return finished[nextToReport] || (stopped && !started[nextToReport]); });
         const std::size_t index = nextToReport++;
         if (!finished[index]) {
             ++summary.notStarted;

@@ -166,9 +166,10 @@ void removeLeftTemporaryFiles(const QByteArray& folder)
     while (const dirent* entry = ::readdir(listing.get())) {
         if (!isTemporaryName(entry->d_name))
             continue;
-        const CloseFd file { ::openat(::dirfd(listing.get()), entry->d_name,
-            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC) };
-        struct stat held { }, named { };
+        const CloseFd file { ::openat(
+            ::dirfd(listing.get()), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC) };
+        struct stat held { };
+        struct stat named { };
         if (file.fd < 0 || ::fstat(file.fd, &held) != 0 || !S_ISREG(held.st_mode)
             || ::flock(file.fd, LOCK_EX | LOCK_NB) != 0)
             continue;
@@ -250,7 +251,10 @@ public:
         return EEXIST;
     }
 
-    int fd() const { return fd_; }
+    int fd() const
+    {
+        return fd_;
+    }
 
     /// Puts the whole file at `target`, in place of what is there.
     int commit(const QByteArray& target, bool replacing)
@@ -284,8 +288,9 @@ private:
     int linkTo(const QByteArray& name) const
     {
         const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd_);
-        return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0 ? 0
-                                                                                                           : errno;
+        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) != 0)
+            return errno;
+        return 0;
     }
 
     int fd_ = -1;

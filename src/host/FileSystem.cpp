@@ -241,7 +241,8 @@ QString absolutePath(const QString& path)
         const QByteArray up = fileNameToBytes(resolved) + "/..";
         const std::unique_ptr<char, Free> real(::realpath(up.constData(), nullptr));
         if (real)
-            resolved = std::strcmp(real.get(), "/") == 0 ? QString() : fileNameFromBytes(QByteArray(real.get()));
+            resolved
+                = std::strcmp(real.get(), "/") == 0 ? QString() : fileNameFromBytes(QByteArray(real.get()));
         else if (errno == ENOENT)
             // Not there yet: made later as a plain folder, whose ".." is the path above it.
             resolved.truncate(std::max<qsizetype>(resolved.lastIndexOf(u'/'), 0));

@@ -155,7 +155,8 @@ TEST(AtomicFile, TemporaryFilesLeftByAKilledRunGoWhenNoOneHoldsThem)
     QTemporaryDir dir;
     const QString left = QStringLiteral(".a.bmp.thumbrix-1x2y.tmp");
     const QString held = QStringLiteral(".b.bmp.thumbrix-3z.tmp"); // a running writer's
-    const QStringList others { "notes.tmp", ".c.bmp.1x2y.tmp", ".d.bmp.thumbrix-.tmp", "e.bmp.thumbrix-7.tmp" };
+    const QStringList others { "notes.tmp", ".c.bmp.1x2y.tmp", ".d.bmp.thumbrix-.tmp",
+        "e.bmp.thumbrix-7.tmp" };
     for (const QString& name : QStringList { left, held } + others)
         ASSERT_TRUE(fixtures::writeFile(dir.filePath(name), "part"));
     // The lock goes with the open file, so a second one in this process is as good as another

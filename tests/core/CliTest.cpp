@@ -307,7 +307,8 @@ TEST(ThumbrixConvert, DotDotAfterALinkLeadsWhereTheSystemGoes)
     } cases[] = {
         { "a source, --ini and --out", { "--ini", "link/../my.ini", "--out", "link/../out", "link/../a.jpg" },
             dir.filePath("real/out/real_a.bmp") },
-        { "a list entry", { "--ini", "link/../my.ini", "--files-from", "link/../list" }, dir.filePath("real/real_a.bmp") },
+        { "a list entry", { "--ini", "link/../my.ini", "--files-from", "link/../list" },
+            dir.filePath("real/real_a.bmp") },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
