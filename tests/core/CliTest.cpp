@@ -384,6 +384,33 @@ TEST(ThumbrixConvert, UpdatePassesOverFilesWithNewerOutputs)
     }
 }
 
+#ifndef Q_OS_WIN
+TEST(ThumbrixConvert, RunningAgainWithTheSameSettingsWritesNothing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath("empty.ini"), ""));
+    const QString output = dir.filePath("tx_pic.bmp");
+    ASSERT_TRUE(fixtures::writeSolid(dir.filePath("pic.jpg"), 40, 30, qRgb(0, 90, 255), "JPEG"));
+    ASSERT_EQ(convert({ "--ini", "empty.ini", "pic.jpg" }, dir.path()).exitCode, 0);
+    const auto inode = [&] {
+        struct stat st { };
+        ::stat(qPrintable(output), &st);
+        return st.st_ino;
+    };
+    const auto first = inode();
+    setModified(output, QDateTime(QDate(2020, 1, 1), QTime(12, 0)));
+
+    ProcessRun r = convert({ "--ini", "empty.ini", "pic.jpg" }, dir.path());
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, output + "\n");
+    EXPECT_EQ(inode(), first); // the file there is the one written first, not a copy of it
+    // Its time is the run's, so an update run sees it newer than its source.
+    r = convert({ "--ini", "empty.ini", "--update", "pic.jpg" }, dir.path());
+    EXPECT_EQ(r.out, QString());
+    EXPECT_TRUE(r.err.contains("1 file was up to date")) << r.err.toStdString();
+}
+#endif
+
 // The program under a pseudo-terminal: `script` gives it one as standard error, while standard
 // output goes to a file.
 QByteArray underTerminal(const QStringList& arguments, const QString& workingFolder)
