@@ -8,9 +8,10 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+#include <cstdint>
 #include <map>
 #include <optional>
-#include <set>
 
 namespace thumbrix::cli {
 
@@ -63,22 +64,34 @@ Plan planConversion(const PlanRequest& request, const host::Clock& clock)
             plan.passedOver << host::displayFileName(path) + QStringLiteral(": ") + kAFolder;
             continue;
         }
+        // The files of one folder share the text of its mirrored folder.
+        QString relative;
+        std::optional<QString> mirrored = outFolder;
         walkFolder(
             path,
             [&](const WalkedFile& file) {
-                std::optional<QString> folder = outFolder;
-                if (folder && !file.relativeFolder.isEmpty())
-                    *folder += u'/' + file.relativeFolder;
-                candidates.push_back({ file.path, true, folder });
+                if (outFolder && file.relativeFolder != relative) {
+                    relative = file.relativeFolder;
+                    mirrored = relative.isEmpty() ? *outFolder : *outFolder + u'/' + relative;
+                }
+                candidates.push_back({ file.path, true, mirrored });
+                if (request.onFound)
+                    request.onFound(candidates.size());
             },
             [&](const QString& folder, const QString& reason) {
                 plan.failures << host::displayFileName(folder) + QStringLiteral(": ") + reason;
             });
     }
 
-    std::vector<std::pair<const Candidate*, BatchItem>> named;
-    std::set<QString> outputs; // resolved, so that spellings through links meet
-    for (const Candidate& candidate : candidates) {
+    // The items are named in place, each with the candidate it came from, and then sifted.
+    std::vector<BatchItem>& named = plan.items;
+    std::vector<std::uint32_t> from;
+    named.reserve(candidates.size());
+    from.reserve(candidates.size());
+    std::vector<QString> outputs; // resolved, so that spellings through links meet; sorted below
+    host::PathResolver resolver;
+    for (std::size_t c = 0; c < candidates.size(); ++c) {
+        const Candidate& candidate = candidates[c];
         Settings settings = request.settings;
         if (candidate.outputFolder)
             settings.FolderName = *candidate.outputFolder;
@@ -90,15 +103,20 @@ Plan planConversion(const PlanRequest& request, const host::Clock& clock)
                         + notAPicture();
             continue;
         }
-        outputs.insert(host::resolvedFolderPath(*output));
-        named.push_back({ &candidate, { candidate.source, *output } });
+        QString outputPath = *output;
+        outputPath.squeeze(); // made by appending: held for the whole run, so without the room to grow
+        outputs.push_back(resolver.resolvedFolderPath(outputPath));
+        named.push_back({ candidate.source, outputPath });
+        from.push_back(std::uint32_t(c));
     }
 
-    std::erase_if(named, [&outputs](const auto& entry) {
-        const auto& [candidate, item] = entry;
-        return candidate->walked && item.output != item.source
-            && outputs.count(host::resolvedFolderPath(item.source));
-    });
+    std::sort(outputs.begin(), outputs.end());
+    // A walk passes over the outputs of this same run: a second run converts the sources, not the
+    // first run's outputs.
+    std::vector<bool> passedOver(named.size(), false);
+    for (std::size_t k = 0; k < named.size(); ++k)
+        passedOver[k] = candidates[from[k]].walked && named[k].output != named[k].source
+            && std::binary_search(outputs.begin(), outputs.end(), resolver.resolvedFolderPath(named[k].source));
 
     // With `update`, an output is made again when any of the sources that write it is newer than
     // it, and then from the last of them only: the one whose picture a full run leaves in it.
@@ -109,17 +127,23 @@ Plan planConversion(const PlanRequest& request, const host::Clock& clock)
     std::map<QString, OutputUpdate> updates; // by resolved output
     if (request.update) {
         for (std::size_t k = 0; k < named.size(); ++k) {
-            OutputUpdate& update = updates[host::resolvedFolderPath(named[k].second.output)];
+            if (passedOver[k])
+                continue;
+            OutputUpdate& update = updates[resolver.resolvedFolderPath(named[k].output)];
             update.lastWriter = k;
-            update.stale = update.stale || !isUpToDate(named[k].second);
+            update.stale = update.stale || !isUpToDate(named[k]);
         }
     }
 
     std::map<QString, std::optional<QString>> madeFolders; // folder -> the reason it could not be made
+    std::size_t kept = 0;
     for (std::size_t k = 0; k < named.size(); ++k) {
-        auto& [candidate, item] = named[k];
+        const Candidate* candidate = &candidates[from[k]];
+        BatchItem& item = named[k];
+        if (passedOver[k])
+            continue;
         if (request.update) {
-            const OutputUpdate& update = updates[host::resolvedFolderPath(item.output)];
+            const OutputUpdate& update = updates[resolver.resolvedFolderPath(item.output)];
             if (!update.stale) {
                 ++plan.upToDate;
                 continue;
@@ -138,8 +162,11 @@ Plan planConversion(const PlanRequest& request, const host::Clock& clock)
             if (made->second)
                 continue;
         }
-        plan.items.push_back(std::move(item));
+        if (kept != k)
+            named[kept] = std::move(item);
+        ++kept;
     }
+    named.resize(kept);
     return plan;
 }
 

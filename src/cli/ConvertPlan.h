@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 namespace thumbrix::cli {
@@ -17,6 +18,7 @@ struct PlanRequest {
     bool recursive = false; ///< walk the folders among the paths
     bool mirror = false; ///< FolderName is --out: made when missing, with walked subfolders below it
     bool update = false; ///< pass over the files of an output that is newer than each of them
+    std::function<void(std::size_t found)> onFound; ///< as a walk meets files: how many so far
 };
 
 /// The batch to run, and what was settled before it.

@@ -27,9 +27,11 @@ struct Walk {
 
         open.push_back(*resolved);
         const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
-        for (const QString& name : entries.names) {
+        for (std::size_t i = 0; i < entries.names.size(); ++i) {
+            const QString& name = entries.names[i];
             const QString path = prefix + name;
-            switch (host::pathKind(path)) {
+            const auto listed = i < entries.kinds.size() ? entries.kinds[i] : std::nullopt;
+            switch (listed ? *listed : host::pathKind(path)) {
             case host::PathKind::Folder:
                 visit(path, relative.isEmpty() ? name : relative + u'/' + name);
                 break;

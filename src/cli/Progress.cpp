@@ -2,6 +2,8 @@
 
 #include "host/FileName.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cmath>
 
@@ -38,6 +40,7 @@ QString progressLine(std::size_t done, std::size_t total, double elapsedSeconds)
 Report::Report(bool quiet, bool showProgress)
     : quiet_(quiet)
     , showProgress_(showProgress && !quiet)
+    , lastDrawn_(std::chrono::steady_clock::now()) // a walk shows its count only once it takes a while
 {
 }
 
@@ -64,8 +67,22 @@ void Report::note(const QString& line)
         write(stderr, (QStringLiteral("thumbrix-convert: ") + line).toUtf8());
 }
 
+void Report::found(std::size_t files)
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (!showProgress_ || now - lastDrawn_ < kRedrawInterval)
+        return;
+    lastDrawn_ = now;
+    const QByteArray line = QCoreApplication::translate("cli", "%1 files found so far").arg(files).toUtf8();
+    const QByteArray drawn = '\r' + line + QByteArray(std::max<qsizetype>(drawnWidth_ - line.size(), 0), ' ');
+    std::fwrite(drawn.constData(), 1, std::size_t(drawn.size()), stderr);
+    std::fflush(stderr);
+    drawnWidth_ = drawn.size() - 1;
+}
+
 void Report::startProgress(std::size_t total)
 {
+    clearProgress(); // the walk's count
     if (!showProgress_ || total == 0)
         return;
     active_ = true;

@@ -26,6 +26,8 @@ public:
     void failed(const QString& line); ///< a text for people: names as host::displayFileName shows them
     void note(const QString& line);
 
+    /// "1200 files found so far", while a walk runs, when progress shows at all.
+    void found(std::size_t files);
     void startProgress(std::size_t total);
     void advance();
     void endProgress();

@@ -60,7 +60,7 @@ int main(int argc, char* argv[])
     if (parsed.exitCode >= 0)
         return parsed.exitCode;
 
-    cli::PlanRequest request { {}, parsed.settings, parsed.recursive, parsed.mirror, parsed.update };
+    cli::PlanRequest request { {}, parsed.settings, parsed.recursive, parsed.mirror, parsed.update, {} };
     QStringList given = parsed.files;
     for (const QString& list : parsed.fileLists) {
         const cli::FileList read = cli::readFileList(list, parsed.listSeparator);
@@ -75,13 +75,16 @@ int main(int argc, char* argv[])
     // A drop always hands full paths.
     for (const QString& path : given)
         request.paths << host::absolutePath(path);
+    given = {}; // a list of a million paths is held once, not twice
 
     // A line at a time, so that a reader of the list sees each file as it is written, and a
     // reader that went away is noticed at the next file rather than kilobytes later.
     std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
     quietRun = parsed.quiet;
     cli::Report report(parsed.quiet, ::isatty(STDERR_FILENO) == 1);
+    request.onFound = [&report](std::size_t files) { report.found(files); };
     const cli::Plan plan = cli::planConversion(request);
+    request.paths = {};
     for (const QString& line : plan.passedOver)
         report.note(line);
     for (const QString& line : plan.failures)

@@ -25,18 +25,30 @@ namespace {
 // The names under which a path's file is known: its folder resolved with the name as it stands
 // (an output not yet written is known so), and with every link resolved when it exists; in one
 // letter case where the folder's file system takes both cases for one name. Two paths name the
-// same file when they share a key.
-std::vector<QString> fileKeys(const QString& path, const FoldsCase& foldsCase)
-{
-    std::vector<QString> keys { host::resolvedFolderPath(path) };
-    if (const auto canonical = host::canonicalPath(path); canonical && *canonical != keys.front())
-        keys.push_back(*canonical);
-    for (QString& key : keys) {
-        if (foldsCase(key.left(std::max<qsizetype>(key.lastIndexOf(host::kPathSeparator), 1))))
-            key = key.toCaseFolded();
+// same file when they share a key. Each folder is resolved once for all paths.
+class FileKeys {
+public:
+    explicit FileKeys(const FoldsCase& foldsCase)
+        : foldsCase_(foldsCase)
+    {
     }
-    return keys;
-}
+
+    std::vector<QString> operator()(const QString& path)
+    {
+        std::vector<QString> keys { resolver_.resolvedFolderPath(path) };
+        if (const auto canonical = resolver_.canonicalPath(path); canonical && *canonical != keys.front())
+            keys.push_back(*canonical);
+        for (QString& key : keys) {
+            if (foldsCase_(key.left(std::max<qsizetype>(key.lastIndexOf(host::kPathSeparator), 1))))
+                key = key.toCaseFolded();
+        }
+        return keys;
+    }
+
+private:
+    const FoldsCase& foldsCase_;
+    host::PathResolver resolver_;
+};
 
 // The question asked once per folder for a whole batch: a folder that cannot tell yet (an empty
 // output folder) is not asked again for each of its items.
@@ -68,28 +80,71 @@ std::vector<std::vector<std::size_t>> batchOrder(
 {
     const FoldsCase folds = oncePerFolder(foldsCase);
     std::vector<std::vector<std::size_t>> before(items.size());
-    std::map<QString, std::vector<std::size_t>> bySource, byOutput;
+    FileKeys fileKeys(folds);
+    // Few files of a batch meet another's: the keys are first sorted by their hashes, a few
+    // bytes each, and only the items whose hashes meet are ordered by the keys themselves.
+    struct Hashed {
+        std::size_t hash;
+        std::uint32_t item;
+        std::uint32_t output; // 1 for an output's key, 0 for a source's: 16 bytes in all
+        auto operator<=>(const Hashed&) const = default;
+    };
+    std::vector<Hashed> hashes;
+    hashes.reserve(2 * items.size());
     for (std::size_t k = 0; k < items.size(); ++k) {
         if (items[k].output.isEmpty())
             continue; // ignored paths read and write nothing
-        const auto sources = fileKeys(items[k].source, folds);
-        const auto outputs = fileKeys(items[k].output, folds);
+        for (const QString* path : { &items[k].source, &items[k].output })
+            for (const QString& key : fileKeys(*path))
+                hashes.push_back({ qHash(key), std::uint32_t(k), path == &items[k].output ? 1u : 0u });
+    }
+    std::sort(hashes.begin(), hashes.end());
+    std::vector<std::size_t> written; // the hashes of outputs: only their readers need counting
+    for (const Hashed& h : hashes)
+        if (h.output && (written.empty() || written.back() != h.hash))
+            written.push_back(h.hash);
+    std::vector<std::uint32_t> meeting; // the items under a hash that another item has too
+    for (std::size_t at = 0; at < hashes.size();) {
+        std::size_t end = at + 1;
+        while (end < hashes.size() && hashes[end].hash == hashes[at].hash)
+            ++end;
+        if (hashes[end - 1].item != hashes[at].item)
+            for (std::size_t i = at; i < end; ++i)
+                meeting.push_back(hashes[i].item);
+        at = end;
+    }
+    std::sort(meeting.begin(), meeting.end());
+    meeting.erase(std::unique(meeting.begin(), meeting.end()), meeting.end());
+    hashes = {};
+
+    // Per key, its latest writer and the readers since: a writer waits for those, and through
+    // the latest writer for every earlier one, so that no list grows with the writers of a file.
+    std::map<QString, std::size_t> lastWriter;
+    std::map<QString, std::vector<std::size_t>> readersSince;
+    for (const std::size_t k : meeting) {
+        const auto sources = fileKeys(items[k].source);
+        const auto outputs = fileKeys(items[k].output);
         auto& wait = before[k];
-        const auto waitFor = [&wait](const std::vector<std::size_t>& earlier) {
-            wait.insert(wait.end(), earlier.begin(), earlier.end());
+        const auto waitForWriter = [&](const QString& key) {
+            if (const auto w = lastWriter.find(key); w != lastWriter.end())
+                wait.push_back(w->second);
         };
         for (const QString& key : sources)
-            waitFor(byOutput[key]);
+            waitForWriter(key);
         for (const QString& key : outputs) {
-            waitFor(byOutput[key]);
-            waitFor(bySource[key]);
+            waitForWriter(key);
+            if (const auto r = readersSince.find(key); r != readersSince.end())
+                wait.insert(wait.end(), r->second.begin(), r->second.end());
         }
         std::sort(wait.begin(), wait.end());
         wait.erase(std::unique(wait.begin(), wait.end()), wait.end());
         for (const QString& key : sources)
-            bySource[key].push_back(k);
-        for (const QString& key : outputs)
-            byOutput[key].push_back(k);
+            if (std::binary_search(written.begin(), written.end(), qHash(key)))
+                readersSince[key].push_back(k);
+        for (const QString& key : outputs) {
+            lastWriter[key] = k;
+            readersSince.erase(key);
+        }
     }
     return before;
 }
@@ -99,11 +154,12 @@ std::vector<ReplacedOutput> replacedOutputs(
 {
     const FoldsCase folds = oncePerFolder(foldsCase);
     std::map<QString, std::size_t> lastWriter; // by output key: the latest converted item
+    FileKeys fileKeys(folds);
     std::vector<std::vector<QString>> outputKeys(items.size());
     for (std::size_t k = 0; k < items.size(); ++k) {
         if (!converted[k])
             continue;
-        outputKeys[k] = fileKeys(items[k].output, folds);
+        outputKeys[k] = fileKeys(items[k].output);
         for (const QString& key : outputKeys[k])
             lastWriter[key] = k;
     }
@@ -115,8 +171,8 @@ std::vector<ReplacedOutput> replacedOutputs(
         if (last == k)
             continue;
         // The same file dropped again writes the same picture: nothing is lost.
-        const auto mine = fileKeys(items[k].source, folds);
-        const auto theirs = fileKeys(items[last].source, folds);
+        const auto mine = fileKeys(items[k].source);
+        const auto theirs = fileKeys(items[last].source);
         const bool sameSource = std::any_of(mine.begin(), mine.end(),
             [&](const QString& key) { return std::find(theirs.begin(), theirs.end(), key) != theirs.end(); });
         if (!sameSource)
@@ -130,9 +186,8 @@ BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& setti
 {
     const std::size_t count = items.size();
     const auto before = batchOrder(items);
-    std::vector<std::optional<BatchResult>> results(count);
     std::vector<bool> started(count, false), finished(count, false);
-    std::vector<std::int64_t> held(count, 0); // of the budget, by a result until it is handed on
+    std::size_t startedCount = 0;
     std::mutex mutex;
     std::condition_variable changed;
     std::size_t nextToReport = 0;
@@ -152,6 +207,9 @@ BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& setti
     };
     const int threads = std::clamp<int>(jobs, 1, int(std::max<std::size_t>(count, 1)));
     const std::size_t lookAhead = 2 * std::size_t(threads);
+    // Only the items within the look-ahead have results waiting: item k's is at k % lookAhead.
+    std::vector<std::optional<BatchResult>> results(lookAhead);
+    std::vector<std::int64_t> held(lookAhead, 0); // of the budget, by a result until it is handed on
     // The item that starts next, if one may start now: the first in order, or the seam's choice.
     const auto take = [&]() -> std::optional<std::size_t> {
         if (stopTaken())
@@ -161,6 +219,7 @@ BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& setti
             if (!started[k] && ready(k)) {
                 if (!control.chooseNext) {
                     started[k] = true;
+                    ++startedCount;
                     return k;
                 }
                 candidates.push_back(k);
@@ -170,6 +229,7 @@ BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& setti
             return std::nullopt;
         const std::size_t k = control.chooseNext(candidates);
         started[k] = true;
+        ++startedCount;
         return k;
     };
 
@@ -181,7 +241,7 @@ BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& setti
         while (!over) {
             const auto k = take();
             if (!k) {
-                if (stopped || std::all_of(started.begin(), started.end(), [](bool s) { return s; }))
+                if (stopped || startedCount == count)
                     return;
                 changed.wait(lock);
                 continue;
@@ -198,6 +258,7 @@ BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& setti
             if (stopTaken()) {
                 // A stop came while it waited for memory: it has not begun, so it never does.
                 started[*k] = false;
+                --startedCount;
                 changed.notify_all();
                 lock.unlock();
                 budget.release(estimate);
@@ -225,8 +286,8 @@ BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& setti
                 control.aroundItem(*k, ItemPhase::Finished);
             budget.release(estimate - kept);
             lock.lock();
-            held[*k] = kept;
-            results[*k] = std::move(done);
+            held[*k % lookAhead] = kept;
+            results[*k % lookAhead] = std::move(done);
             finished[*k] = true;
             changed.notify_all();
         }
@@ -235,36 +296,36 @@ BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& setti
     PoolWorkers workers;
     if (workers.start(threads, work) == 0) {
         // Not even one thread can be had: every file fails now rather than waiting for ever.
-        const std::lock_guard guard(mutex);
-        for (std::size_t k = 0; k < count; ++k) {
-            started[k] = true;
-            results[k] = BatchResult { items[k].output.isEmpty()
-                    ? ConversionResult { ConversionResult::Outcome::Ignored, items[k].source, {}, {} }
-                    : ConversionResult { ConversionResult::Outcome::Failed, items[k].source, items[k].output,
-                        QCoreApplication::translate("convert",
-                            "no thread could be started to convert it: the memory or the number of "
-                            "threads is at the system's limit") },
-                {}, {} };
-        }
+        for (std::size_t k = 0; k < count; ++k)
+            onResult(k,
+                BatchResult { items[k].output.isEmpty()
+                        ? ConversionResult { ConversionResult::Outcome::Ignored, items[k].source, {}, {} }
+                        : ConversionResult { ConversionResult::Outcome::Failed, items[k].source, items[k].output,
+                            QCoreApplication::translate("convert",
+                                "no thread could be started to convert it: the memory or the number of "
+                                "threads is at the system's limit") },
+                    {}, {} });
+        return {};
     }
 
     BatchSummary summary;
     std::unique_lock lock(mutex);
     while (nextToReport < count) {
         // After a stop, an item that never started is passed over; one that did is awaited.
-        changed.wait(
-            lock, [&] { return results[nextToReport].has_value() || (stopped && !started[nextToReport]); });
+        changed.wait(lock, [&] { return finished[nextToReport] || (stopped && !started[nextToReport]); });
         const std::size_t index = nextToReport++;
-        if (!results[index]) {
+        if (!finished[index]) {
             ++summary.notStarted;
             continue;
         }
-        const BatchResult result = std::move(*results[index]);
-        results[index].reset();
+        const BatchResult result = std::move(*results[index % lookAhead]);
+        results[index % lookAhead].reset();
+        // The slot may take a later item's result as soon as the lock is let go.
+        const std::int64_t heldByResult = held[index % lookAhead];
         changed.notify_all();
         lock.unlock();
         onResult(index, result);
-        budget.giveBack(held[index]);
+        budget.giveBack(heldByResult);
         lock.lock();
     }
     summary.stopped = stopped;

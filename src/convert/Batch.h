@@ -28,8 +28,9 @@ std::vector<BatchItem> planBatch(const QStringList& paths, const Settings& setti
 /// Whether names in the folder that differ only in letter case name one file (host::foldsCase).
 using FoldsCase = std::function<bool(const QString& folder)>;
 
-/// For each item, the earlier items that must be finished before it starts: those whose output
-/// is its source, whose output is its output (the later one wins), or whose source is its output.
+/// For each item, the earlier items that must be finished before it starts: the latest whose
+/// output is its source or its output (the later one wins; the earlier ones come before that one
+/// in turn), and those since then whose source is its output.
 std::vector<std::vector<std::size_t>> batchOrder(
     const std::vector<BatchItem>& items, const FoldsCase& foldsCase = host::foldsCase);
 

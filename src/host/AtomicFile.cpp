@@ -1,15 +1,25 @@
 #include "AtomicFile.h"
 
 #ifdef Q_OS_WIN
+#include <QDateTime>
+#include <QFile>
 #include <QSaveFile>
 #else
 #include "FileName.h"
 
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -20,6 +30,12 @@ namespace thumbrix::host {
 
 std::optional<QString> writeFileAtomically(const QString& path, const QByteArray& bytes)
 {
+    {
+        QFile there(path);
+        if (there.size() == bytes.size() && there.open(QIODevice::ReadWrite) && there.readAll() == bytes
+            && there.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime))
+            return std::nullopt;
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
@@ -37,7 +53,13 @@ std::optional<QString> writeFileAtomically(const QString& path, const QByteArray
 
 // By the name's own bytes (which need not be UTF-8), and the same steps as a save file takes:
 // a link at the path is written through to its target, the new file gets the permissions of
-// the one it replaces, and it is synced to disk before it is renamed into place.
+// the one it replaces, and it is synced to disk before it is put in place.
+//
+// A run killed mid-write leaves nothing: where the file system allows it (Linux's O_TMPFILE) the
+// new file has no name until it is whole. Else, and for the moment between its link and the
+// rename over an old file, it has a name of our marker, and its writer holds an flock on it for
+// as long as it lives. A later run removes such names that no one holds (the lock goes with the
+// process, in any PID namespace, where a PID in the name could not tell a reused one).
 
 namespace {
 
@@ -47,12 +69,20 @@ QByteArray folderOf(const QByteArray& path)
     return cut < 0 ? QByteArray(".") : cut == 0 ? QByteArray("/") : path.left(cut);
 }
 
-// The file a write to `path` replaces: links followed to their end, even a dangling one.
-QByteArray writeTarget(QByteArray path)
+// The file a write to `path` replaces, links followed to their end (even a dangling one), and
+// what the system says of it; `exists` is false when nothing is there.
+struct WriteTarget {
+    QByteArray path;
+    struct stat status { };
+    bool exists = false;
+};
+
+WriteTarget writeTarget(QByteArray path)
 {
+    WriteTarget target;
     for (int hops = 0; hops < 40; ++hops) {
-        struct stat st { };
-        if (::lstat(path.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+        target.exists = ::lstat(path.constData(), &target.status) == 0;
+        if (!target.exists || !S_ISLNK(target.status.st_mode))
             break;
         QByteArray link(PATH_MAX, '\0');
         const ssize_t length = ::readlink(path.constData(), link.data(), std::size_t(link.size()));
@@ -61,51 +91,193 @@ QByteArray writeTarget(QByteArray path)
         link.truncate(length);
         path = link.startsWith('/') ? link : folderOf(path) + '/' + link;
     }
-    return path;
+    target.path = path;
+    return target;
 }
 
-// The temporary file: closed, and removed unless it was renamed into place.
+struct CloseFd {
+    int fd = -1;
+    ~CloseFd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// Whether the regular file there holds exactly these bytes; read in slices, so that a large
+// output is not held twice.
+bool holdsBytes(const WriteTarget& target, const QByteArray& bytes)
+{
+    if (!S_ISREG(target.status.st_mode) || target.status.st_size != bytes.size())
+        return false;
+    const CloseFd file { ::open(target.path.constData(), O_RDONLY | O_CLOEXEC) };
+    if (file.fd < 0)
+        return false;
+    char slice[65536];
+    qsizetype at = 0;
+    for (;;) {
+        const ssize_t got = ::read(file.fd, slice, sizeof slice);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 || at + got > bytes.size())
+            return false;
+        if (got == 0)
+            return at == bytes.size();
+        if (std::memcmp(slice, bytes.constData() + at, std::size_t(got)) != 0)
+            return false;
+        at += got;
+    }
+}
+
+QByteArray temporaryName(const QByteArray& target)
+{
+    // The name is cut short, so that the temporary one stays within the longest a folder
+    // takes (255 bytes) wherever the file's own name does.
+    const QByteArray name = target.mid(target.lastIndexOf('/') + 1).left(200);
+    return folderOf(target) + "/." + name + '.' + kTemporaryMarker
+        + QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".tmp";
+}
+
+// ".NAME." + marker + base-36 digits + ".tmp", as temporaryName makes them.
+bool isTemporaryName(std::string_view name)
+{
+    const std::string_view marker = kTemporaryMarker;
+    if (name.size() < 2 || name.front() != '.' || !name.ends_with(".tmp"))
+        return false;
+    name.remove_suffix(4);
+    const std::size_t at = name.rfind(marker);
+    if (at == std::string_view::npos || at < 2 || name[at - 1] != '.' || at + marker.size() == name.size())
+        return false;
+    const std::string_view digits = name.substr(at + marker.size());
+    return std::all_of(digits.begin(), digits.end(),
+        [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); });
+}
+
+// Removes the temporary files of ours in the folder that no living writer holds. Whoever takes
+// a file's lock first owns it: a writer that finds it taken starts another.
+void removeLeftTemporaryFiles(const QByteArray& folder)
+{
+    struct Close {
+        void operator()(DIR* d) const { ::closedir(d); }
+    };
+    const std::unique_ptr<DIR, Close> listing(::opendir(folder.constData()));
+    if (!listing)
+        return;
+    while (const dirent* entry = ::readdir(listing.get())) {
+        if (!isTemporaryName(entry->d_name))
+            continue;
+        const CloseFd file { ::openat(
+            ::dirfd(listing.get()), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC) };
+        struct stat held { };
+        struct stat named { };
+        if (file.fd < 0 || ::fstat(file.fd, &held) != 0 || !S_ISREG(held.st_mode)
+            || ::flock(file.fd, LOCK_EX | LOCK_NB) != 0)
+            continue;
+        // Still the file that was locked: it is ours to remove.
+        if (::fstatat(::dirfd(listing.get()), entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0
+            && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+            ::unlinkat(::dirfd(listing.get()), entry->d_name, 0);
+    }
+}
+
+// Once for each folder a process writes into.
+void removeLeftTemporaryFilesOnce(const QByteArray& folder)
+{
+    static std::mutex mutex;
+    static std::set<QByteArray> cleared;
+    {
+        const std::lock_guard lock(mutex);
+        if (!cleared.insert(folder).second)
+            return;
+    }
+    removeLeftTemporaryFiles(folder);
+}
+
+bool canLinkUnnamedFiles()
+{
+#ifdef O_TMPFILE
+    static const bool procFds = ::access("/proc/self/fd", X_OK) == 0;
+    return procFds;
+#else
+    return false;
+#endif
+}
+
+// The new file: unnamed until it is whole where the system allows it, else under a temporary
+// name; locked, closed, and its temporary name removed unless it was put in place.
 class TemporaryFile {
 public:
     ~TemporaryFile()
     {
-        if (fd_ >= 0)
-            ::close(fd_);
         if (!name_.isEmpty())
             ::unlink(name_.constData());
+        if (fd_ >= 0)
+            ::close(fd_);
     }
 
     int create(const QByteArray& target)
     {
-        // The name is cut short, so that the temporary one stays within the longest a folder
-        // takes (255 bytes) wherever the file's own name does.
-        const QByteArray name = target.mid(target.lastIndexOf('/') + 1).left(200);
-        const QByteArray stem = folderOf(target) + "/." + name + '.';
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const QByteArray name
-                = stem + QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".tmp";
-            fd_ = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+#ifdef O_TMPFILE
+        if (canLinkUnnamedFiles()) {
+            fd_ = ::open(folderOf(target).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
             if (fd_ >= 0) {
-                name_ = name;
+                // Locked before it has any name, so no one ever takes it for a left one.
+                ::flock(fd_, LOCK_EX);
                 return 0;
             }
-            if (errno != EEXIST)
+            // A file system or kernel without unnamed files says so in one of these ways.
+            if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
                 return errno;
+        }
+#endif
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const QByteArray name = temporaryName(target);
+            const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0) {
+                if (errno != EEXIST)
+                    return errno;
+                continue;
+            }
+            struct stat st { };
+            // Between its making and its lock another run may have taken it for a left one.
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &st) != 0 || st.st_nlink == 0) {
+                ::close(fd);
+                continue;
+            }
+            fd_ = fd;
+            name_ = name;
+            return 0;
         }
         return EEXIST;
     }
 
-    int fd() const { return fd_; }
-
-    int close()
+    int fd() const
     {
-        const int result = ::close(fd_);
-        fd_ = -1;
-        return result == 0 ? 0 : errno;
+        return fd_;
     }
 
-    int renameTo(const QByteArray& target)
+    /// Puts the whole file at `target`, in place of what is there.
+    int commit(const QByteArray& target, bool replacing)
     {
+        if (name_.isEmpty()) {
+            // A link cannot replace a name: a new file is linked in place, one that replaces
+            // another is linked under a temporary name and renamed over it.
+            if (!replacing) {
+                const int error = linkTo(target);
+                if (error != EEXIST)
+                    return error;
+            }
+            for (int attempt = 0;; ++attempt) {
+                const QByteArray name = temporaryName(target);
+                const int error = linkTo(name);
+                if (error == 0) {
+                    name_ = name;
+                    break;
+                }
+                if (error != EEXIST || attempt == 100)
+                    return error;
+            }
+        }
         if (::rename(name_.constData(), target.constData()) != 0)
             return errno;
         name_.clear();
@@ -113,6 +285,14 @@ public:
     }
 
 private:
+    int linkTo(const QByteArray& name) const
+    {
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd_);
+        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) != 0)
+            return errno;
+        return 0;
+    }
+
     int fd_ = -1;
     QByteArray name_;
 };
@@ -138,23 +318,26 @@ int writeAll(int fd, const QByteArray& bytes)
 
 std::optional<QString> writeFileAtomically(const QString& path, const QByteArray& bytes)
 {
-    const QByteArray target = writeTarget(fileNameToBytes(path));
+    const WriteTarget target = writeTarget(fileNameToBytes(path));
     // A file made read-only stays as it is.
-    if (::access(target.constData(), F_OK) == 0 && ::access(target.constData(), W_OK) != 0)
+    if (target.exists && ::access(target.path.constData(), W_OK) != 0)
         return qt_error_string(errno);
+    removeLeftTemporaryFilesOnce(folderOf(target.path));
+    // The same bytes again (a batch run once more): nothing is written, and the time tells that
+    // the file is as new as the run.
+    if (target.exists && holdsBytes(target, bytes)
+        && ::utimensat(AT_FDCWD, target.path.constData(), nullptr, 0) == 0)
+        return std::nullopt;
     TemporaryFile temporary;
-    if (const int error = temporary.create(target))
+    if (const int error = temporary.create(target.path))
         return qt_error_string(error);
-    struct stat replaced { };
-    if (::stat(target.constData(), &replaced) == 0)
-        ::fchmod(temporary.fd(), replaced.st_mode & 07777);
+    if (target.exists)
+        ::fchmod(temporary.fd(), target.status.st_mode & 07777);
     if (const int error = writeAll(temporary.fd(), bytes))
         return qt_error_string(error);
     if (::fdatasync(temporary.fd()) != 0 && errno != EINVAL && errno != EROFS)
         return qt_error_string(errno);
-    if (const int error = temporary.close())
-        return qt_error_string(error);
-    if (const int error = temporary.renameTo(target))
+    if (const int error = temporary.commit(target.path, target.exists))
         return qt_error_string(error);
     return std::nullopt;
 }

@@ -7,8 +7,13 @@
 
 namespace thumbrix::host {
 
-/// Writes the bytes to a temporary file beside `path` and renames it over `path` only once it
-/// is complete, so the file is either the old one or the whole new one. The reason on failure.
+/// Writes the bytes to a temporary file beside `path` and puts it in place only once it is
+/// complete, so the file is either the old one or the whole new one. A file that holds these
+/// bytes already is left as it is, its modification time set to now. The reason on failure.
 std::optional<QString> writeFileAtomically(const QString& path, const QByteArray& bytes);
+
+/// The name part that marks this program's temporary files (".NAME.<marker>RANDOM.tmp"), so that
+/// a later run can tell them from other files when it clears those a killed run left.
+inline constexpr char kTemporaryMarker[] = "thumbrix-";
 
 } // namespace thumbrix::host

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #ifndef Q_OS_WIN
@@ -144,21 +145,42 @@ FolderEntries listFolder(const QString& path)
         entries.error = qt_error_string(errno);
         return entries;
     }
-    std::vector<QByteArray> names;
+    std::vector<std::pair<QByteArray, std::optional<PathKind>>> names;
     errno = 0;
     while (const dirent* entry = ::readdir(folder.get())) {
         const QByteArray name(entry->d_name);
+        std::optional<PathKind> kind;
+        switch (entry->d_type) {
+        case DT_REG:
+            kind = PathKind::File;
+            break;
+        case DT_DIR:
+            kind = PathKind::Folder;
+            break;
+        case DT_FIFO:
+        case DT_CHR:
+        case DT_BLK:
+        case DT_SOCK:
+            kind = PathKind::Other;
+            break;
+        default: // a link, or a file system that does not say
+            break;
+        }
         if (name != "." && name != "..")
-            names.push_back(name);
+            names.emplace_back(name, kind);
         errno = 0;
     }
     if (errno != 0) {
         entries.error = qt_error_string(errno);
         return entries;
     }
-    std::sort(names.begin(), names.end());
-    for (const QByteArray& name : names)
+    std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    entries.names.reserve(names.size());
+    entries.kinds.reserve(names.size());
+    for (const auto& [name, kind] : names) {
         entries.names.push_back(fileNameFromBytes(name));
+        entries.kinds.push_back(kind);
+    }
     return entries;
 }
 
@@ -183,6 +205,9 @@ std::optional<QString> makeFolders(const QString& path)
 
 #endif
 
+#ifdef Q_OS_WIN
+
+// Windows itself takes ".." out of a path as text before it looks at any folder.
 QString absolutePath(const QString& path)
 {
     if (QDir::isAbsolutePath(path))
@@ -190,16 +215,79 @@ QString absolutePath(const QString& path)
     return QDir::toNativeSeparators(QDir::cleanPath(currentFolder() + kPathSeparator + path));
 }
 
+#else
+
+QString absolutePath(const QString& path)
+{
+    // Most paths are in that form already: they are handed back as they are, not copied.
+    if (path.startsWith(u'/') && !path.contains(u"//") && !path.contains(u"/./") && !path.contains(u"/../")
+        && !path.endsWith(u"/.") && !path.endsWith(u"/..") && (path.size() == 1 || !path.endsWith(u'/')))
+        return path;
+    const QString whole = path.startsWith(u'/') ? path : currentFolder() + u'/' + path;
+    QString resolved; // the path so far, "" for the root
+    for (const QStringView part : QStringView(whole).split(u'/', Qt::SkipEmptyParts)) {
+        if (part == u".")
+            continue;
+        if (part != u"..") {
+            resolved += u'/';
+            resolved += part;
+            continue;
+        }
+        // ".." leads to the folder above the one the path has reached, through its links, as
+        // the kernel goes; so the text before it is asked of the system, never cut.
+        struct Free {
+            void operator()(char* p) const { std::free(p); }
+        };
+        const QByteArray up = fileNameToBytes(resolved) + "/..";
+        const std::unique_ptr<char, Free> real(::realpath(up.constData(), nullptr));
+        if (real)
+            resolved
+                = std::strcmp(real.get(), "/") == 0 ? QString() : fileNameFromBytes(QByteArray(real.get()));
+        else if (errno == ENOENT)
+            // Not there yet: made later as a plain folder, whose ".." is the path above it.
+            resolved.truncate(std::max<qsizetype>(resolved.lastIndexOf(u'/'), 0));
+        else
+            resolved += QStringLiteral("/.."); // not a folder: opening it says so
+    }
+    return resolved.isEmpty() ? QStringLiteral("/") : resolved;
+}
+
+#endif
+
 QString resolvedFolderPath(const QString& path)
+{
+    return PathResolver().resolvedFolderPath(path);
+}
+
+QString PathResolver::resolvedFolderPath(const QString& path)
 {
     const QString whole = QDir::fromNativeSeparators(absolutePath(path));
     const qsizetype cut = whole.lastIndexOf(u'/');
     const QString folder = cut <= 0 ? QStringLiteral("/") : whole.left(cut);
-    const QString name = whole.mid(cut + 1);
-    QString resolved = QDir::fromNativeSeparators(canonicalPath(folder).value_or(folder));
-    if (!resolved.endsWith(u'/'))
-        resolved += u'/';
-    return QDir::toNativeSeparators(resolved + name);
+    auto known = folders_.find(folder);
+    if (known == folders_.end()) {
+        QString resolved = QDir::fromNativeSeparators(host::canonicalPath(folder).value_or(folder));
+        if (!resolved.endsWith(u'/'))
+            resolved += u'/';
+        known = folders_.insert(folder, resolved);
+    }
+    // The same text as given, where it is resolved already: shared, not copied.
+    if (known->size() == cut + 1 && whole.startsWith(*known))
+        return QDir::toNativeSeparators(whole);
+    return QDir::toNativeSeparators(*known + whole.mid(cut + 1));
+}
+
+std::optional<QString> PathResolver::canonicalPath(const QString& path)
+{
+#ifndef Q_OS_WIN
+    // Only a link at the last name needs the whole path resolved again.
+    struct stat st { };
+    if (::lstat(fileNameToBytes(path).constData(), &st) != 0)
+        return std::nullopt;
+    if (!S_ISLNK(st.st_mode))
+        return resolvedFolderPath(path);
+#endif
+    return host::canonicalPath(path);
 }
 
 } // namespace thumbrix::host

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFile>
+#include <QHash>
 #include <QString>
 
 #include <compare>
@@ -30,8 +31,9 @@ std::optional<QString> openForReading(QFile& file, const QString& path);
 /// The folder the program runs in.
 QString currentFolder();
 
-/// The path made absolute against the current folder, with "." and ".." and doubled
-/// separators taken out as text (as a drop hands paths).
+/// The path made absolute against the current folder, with "." and doubled separators taken out,
+/// and each ".." resolved as the system resolves it: to the folder above the one the path
+/// before it reaches through its links (on Windows, as text, as Windows does).
 QString absolutePath(const QString& path);
 
 /// The path with every link resolved, when it exists.
@@ -41,6 +43,17 @@ std::optional<QString> canonicalPath(const QString& path);
 /// name appended as it stands, so that two spellings of a file meet even before it exists.
 /// A folder that does not exist is cleaned as text.
 QString resolvedFolderPath(const QString& path);
+
+/// resolvedFolderPath and canonicalPath for many paths in few folders: each folder is asked of
+/// the system once, and each path then takes one look at its last name (is it a link?).
+class PathResolver {
+public:
+    QString resolvedFolderPath(const QString& path);
+    std::optional<QString> canonicalPath(const QString& path);
+
+private:
+    QHash<QString, QString> folders_; // as written -> resolved, with a separator at its end
+};
 
 /// A modification time, to the nanosecond where the file system keeps it.
 struct FileTime {
@@ -56,6 +69,9 @@ std::optional<FileTime> modificationTime(const QString& path);
 /// them in the same order.
 struct FolderEntries {
     std::vector<QString> names;
+    /// What each name is, where the listing tells it without a look at the entry itself (not
+    /// for links, nor on file systems that do not say): else empty, and pathKind tells.
+    std::vector<std::optional<PathKind>> kinds;
     QString error; ///< why the folder cannot be read, else empty
 };
 FolderEntries listFolder(const QString& path);

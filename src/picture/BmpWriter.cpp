@@ -71,6 +71,10 @@ QByteArray encodeBmp24(const QImage& source)
 
 std::optional<QString> SavePicture(const QImage& image, const QString& path)
 {
+    const auto error = host::writeFileAtomically(path, encodeBmp24(image));
+    if (!error)
+        return std::nullopt;
+    // Asked only once the write failed, which it does not for nearly every file.
     const QString whole = host::absolutePath(path);
     const QString folder = whole.left(std::max<qsizetype>(whole.lastIndexOf(host::kPathSeparator), 1));
     switch (host::pathKind(folder)) {
@@ -79,14 +83,14 @@ std::optional<QString> SavePicture(const QImage& image, const QString& path)
     case host::PathKind::Missing:
         return QStringLiteral("the folder %1 does not exist").arg(host::displayFileName(folder));
     case host::PathKind::Unknown:
-        // No access to a folder above it: opening the file tells why.
+        // No access to a folder above it: the write's own reason tells why.
         break;
     default:
         return QStringLiteral("%1 is not a folder").arg(host::displayFileName(folder));
     }
     if (host::pathKind(path) == host::PathKind::Folder)
         return QStringLiteral("a folder of that name is in the way");
-    return host::writeFileAtomically(path, encodeBmp24(image));
+    return error;
 }
 
 } // namespace thumbrix::picture

@@ -7,6 +7,7 @@
 #include "convert/SourcePath.h"
 #include "frmOption.h"
 #include "host/FileName.h"
+#include "host/FileSystem.h"
 #include "host/MemoryPolicy.h"
 #include "picture/PictureLimits.h"
 
@@ -154,7 +155,7 @@ void frmMain::View_OLEDragDrop(const QMimeData* data)
     const QList<QUrl> urls = data->urls(); // read once
     for (const QUrl& url : urls) {
         if (const QString path = host::fileNameFromUrl(url); !path.isEmpty())
-            paths << QDir::toNativeSeparators(path);
+            paths << host::absolutePath(path); // a ".." in it resolved as the system does
     }
     // The drop ends first: the source of the drag is not kept waiting while files convert.
     convertSoon(paths);

@@ -5,9 +5,21 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#ifdef Q_OS_LINUX
+#include <QThread>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 using namespace thumbrix;
 
@@ -59,5 +71,106 @@ TEST(AtomicFile, ReplacesTheFileAsASaveFileWouldAndLeavesNothingElse)
             QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadUser | QFile::WriteUser);
     }
 }
+
+#ifdef Q_OS_LINUX
+
+struct stat statusOf(const QString& path)
+{
+    struct stat st { };
+    EXPECT_EQ(::stat(qPrintable(path), &st), 0) << path.toStdString();
+    return st;
+}
+
+TEST(AtomicFile, TheSameBytesAgainLeaveTheFileAndMakeItNew)
+{
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool leftAlone;
+    } cases[] = {
+        { "the same bytes", "the picture", true },
+        { "other bytes of the same length", "the pict0re", false },
+        { "the same bytes and more", "the picture!", false },
+        { "fewer bytes", "the pictur", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("a.bmp");
+        ASSERT_TRUE(fixtures::writeFile(path, "the picture"));
+        const timespec long_ago[2] = { { 1000000000, 0 }, { 1000000000, 0 } };
+        ASSERT_EQ(::utimensat(AT_FDCWD, qPrintable(path), long_ago, 0), 0);
+        const struct stat old = statusOf(path);
+
+        const auto error = host::writeFileAtomically(path, c.bytes);
+        ASSERT_FALSE(error) << error->toStdString();
+        const struct stat now = statusOf(path);
+        EXPECT_EQ(fixtures::readFile(path), c.bytes);
+        EXPECT_EQ(now.st_ino == old.st_ino, c.leftAlone);
+        // Newer than any source of the run, so that an update run passes it over.
+        EXPECT_GT(now.st_mtim.tv_sec, old.st_mtim.tv_sec);
+        EXPECT_EQ(namesIn(dir.path()), QStringList { "a.bmp" });
+    }
+}
+
+// Whether the process has a file open in the folder.
+bool writesInto(pid_t pid, const QString& folder)
+{
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QString& fd : fds.entryList(QDir::System | QDir::NoDotAndDotDot))
+        if (QFileInfo(fds.filePath(fd)).symLinkTarget().startsWith(folder + u'/'))
+            return true;
+    return false;
+}
+
+TEST(AtomicFile, AWriterKilledMidWriteLeavesNothing)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("big.bmp");
+    const QByteArray bytes(64 << 20, 'x');
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        for (;;)
+            host::writeFileAtomically(path, bytes + char(QRandomGenerator::global()->generate()));
+    }
+    bool caught = false;
+    for (int tries = 0; tries < 200000 && !caught; ++tries) {
+        caught = writesInto(child, dir.path());
+        if (!caught)
+            QThread::yieldCurrentThread();
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ASSERT_TRUE(caught) << "the writer was never seen writing";
+    const QStringList left = namesIn(dir.path());
+    EXPECT_TRUE(left.isEmpty() || left == QStringList { "big.bmp" }) << left.join(u' ').toStdString();
+    if (!left.isEmpty()) {
+        EXPECT_EQ(QFileInfo(path).size(), bytes.size() + 1); // a whole file of an earlier round
+    }
+}
+
+TEST(AtomicFile, TemporaryFilesLeftByAKilledRunGoWhenNoOneHoldsThem)
+{
+    QTemporaryDir dir;
+    const QString left = QStringLiteral(".a.bmp.thumbrix-1x2y.tmp");
+    const QString held = QStringLiteral(".b.bmp.thumbrix-3z.tmp"); // a running writer's
+    const QStringList others { "notes.tmp", ".c.bmp.1x2y.tmp", ".d.bmp.thumbrix-.tmp",
+        "e.bmp.thumbrix-7.tmp" };
+    for (const QString& name : QStringList { left, held } + others)
+        ASSERT_TRUE(fixtures::writeFile(dir.filePath(name), "part"));
+    // The lock goes with the open file, so a second one in this process is as good as another
+    // process's.
+    const int holder = ::open(qPrintable(dir.filePath(held)), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+
+    ASSERT_FALSE(host::writeFileAtomically(dir.filePath("new.bmp"), "new"));
+    QStringList expected = QStringList { held, "new.bmp" } + others;
+    expected.sort();
+    EXPECT_EQ(namesIn(dir.path()), expected);
+    ::close(holder);
+}
+
+#endif
 
 } // namespace

@@ -232,6 +232,7 @@ TEST(Batch, OrderWaitsOnlyWhereFilesMeet)
         { "/d/x.svg", "" },
         { "/d/r.jpg", "/d/tx_q.bmp" },
         { "/d/s.jpg", "/d/s.bmp" },
+        { "/d/t.jpg", "/d/tx_q.bmp" },
     };
     const auto before = batchOrder(items);
     EXPECT_EQ(before[0], std::vector<std::size_t> {});
@@ -241,6 +242,7 @@ TEST(Batch, OrderWaitsOnlyWhereFilesMeet)
     EXPECT_EQ(before[4], std::vector<std::size_t> {});
     EXPECT_EQ(before[5], (std::vector<std::size_t> { 2 })); // the same output: the later wins
     EXPECT_EQ(before[6], std::vector<std::size_t> {});
+    EXPECT_EQ(before[7], (std::vector<std::size_t> { 5 })); // and through 5 on 2: a chain, not a list
 }
 
 TEST(Batch, ReplacedOutputsNameTheItemWhosePictureTheFileHolds)

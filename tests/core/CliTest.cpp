@@ -378,6 +378,39 @@ struct ByteNamedTree {
     }
 };
 
+TEST(ThumbrixConvert, DotDotAfterALinkLeadsWhereTheSystemGoes)
+{
+    // work/link is real/deep: link/.. is real, not work.
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("work") && QDir(dir.path()).mkpath("real/deep"));
+    ASSERT_TRUE(QFile::link("../real/deep", dir.filePath("work/link")));
+    for (const char* folder : { "work", "real" }) {
+        const QString at = dir.filePath(folder);
+        ASSERT_TRUE(fixtures::writeFile(at + "/my.ini",
+            "[PictureSetting]\nWidth=8\nHeight=8\n[SaveFileSetting]\nPrefix=" + QByteArray(folder) + "_\n"));
+        ASSERT_TRUE(fixtures::writeSolid(at + "/a.jpg", 20, 20, qRgb(0, 0, 200), "JPEG"));
+        ASSERT_TRUE(fixtures::writeFile(at + "/list", "link/../a.jpg\n"));
+    }
+    const struct {
+        const char* name;
+        QStringList arguments;
+        QString written;
+    } cases[] = {
+        { "a source, --ini and --out", { "--ini", "link/../my.ini", "--out", "link/../out", "link/../a.jpg" },
+            dir.filePath("real/out/real_a.bmp") },
+        { "a list entry", { "--ini", "link/../my.ini", "--files-from", "link/../list" },
+            dir.filePath("real/real_a.bmp") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProcessRun r = convert(c.arguments, dir.filePath("work"));
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out, c.written + u'\n');
+        EXPECT_EQ(sizeOf(c.written), QSize(8, 8));
+    }
+    EXPECT_EQ(QDir(dir.filePath("work")).entryList(QDir::Files), (QStringList { "a.jpg", "list", "my.ini" }));
+}
+
 TEST(ThumbrixConvert, NamesOfAnyBytesFromWalksAndLists)
 {
     ByteNamedTree tree;
@@ -501,6 +534,33 @@ QString whyNoTerminal()
     return reason;
 #endif
 }
+
+#ifndef Q_OS_WIN
+TEST(ThumbrixConvert, RunningAgainWithTheSameSettingsWritesNothing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath("empty.ini"), ""));
+    const QString output = dir.filePath("tx_pic.bmp");
+    ASSERT_TRUE(fixtures::writeSolid(dir.filePath("pic.jpg"), 40, 30, qRgb(0, 90, 255), "JPEG"));
+    ASSERT_EQ(convert({ "--ini", "empty.ini", "pic.jpg" }, dir.path()).exitCode, 0);
+    const auto inode = [&] {
+        struct stat st { };
+        ::stat(qPrintable(output), &st);
+        return st.st_ino;
+    };
+    const auto first = inode();
+    setModified(output, QDateTime(QDate(2020, 1, 1), QTime(12, 0)));
+
+    ProcessRun r = convert({ "--ini", "empty.ini", "pic.jpg" }, dir.path());
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, output + "\n");
+    EXPECT_EQ(inode(), first); // the file there is the one written first, not a copy of it
+    // Its time is the run's, so an update run sees it newer than its source.
+    r = convert({ "--ini", "empty.ini", "--update", "pic.jpg" }, dir.path());
+    EXPECT_EQ(r.out, QString());
+    EXPECT_TRUE(r.err.contains("1 file was up to date")) << r.err.toStdString();
+}
+#endif
 
 // The program under a pseudo-terminal: `script` gives it one as standard error, while standard
 // output goes to a file.
