@@ -1,5 +1,7 @@
 #include "BatchReport.h"
 
+#include "ProgramIcon.h"
+
 #include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -49,6 +51,7 @@ BatchReport::BatchReport(const BatchOutcome& outcome, const QString& title, QWid
     , details_(new QPlainTextEdit(this))
 {
     setWindowTitle(title);
+    setWindowIcon(programIcon());
     summary_->setWordWrap(true);
     summary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 

@@ -1,5 +1,6 @@
 #include "Main.h"
 
+#include "ProgramIcon.h"
 #include "SettingsSaveReport.h"
 #include "Translations.h"
 #include "frmMain.h"
@@ -34,6 +35,7 @@ int Main(int argc, char* argv[])
     host::keepLargeBlocksForReuse();
     QApplication app(argc, argv); // takes the toolkit's own options out of argv
     QApplication::setApplicationName(QStringLiteral("thumbrix"));
+    QApplication::setWindowIcon(programIcon()); // every window and message box carries it
     const Translations translations(QLocale::system());
     const QStringList files = startupFiles(argc, argv);
 

@@ -2,6 +2,7 @@
 
 #include "BatchReport.h"
 #include "PictureView.h"
+#include "ProgramIcon.h"
 #include "ProgressStrip.h"
 #include "clsDialog.h"
 #include "frmOption.h"
@@ -75,7 +76,7 @@ frmMain::frmMain(Settings& settings, QWidget* parent)
     , jobs_(QThread::idealThreadCount())
 {
     setWindowTitle(QStringLiteral("Thumbrix"));
-    setWindowIcon(QIcon(QStringLiteral(":/thumbrix/icon.png")));
+    setWindowIcon(programIcon());
     setAcceptDrops(false);
 
     const QFont font = smallFont();

@@ -2,6 +2,7 @@
 
 #include "BrowseForFolder.h"
 #include "OptionBar.h"
+#include "ProgramIcon.h"
 #include "SettingsSaveReport.h"
 
 #include <QButtonGroup>
@@ -90,6 +91,7 @@ frmOption::frmOption(Settings& settings, QWidget* parent)
     , folderPicker_(BrowseForFolder)
 {
     setWindowTitle(QStringLiteral("Options"));
+    setWindowIcon(programIcon());
     // 4470 twips wide as drawn; tall enough for 閉じる, which the drawn outer height would cut off.
     setFixedSize(292, 360);
     // The layout was drawn for a small dialog font; the toolkit's default would not fit it.

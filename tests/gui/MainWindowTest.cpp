@@ -4,6 +4,7 @@
 #include "ui/ProgressStrip.h"
 #include "ui/clsDialog.h"
 #include "ui/frmMain.h"
+#include "ui/frmOption.h"
 
 #include "Fixtures.h"
 #include "QtPrinters.h"
@@ -130,7 +131,6 @@ TEST(frmMain, WindowLooksAsDesigned)
     EXPECT_FALSE(window.windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(window.windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(window.windowFlags() & Qt::WindowCloseButtonHint);
-    EXPECT_FALSE(window.windowIcon().isNull());
     EXPECT_TRUE(window.View()->acceptDrops());
     EXPECT_FALSE(window.acceptDrops());
     EXPECT_FALSE(window.BTN(0)->acceptDrops());
@@ -140,6 +140,34 @@ TEST(frmMain, WindowLooksAsDesigned)
     EXPECT_EQ(shot.pixelColor(7, 23), QColor(128, 0, 0)); // the border's corner
     EXPECT_EQ(shot.pixelColor(8 + 64, 24 + 64), QColor(128, 0, 0));
     EXPECT_EQ(shot.pixelColor(30, 40), QColor(Qt::white)); // the blank view
+}
+
+// The program's icon at both of its sizes, as drawn, not the toolkit's stand-in.
+void expectProgramIcon(const QWidget& w)
+{
+    const QIcon icon = w.windowIcon();
+    for (const int side : { 16, 32 }) {
+        SCOPED_TRACE(testing::Message() << w.metaObject()->className() << " " << side);
+        EXPECT_TRUE(icon.availableSizes().contains(QSize(side, side)));
+        const QImage drawn(QStringLiteral(THUMBRIX_ASSETS "/thumbrix-%1.png").arg(side));
+        ASSERT_FALSE(drawn.isNull());
+        EXPECT_EQ(icon.pixmap(side, side).toImage().convertToFormat(QImage::Format_ARGB32),
+            drawn.convertToFormat(QImage::Format_ARGB32));
+    }
+}
+
+TEST(frmMain, TheWindowAndItsDialogsCarryTheProgramsIcon)
+{
+    QTemporaryDir dir;
+    Settings s = defaultSettings();
+    s.IniPath = dir.filePath("Thumbrix.ini");
+    frmMain window(s);
+    expectProgramIcon(window);
+    ui::frmOption options(s); // opened without an owner
+    expectProgramIcon(options);
+    ui::BatchOutcome stopped;
+    stopped.stopped = true;
+    expectProgramIcon(ui::BatchReport(stopped, window.windowTitle(), nullptr));
 }
 
 TEST(frmMain, DropConvertsEveryFileInOrderAndReportsFailuresOnce)
