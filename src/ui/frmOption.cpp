@@ -8,9 +8,11 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -126,6 +128,8 @@ frmOption::frmOption(Settings& settings, QWidget* parent)
     fld_[0] = place(new QLineEdit(this), twips(1080, 3060, 615, 270));
     lbl_[2] = label(this, QStringLiteral("接尾語"), twips(2040, 3120, 615, 255), black);
     fld_[1] = place(new QLineEdit(this), twips(2640, 3060, 615, 270));
+    for (QLineEdit* box : fld_)
+        box->installEventFilter(this);
 
     lbl_[5] = label(this, QStringLiteral("作成先フォルダ"), twips(120, 3480, 1215, 255), kHeading);
     opt_[2] = option(this, QStringLiteral("元画像と同じところへ作成"), twips(600, 3840, 2415, 255));
@@ -253,6 +257,26 @@ void frmOption::done(int result)
         Form_QueryUnload();
     }
     QDialog::done(result);
+}
+
+bool frmOption::eventFilter(QObject* watched, QEvent* event)
+{
+    // The dialog covers the small main window, so a file meant for the view is often dropped
+    // here: it is no prefix or suffix. The text boxes take dropped text, never files, and the
+    // dialog, which takes no drops, refuses the drag as a whole.
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        if (static_cast<QDropEvent*>(event)->mimeData()->hasUrls()) {
+            event->ignore();
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void frmOption::keyPressEvent(QKeyEvent* event)

@@ -10,6 +10,7 @@
 #include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -19,6 +20,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -256,6 +258,53 @@ TEST(frmOption, LayoutTextsAndFocus)
         EXPECT_EQ(w, order[i]) << i;
     }
     dialog.close();
+}
+
+// The dialog covers the small main window: a photo dragged "onto the program" lands here. A file
+// manager's drag carries the file's URL and its path as text.
+TEST(frmOption, RefusesDroppedFilesEverywhereAndTheTextBoxesKeepTheirText)
+{
+    QTemporaryDir dir;
+    Settings s = defaultsIn(dir);
+    frmOption dialog(s);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QMimeData file;
+    file.setUrls({ QUrl::fromLocalFile(dir.filePath("photo.jpg")) });
+    file.setText(QUrl::fromLocalFile(dir.filePath("photo.jpg")).toString());
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+    const auto widgetAt = [&](QPoint p) {
+        QWidget* w = dialog.childAt(p);
+        return w ? w : &dialog;
+    };
+    // Every point of the dialog refuses the drag, the text boxes' first.
+    QList<QPoint> points { dialog.Fld(0)->geometry().center(), dialog.Fld(1)->geometry().center() };
+    for (int y = 2; y < dialog.height(); y += 12)
+        for (int x = 2; x < dialog.width(); x += 12)
+            points << QPoint(x, y);
+    for (const QPoint p : points) {
+        QWidget* target = widgetAt(p);
+        QDragEnterEvent enter(target->mapFrom(&dialog, p), offered, &file, Qt::LeftButton, Qt::ShiftModifier);
+        QApplication::sendEvent(target, &enter);
+        ASSERT_FALSE(enter.isAccepted()) << target->metaObject()->className() << " at " << p.x() << "," << p.y();
+    }
+    // Nor does a drop that comes all the same change a text box.
+    for (int i = 0; i < 2; ++i) {
+        QLineEdit* box = dialog.Fld(i);
+        const QString before = box->text();
+        QDropEvent drop(QPointF(5, 5), offered, &file, Qt::LeftButton, Qt::ShiftModifier);
+        QApplication::sendEvent(box, &drop);
+        EXPECT_FALSE(drop.isAccepted());
+        EXPECT_EQ(box->text(), before);
+    }
+    // Dragged text still goes into a box.
+    QMimeData text;
+    text.setText(QStringLiteral("x_"));
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(dialog.Fld(0), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    dialog.close();
+    EXPECT_EQ(s.Prefix, defaultsIn(dir).Prefix);
 }
 
 // Real key presses on a focused bar: Right and Left go as the arrow buttons do, the other keys
