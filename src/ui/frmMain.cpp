@@ -7,6 +7,7 @@
 #include "clsDialog.h"
 #include "frmOption.h"
 #include "host/FileName.h"
+#include "host/FileSystem.h"
 #include "host/MemoryPolicy.h"
 #include "picture/PictureLimits.h"
 
@@ -174,7 +175,14 @@ void frmMain::convertBatch(const QStringList& paths, Pointer pointer)
     stopAsked_ = false;
     closeAsked_ = false;
     const Settings snapshot = settings_;
-    const std::vector<BatchItem> items = planBatch(paths, snapshot);
+    // A folder is passed over without a word, even one named like a picture (album.jpg), as
+    // the converter passes folders over.
+    QStringList files;
+    for (const QString& path : paths) {
+        if (host::pathKind(path) != host::PathKind::Folder)
+            files << path;
+    }
+    const std::vector<BatchItem> items = planBatch(files, snapshot);
     std::vector<bool> converted(items.size(), false), finished(items.size(), false);
     BatchOutcome outcome;
     BatchSummary summary;

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QDropEvent>
 #include <QLabel>
 #include <QMimeData>
@@ -207,6 +208,20 @@ TEST(frmMain, DropConvertsEveryFileInOrderAndReportsFailuresOnce)
     EXPECT_FALSE(details.contains("b.gif"));
     EXPECT_EQ(window.findChildren<ui::BatchReport*>().size(), 1);
     delete data;
+}
+
+TEST(frmMain, AFolderNamedLikeAPicturePassesSilently)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("album.jpg"));
+    ASSERT_TRUE(fixtures::writeSolid(dir.filePath("a.jpg"), 10, 10, qRgb(1, 2, 3), "JPEG"));
+    Settings s = defaultSettings();
+    frmMain window(s);
+    window.show();
+    dropFiles(window, { dir.filePath("album.jpg"), dir.filePath("a.jpg") });
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("tx_a.bmp")));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("tx_album.bmp")));
+    EXPECT_EQ(failureReport(window), nullptr);
 }
 
 TEST(frmMain, BusyPointerShowsWhileADropIsConverted)
