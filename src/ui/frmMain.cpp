@@ -79,6 +79,9 @@ frmMain::frmMain(Settings& settings, QWidget* parent)
     setWindowTitle(QStringLiteral("Thumbrix"));
     setWindowIcon(programIcon());
     setAcceptDrops(false);
+    // Right after a drop the file manager it came from is the active window, and the progress
+    // strip's tooltip is what tells how far the drop is.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
 
     const QFont font = smallFont();
     const QRect buttonRects[2] = { { 8, 4, 49, 16 }, { 56, 4, 17, 16 } };
