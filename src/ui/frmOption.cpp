@@ -1,6 +1,7 @@
 #include "frmOption.h"
 
 #include "BrowseForFolder.h"
+#include "FolderLabel.h"
 #include "OptionBar.h"
 #include "ProgramIcon.h"
 #include "SettingsSaveReport.h"
@@ -66,9 +67,9 @@ QRadioButton* option(QWidget* parent, const QString& text, const QRect& where)
     return fitText(place(new QRadioButton(text, parent), where));
 }
 
-QLabel* valueLabel(QWidget* parent, const QRect& where, Qt::Alignment alignment)
+template <typename L = QLabel> L* valueLabel(QWidget* parent, const QRect& where, Qt::Alignment alignment)
 {
-    auto* l = place(new QLabel(parent), where);
+    auto* l = place(new L(parent), where);
     l->setFrameStyle(QFrame::Box | QFrame::Plain);
     l->setLineWidth(1);
     l->setAlignment(alignment | Qt::AlignVCenter);
@@ -136,7 +137,7 @@ frmOption::frmOption(Settings& settings, QWidget* parent)
     opt_[3] = option(this, QStringLiteral("以下のフォルダへ作成"), twips(600, 4200, 2415, 255));
     colour(opt_[2], black);
     colour(opt_[3], black);
-    folder_ = valueLabel(this, twips(840, 4560, 3255, 255), Qt::AlignLeft);
+    folder_ = valueLabel<FolderLabel>(this, twips(840, 4560, 3255, 255), Qt::AlignLeft);
     browse_ = place(new QPushButton(QStringLiteral("..."), this), twips(4080, 4560, 255, 255));
     close_ = place(new QPushButton(QStringLiteral("閉じる"), this), twips(3480, 4920, 855, 375));
     // The two pairs are separate groups: choosing one button clears only its partner.
@@ -213,7 +214,7 @@ void frmOption::Form_Load()
         QScrollBar* bar = scr_[i];
         bar->setValue(std::clamp(values[i], bar->minimum(), bar->maximum()));
     }
-    folder_->setText(settings_.FolderName);
+    folder_->setFolder(settings_.FolderName);
     for (int i = 0; i < 3; ++i)
         Scr_Change(i);
 }
@@ -229,7 +230,7 @@ void frmOption::BTN_Click(int Index)
         const QString folder = folderPicker_(this, QStringLiteral("画像変換先フォルダ"), folder_->text(),
             BIF_RETURNONLYFSDIRS, QStringLiteral("フォルダの選択"));
         if (!folder.isEmpty())
-            folder_->setText(folder);
+            folder_->setFolder(folder);
     } else if (Index == 9) {
         close();
     }

@@ -1,4 +1,5 @@
 #include "ui/BrowseForFolder.h"
+#include "ui/FolderLabel.h"
 #include "ui/frmOption.h"
 
 #include "Fixtures.h"
@@ -258,6 +259,39 @@ TEST(frmOption, LayoutTextsAndFocus)
         EXPECT_EQ(w, order[i]) << i;
     }
     dialog.close();
+}
+
+// The folder's own name is what tells folders apart: a long path shows its end, and the whole
+// path in its tooltip; closing stores the whole path.
+TEST(frmOption, ALongFolderShowsItsEndAndTheWholePathOnHover)
+{
+    QTemporaryDir dir;
+    Settings s = defaultsIn(dir);
+    const QString shortFolder = QStringLiteral("/srv/out");
+    const QString longFolder = QStringLiteral("/home/someone/Pictures/2026/Holidays in the mountains/サムネイル 最終");
+    for (const QString& folder : { shortFolder, longFolder }) {
+        SCOPED_TRACE(folder.toStdString());
+        s.FolderName = folder;
+        frmOption dialog(s);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        auto* label = qobject_cast<ui::FolderLabel*>(dialog.DSP(5));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->toolTip(), folder);
+        const QString shown = label->shownText();
+        const int room = label->contentsRect().width() - label->indent();
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), room);
+        if (folder == shortFolder) {
+            EXPECT_EQ(shown, folder);
+        } else {
+            EXPECT_TRUE(shown.startsWith(QChar(0x2026))) << shown.toStdString();
+            EXPECT_TRUE(shown.endsWith("/サムネイル 最終")) << shown.toStdString();
+        }
+        // What is drawn is that text, in the label's frame, left of the "..." button.
+        EXPECT_LE(dialog.DSP(5)->geometry().right(), dialog.BTN(0)->geometry().left());
+        dialog.close();
+        EXPECT_EQ(s.FolderName, folder);
+    }
 }
 
 // The dialog covers the small main window: a photo dragged "onto the program" lands here. A file
