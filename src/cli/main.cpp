@@ -10,6 +10,7 @@
 #include "host/FileName.h"
 #include "host/FileSystem.h"
 #include "host/MemoryPolicy.h"
+#include "host/Translations.h"
 
 #include <QCoreApplication>
 
@@ -30,6 +31,7 @@ int main(int argc, char* argv[])
     host::keepLargeBlocksForReuse();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("thumbrix"));
+    const host::Translations translations(host::messageLocale());
 
     // Not QCoreApplication::arguments(), which decodes every argument as UTF-8 and loses the
     // bytes of a file name that is not.

@@ -2,12 +2,12 @@
 
 #include "ProgramIcon.h"
 #include "SettingsSaveReport.h"
-#include "Translations.h"
 #include "frmMain.h"
 #include "host/AppFolder.h"
 #include "host/FileName.h"
 #include "host/FileSystem.h"
 #include "host/MemoryPolicy.h"
+#include "host/Translations.h"
 #include "settings/Settings.h"
 
 #include <QApplication>
@@ -36,7 +36,7 @@ int Main(int argc, char* argv[])
     QApplication app(argc, argv); // takes the toolkit's own options out of argv
     QApplication::setApplicationName(QStringLiteral("thumbrix"));
     QApplication::setWindowIcon(programIcon()); // every window and message box carries it
-    const Translations translations(QLocale::system());
+    const host::Translations translations(host::messageLocale());
     const QStringList files = startupFiles(argc, argv);
 
     Settings settings;

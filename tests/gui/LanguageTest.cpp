@@ -1,10 +1,10 @@
 // The user's locale chooses the language of our own messages and of Qt's texts in the pickers;
 // the window's and the options dialog's own texts read the same in every locale.
 
+#include "host/Translations.h"
 #include "ui/BatchReport.h"
 #include "ui/BrowseForFolder.h"
 #include "ui/ProgressStrip.h"
-#include "ui/Translations.h"
 #include "ui/frmMain.h"
 #include "ui/frmOption.h"
 
@@ -53,7 +53,7 @@ TEST(Translations, JapaneseForOurMessagesAndQtsOwnTexts)
     strip.start(12);
     strip.setDone(3);
     {
-        const ui::Translations japanese(QLocale(QLocale::Japanese, QLocale::Japan));
+        const host::Translations japanese(QLocale(QLocale::Japanese, QLocale::Japan));
         EXPECT_TRUE(japanese.ownLoaded());
         EXPECT_TRUE(japanese.qtLoaded());
         EXPECT_EQ(ui::BatchReport::summaryText(stoppedWithAFailure()),
@@ -80,13 +80,13 @@ TEST(Translations, EnglishFirstKeepsEnglishAndQtFollowsALanguageWeLack)
         "Converted: 1 of 5 files.\nNot converted because you stopped the conversion: 3.\n"
         "Could not be converted: 1 (listed below).");
     {
-        const ui::Translations us(QLocale(QLocale::English, QLocale::UnitedStates));
+        const host::Translations us(QLocale(QLocale::English, QLocale::UnitedStates));
         EXPECT_FALSE(us.ownLoaded());
         EXPECT_FALSE(us.qtLoaded());
         EXPECT_EQ(ui::BatchReport::summaryText(stoppedWithAFailure()), english);
     }
     {
-        const ui::Translations german(QLocale(QLocale::German, QLocale::Germany));
+        const host::Translations german(QLocale(QLocale::German, QLocale::Germany));
         EXPECT_FALSE(german.ownLoaded()); // ours stay English
         EXPECT_TRUE(german.qtLoaded());
         EXPECT_EQ(ui::BatchReport::summaryText(stoppedWithAFailure()), english);
