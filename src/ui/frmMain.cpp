@@ -210,7 +210,7 @@ void frmMain::convertBatch(const QStringList& paths, Pointer pointer)
                 converted[index] = true;
                 ++outcome.converted;
             } else if (done.result.outcome == ConversionResult::Outcome::Failed) {
-                outcome.failures << describeFailure(done.result);
+                outcome.failures << FileLine { host::displayFileName(done.result.source), done.result.error };
             }
             showResult(done);
         };
@@ -243,9 +243,19 @@ void frmMain::convertBatch(const QStringList& paths, Pointer pointer)
         if (!finished[k])
             ++outcome.notStarted;
     }
-    for (const ReplacedOutput& r : replacedOutputs(items, converted))
-        outcome.replaced << BatchReport::replacedLine(host::displayFileName(items[r.item].source),
-            host::displayFileName(items[r.by].source), host::displayFileName(items[r.item].output));
+    // An output that a later file of the drop wrote again is one file written, not two.
+    std::vector<bool> rewritten(items.size(), false);
+    for (const ReplacedOutput& r : replacedOutputs(items, converted)) {
+        rewritten[r.item] = true;
+        outcome.replaced << FileLine { host::displayFileName(items[r.item].source),
+            BatchReport::replacedReason(
+                host::displayFileName(items[r.by].source), host::displayFileName(items[r.item].output)) };
+    }
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        for (std::size_t later = k + 1; converted[k] && !rewritten[k] && later < items.size(); ++later)
+            rewritten[k] = converted[later] && items[later].output == items[k].output;
+    }
+    outcome.written = outcome.converted - int(std::count(rewritten.begin(), rewritten.end(), true));
 
     if (closeAsked_ && !outcome.namesFiles()) {
         // The window goes as asked; the counts of the stop go where a terminal may show them.

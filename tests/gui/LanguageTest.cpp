@@ -30,7 +30,7 @@ ui::BatchOutcome stoppedWithAFailure()
     outcome.converted = 1;
     outcome.stopped = true;
     outcome.notStarted = 3;
-    outcome.failures << QStringLiteral("/d/bad.jpg: not a picture");
+    outcome.failures << ui::FileLine { QStringLiteral("/d/bad.jpg"), QStringLiteral("not a picture") };
     return outcome;
 }
 

@@ -19,7 +19,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
-#include <QPlainTextEdit>
+#include <QAbstractTextDocumentLayout>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -203,7 +203,7 @@ TEST(frmMain, DropConvertsEveryFileInOrderAndReportsFailuresOnce)
     ASSERT_NE(report, nullptr);
     EXPECT_EQ(
         report->summary()->text(), "Converted: 2 of 3 files.\nCould not be converted: 1 (listed below).");
-    const QString details = report->details()->toPlainText();
+    const QString details = report->details()->wholeText();
     EXPECT_TRUE(details.startsWith(dir.filePath("missing.jpg") + ": ")) << details.toStdString();
     EXPECT_FALSE(details.contains("b.gif"));
     EXPECT_EQ(window.findChildren<ui::BatchReport*>().size(), 1);
@@ -479,7 +479,7 @@ TEST(frmMain, AfterTheCloseBoxFailedFilesAreToldBeforeTheWindowCloses)
     QTRY_VERIFY(report->isVisible());
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(report->summary()->text().contains("Not converted because you stopped the conversion"));
-    EXPECT_TRUE(report->details()->toPlainText().startsWith(dir.filePath("broken.jpg") + ": "));
+    EXPECT_TRUE(report->details()->wholeText().startsWith(dir.filePath("broken.jpg") + ": "));
     report->accept();
     QTRY_VERIFY(!window.isVisible());
 }
@@ -508,15 +508,73 @@ TEST(frmMain, TheReportOfManyFailuresFitsOnTheScreenAndCanBeCopied)
     ASSERT_NE(ok, nullptr);
     EXPECT_TRUE(QRect(QPoint(0, 0), report->size()).contains(ok->geometry()));
 
-    QPlainTextEdit* list = report->details();
-    EXPECT_EQ(list->document()->blockCount(), 300);
+    ui::ReportList* list = report->details();
+    EXPECT_EQ(list->document()->blockCount(), 301); // the folder once, and each file
     EXPECT_GT(list->verticalScrollBar()->maximum(), 0); // the rest scrolls
     EXPECT_TRUE(list->isReadOnly());
     EXPECT_TRUE(list->textInteractionFlags() & Qt::TextSelectableByKeyboard);
     list->setFocus();
     QTest::keySequence(list, QKeySequence::SelectAll);
     QTest::keySequence(list, QKeySequence::Copy);
-    EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(dir.filePath("broken-299.jpg") + ": "));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), list->wholeText());
+    EXPECT_TRUE(list->wholeText().contains(dir.filePath("broken-299.jpg") + ": "));
+    report->accept();
+}
+
+// Each folder shows once, each file as its name and its reason, wrapped; the box is as tall as its
+// lines. A selection copies the files it touches with their whole paths.
+TEST(frmMain, TheReportShowsFoldersOnceAndWrapsNamesAndReasons)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath("a");
+    QDir(dir.path()).mkpath("b");
+    const QString longName = QString(120, u'l') + QStringLiteral(".jpg");
+    const QStringList paths { dir.filePath("a/x.jpg"), dir.filePath("b/y.jpg"), dir.filePath("a/" + longName) };
+    for (const QString& path : paths)
+        ASSERT_TRUE(fixtures::writeFile(path, "not a picture"));
+    Settings s = defaultSettings();
+    frmMain window(s);
+    window.show();
+    dropFiles(window, paths);
+    ui::BatchReport* report = failureReport(window);
+    ASSERT_NE(report, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(report));
+    ui::ReportList* list = report->details();
+    const QStringList shown = list->toPlainText().split(u'\n');
+    ASSERT_EQ(shown.size(), 5) << list->toPlainText().toStdString();
+    EXPECT_EQ(shown[0], dir.filePath("a/"));
+    EXPECT_TRUE(shown[1].startsWith("x.jpg: "));
+    EXPECT_TRUE(shown[2].startsWith(longName + ": "));
+    EXPECT_EQ(shown[3], dir.filePath("b/"));
+    EXPECT_TRUE(shown[4].startsWith("y.jpg: "));
+    // Nothing scrolls sideways: the long line wraps, and every line shows.
+    EXPECT_LE(report->frameGeometry().width(), report->screen()->availableGeometry().width());
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+    EXPECT_GT(list->document()->documentLayout()->documentSize().height(),
+        5.5 * list->fontMetrics().lineSpacing());
+    EXPECT_EQ(list->verticalScrollBar()->maximum(), 0);
+
+    // The keyboard's selection of the second file's line copies it with its whole path.
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keySequence(list, QKeySequence::Copy);
+    const QString firstLine = list->wholeText().section(u'\n', 0, 0);
+    EXPECT_TRUE(firstLine.startsWith(paths[0] + ": "));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), firstLine);
+    report->accept();
+
+    // One failure: a box of two lines, not of twelve.
+    dropFiles(window, { paths[1] });
+    report = failureReport(window);
+    ASSERT_NE(report, nullptr);
+    list = report->details();
+    const int twoLines = 2 * list->fontMetrics().lineSpacing() + 2 * int(list->document()->documentMargin())
+        + 2 * list->frameWidth();
+    EXPECT_LE(list->height(), twoLines + 4);
+    EXPECT_GE(list->height(), twoLines - 4);
+    EXPECT_EQ(list->verticalScrollBar()->maximum(), 0);
     report->accept();
 }
 
@@ -534,11 +592,12 @@ TEST(frmMain, TheReportNamesAnOutputThatALaterFileOfTheDropReplaced)
     ui::BatchReport* report = failureReport(window);
     ASSERT_NE(report, nullptr);
     EXPECT_EQ(report->summary()->text(),
-        "Converted: 2 of 2 files.\nReplaced by a later file of the same output name: 1 (listed below).");
-    EXPECT_EQ(report->details()->toPlainText(),
-        ui::BatchReport::replacedLine(
-            dir.filePath("photo.bmp"), dir.filePath("photo.jpg"), dir.filePath("tx_photo.bmp")));
-    EXPECT_TRUE(report->details()->toPlainText().startsWith(
+        "Converted: 2 of 2 files.\nOutput files written: 1.\n"
+        "Replaced by a later file of the same output name: 1 (listed below).");
+    EXPECT_EQ(report->details()->wholeText(),
+        dir.filePath("photo.bmp") + ": "
+            + ui::BatchReport::replacedReason(dir.filePath("photo.jpg"), dir.filePath("tx_photo.bmp")));
+    EXPECT_TRUE(report->details()->wholeText().startsWith(
         dir.filePath("photo.bmp") + ": replaced within the drop by "));
 }
 

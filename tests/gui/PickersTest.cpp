@@ -121,7 +121,7 @@ TEST(frmMainButtons, FileButtonConvertsThePickedFile)
     window.BTN_Click(1);
     auto* report = window.findChild<ui::BatchReport*>(QStringLiteral("failureReport"));
     ASSERT_NE(report, nullptr);
-    EXPECT_TRUE(report->details()->toPlainText().startsWith(dir.filePath("bad.jpg") + ": "));
+    EXPECT_TRUE(report->details()->wholeText().startsWith(dir.filePath("bad.jpg") + ": "));
     report->accept();
 }
 
@@ -150,7 +150,7 @@ TEST(frmMainButtons, SeveralPickedFilesConvertAsOneDropInThePickersOrder)
         EXPECT_EQ(window.viewSurface().image(), a);
         auto* report = window.findChild<ui::BatchReport*>(QStringLiteral("failureReport"));
         ASSERT_NE(report, nullptr); // the replaced one is named
-        EXPECT_TRUE(report->details()->toPlainText().startsWith(picked.front() + ": "));
+        EXPECT_TRUE(report->details()->wholeText().startsWith(picked.front() + ": "));
         report->accept();
         QTRY_VERIFY(window.findChild<ui::BatchReport*>() == nullptr);
     }

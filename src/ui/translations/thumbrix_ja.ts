@@ -35,8 +35,12 @@
         <translation>同じ出力名の後のファイルに置き換えられたもの: %1 件（下の一覧）。</translation>
     </message>
     <message>
-        <source>%1: replaced within the drop by %2, which has the same output %3</source>
-        <translation>%1: 出力先 %3 が同じ %2 に、同じドロップの中で置き換えられました</translation>
+        <source>Output files written: %1.</source>
+        <translation>書き出したファイル: %1 件。</translation>
+    </message>
+    <message>
+        <source>replaced within the drop by %1, which has the same output %2</source>
+        <translation>出力先 %2 が同じ %1 に、同じドロップの中で置き換えられました</translation>
     </message>
 </context>
 <context>
