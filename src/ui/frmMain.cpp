@@ -139,6 +139,30 @@ void frmMain::WinSize()
     update();
 }
 
+void frmMain::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The frame is known once the window is on the screen; a window sized before that for the
+    // whole screen may reach past it.
+    QTimer::singleShot(0, this, &frmMain::keepFrameOnScreen);
+}
+
+void frmMain::keepFrameOnScreen()
+{
+    const QScreen* screen = this->screen();
+    if (!screen || !isVisible())
+        return;
+    const QRect room = screen->availableGeometry();
+    if (room.contains(frameGeometry()))
+        return;
+    const bool tooLarge = frameGeometry().width() > room.width() || frameGeometry().height() > room.height();
+    if (tooLarge && !batchRunning_)
+        WinSize(); // with the frame as it is now known
+    const QRect frame = frameGeometry();
+    move(std::clamp(frame.left(), room.left(), std::max(room.left(), room.right() + 1 - frame.width())),
+        std::clamp(frame.top(), room.top(), std::max(room.top(), room.bottom() + 1 - frame.height())));
+}
+
 void frmMain::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -328,6 +352,7 @@ void frmMain::BTN_Click(int Index)
         options.setWindowModality(Qt::ApplicationModal);
         options.exec();
         WinSize();
+        keepFrameOnScreen();
     } else if (Index == 1) {
         clsDialog dialog;
         dialog.SelectTitle = QStringLiteral("画像ファイルを選択");

@@ -66,10 +66,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QSize roomOnScreen() const;
+    void keepFrameOnScreen();
     void requestStop(bool thenClose);
     void showResult(const BatchResult& done);
     BatchReport* report(const BatchOutcome& outcome);

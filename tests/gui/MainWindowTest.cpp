@@ -616,7 +616,10 @@ TEST(frmMain, AHugeTargetSizeStopsAtTheScreenAndTheFileKeepsItsFullSize)
     EXPECT_EQ(window.View()->size(), window.size() - QSize(16, 32));
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    EXPECT_LE(window.frameGeometry().height(), room.height());
+    // The whole frame, its borders too, on the screen.
+    const QRect screen = window.screen()->availableGeometry();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen.contains(window.frameGeometry()); }));
+    EXPECT_GT(window.frameGeometry().width(), window.width()); // a frame, as the test platform draws
 
     QTemporaryDir dir;
     QImage halves(40, 10, QImage::Format_RGB32);
