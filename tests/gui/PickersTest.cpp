@@ -7,10 +7,12 @@
 #include "Fixtures.h"
 #include "QtPrinters.h"
 #include "host/FileName.h"
+#include "host/Translations.h"
 #include "picture/PictureDecoder.h"
 
 #include <QAbstractItemView>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -19,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -154,6 +157,46 @@ TEST(frmMainButtons, SeveralPickedFilesConvertAsOneDropInThePickersOrder)
         report->accept();
         QTRY_VERIFY(window.findChild<ui::BatchReport*>() == nullptr);
     }
+}
+
+// The dialog opens wide enough for its columns at the font in use, in English and in Japanese:
+// no "25…iB", "JP…像" or "2026/1… 12:43".
+TEST(clsDialog, OpensWithItsColumnsWholeInEveryLanguage)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath("a.jpg"), QByteArray(25 * 1024 + 300, 'x')));
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath("b.bmp"), QByteArray(1000 * 1024, 'x')));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+    for (const QLocale& locale : { QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::Japanese, QLocale::Japan) }) {
+        SCOPED_TRACE(locale.name().toStdString());
+        QLocale::setDefault(locale);
+        const host::Translations translations(locale);
+        ui::clsDialog picker;
+        picker.FilterPattern = kPictureFilter;
+        picker.DefaultFolder = dir.path();
+        const auto dialog = picker.makeDialog(nullptr);
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_NE(view, nullptr);
+        const QAbstractItemModel* model = view->model();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount(view->rootIndex()) == 3; }));
+        for (int row = 0; row < 3; ++row) {
+            for (int column = 1; column < 4; ++column) {
+                const QModelIndex index = model->index(row, column, view->rootIndex());
+                const QString text = index.data().toString();
+                SCOPED_TRACE(text.toStdString());
+                EXPECT_FALSE(text.isEmpty() && column != 1);
+                EXPECT_LE(view->fontMetrics().horizontalAdvance(text) + 8, view->header()->sectionSize(column));
+            }
+        }
+        // The columns are all in view, unless the screen is too narrow for them.
+        if (dialog->width() < dialog->screen()->availableGeometry().width() * 9 / 10) {
+            EXPECT_LE(view->header()->length(), view->viewport()->width());
+        }
+        dialog->close();
+    }
+    QLocale::setDefault(QLocale::system());
 }
 
 TEST(clsDialog, SeveralFilesComeInTheDialogsOrder)
