@@ -3,12 +3,12 @@
 #include "ui/frmOption.h"
 
 #include "Fixtures.h"
+#include "host/FileName.h"
 #include "QtPrinters.h"
 #include "TextFits.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -24,6 +24,11 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 using namespace thumbrix;
 using thumbrix::ui::frmOption;
@@ -515,7 +520,7 @@ TEST(BrowseForFolder, OpensWithTheFolderInView)
         ASSERT_NE(browser, nullptr);
         const auto look = [&] {
             QTreeView* tree = browser->tree();
-            auto* model = qobject_cast<QFileSystemModel*>(tree->model());
+            const QAbstractItemModel* model = tree->model();
             const QModelIndex current = tree->currentIndex();
             ASSERT_TRUE(current.isValid());
             // Once its folder is listed, with every sibling in place, the selection is in view.
@@ -530,5 +535,40 @@ TEST(BrowseForFolder, OpensWithTheFolderInView)
     ui::BrowseForFolder(nullptr, "p", QDir::toNativeSeparators(target), 1, "");
     EXPECT_TRUE(inView);
 }
+
+#ifndef Q_OS_WIN
+// A folder whose name is not UTF-8 (from an old archive) is listed, shown by its bytes, and chosen
+// by them, as the file picker chooses such files.
+TEST(BrowseForFolder, ListsAndChoosesAFolderWhoseNameIsNotUtf8)
+{
+    QTemporaryDir dir;
+    const QByteArray raw = QFile::encodeName(dir.path()) + "/caf\xe9 \x82\xa0";
+    ASSERT_EQ(::mkdir(raw.constData(), 0755), 0);
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("plain")));
+    const QString folder = host::fileNameFromBytes(raw);
+    QStringList shown;
+    QTimer::singleShot(0, [&] {
+        auto* browser = qobject_cast<ui::FolderBrowser*>(QApplication::activeModalWidget());
+        ASSERT_NE(browser, nullptr);
+        QTreeView* tree = browser->tree();
+        const QModelIndex current = tree->currentIndex();
+        if (!current.isValid()) {
+            browser->reject();
+            return;
+        }
+        for (int row = 0; row < tree->model()->rowCount(current.parent()); ++row)
+            shown << tree->model()->index(row, 0, current.parent()).data().toString();
+        // Chosen with the keyboard: down to "plain" and back up.
+        tree->setFocus();
+        QTest::keyClick(tree, Qt::Key_Down);
+        QTest::keyClick(tree, Qt::Key_Up);
+        browser->accept();
+    });
+    const QString chosen = ui::BrowseForFolder(nullptr, "p", folder, 1, "");
+    EXPECT_EQ(shown, (QStringList { "caf\\xE9 \\x82\\xA0", "plain" }));
+    EXPECT_EQ(host::fileNameToBytes(chosen), raw);
+    ::rmdir(raw.constData());
+}
+#endif
 
 } // namespace
