@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFontDatabase>
+#include <QHash>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
@@ -275,10 +276,13 @@ void frmMain::convertBatch(const QStringList& paths, Pointer pointer)
             BatchReport::replacedReason(
                 host::displayFileName(items[r.by].source), host::displayFileName(items[r.item].output)) };
     }
+    QHash<QString, std::size_t> lastWriter; // the same file dropped twice writes its output twice
     for (std::size_t k = 0; k < items.size(); ++k) {
-        for (std::size_t later = k + 1; converted[k] && !rewritten[k] && later < items.size(); ++later)
-            rewritten[k] = converted[later] && items[later].output == items[k].output;
+        if (converted[k])
+            lastWriter.insert(items[k].output, k);
     }
+    for (std::size_t k = 0; k < items.size(); ++k)
+        rewritten[k] = rewritten[k] || (converted[k] && lastWriter.value(items[k].output) != k);
     outcome.written = outcome.converted - int(std::count(rewritten.begin(), rewritten.end(), true));
 
     if (closeAsked_ && !outcome.namesFiles()) {

@@ -599,6 +599,15 @@ TEST(frmMain, TheReportNamesAnOutputThatALaterFileOfTheDropReplaced)
             + ui::BatchReport::replacedReason(dir.filePath("photo.jpg"), dir.filePath("tx_photo.bmp")));
     EXPECT_TRUE(report->details()->wholeText().startsWith(
         dir.filePath("photo.bmp") + ": replaced within the drop by "));
+    report->accept();
+
+    // The same file dropped twice writes one output, and replaces nothing of its own.
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath("broken.jpg"), "not a picture"));
+    dropFiles(window, { dir.filePath("photo.jpg"), dir.filePath("photo.jpg"), dir.filePath("broken.jpg") });
+    report = failureReport(window);
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->summary()->text(),
+        "Converted: 2 of 3 files.\nOutput files written: 1.\nCould not be converted: 1 (listed below).");
 }
 
 TEST(frmMain, AHugeTargetSizeStopsAtTheScreenAndTheFileKeepsItsFullSize)
