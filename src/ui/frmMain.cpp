@@ -143,9 +143,26 @@ void frmMain::WinSize()
 void frmMain::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    // The frame is known once the window is on the screen; a window sized before that for the
-    // whole screen may reach past it.
+    // The frame is known once the window manager has framed the window, which it does in its
+    // own time; a window sized before that for the whole screen may reach past it. Its moves
+    // and resizes meanwhile are the window manager's, not the user's.
+    placing_ = true;
+    QTimer::singleShot(1000, this, [this] { placing_ = false; });
     QTimer::singleShot(0, this, &frmMain::keepFrameOnScreen);
+}
+
+void frmMain::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    if (placing_)
+        QTimer::singleShot(0, this, &frmMain::keepFrameOnScreen);
+}
+
+void frmMain::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (placing_)
+        QTimer::singleShot(0, this, &frmMain::keepFrameOnScreen);
 }
 
 void frmMain::keepFrameOnScreen()

@@ -67,6 +67,8 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -88,6 +90,7 @@ private:
     bool batchRunning_ = false;
     std::atomic<bool> stopAsked_ = false;
     bool closeAsked_ = false;
+    bool placing_ = false; // just shown: the window manager is still framing and placing it
 };
 
 } // namespace thumbrix::ui
