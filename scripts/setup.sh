@@ -11,6 +11,7 @@ packages=(
   fonts-noto-cjk
   xvfb xauth x11-utils imagemagick openbox
   bsdutils man-db desktop-file-utils appstream bash-completion dpkg-dev file debootstrap
+  openssh-server openssh-client parallel rsync
 )
 
 missing=()
