@@ -5,6 +5,8 @@
 #include "host/FileName.h"
 #include "host/FileSystem.h"
 
+#include <QCoreApplication>
+
 #include <map>
 #include <optional>
 #include <set>
@@ -19,8 +21,16 @@ struct Candidate {
     std::optional<QString> outputFolder; ///< below --out, made when missing
 };
 
-const QString kNotAPicture = QStringLiteral("passed over: not a .bmp, .ico, .jpg or .jpeg file");
-const QString kAFolder = QStringLiteral("passed over: a folder (--recursive converts the pictures in it)");
+// Translated when said, not at start-up, before the translations are loaded.
+QString notAPicture()
+{
+    return QCoreApplication::translate("cli", "passed over: not a .bmp, .ico, .jpg or .jpeg file");
+}
+
+QString aFolder()
+{
+    return QCoreApplication::translate("cli", "passed over: a folder (--recursive converts the pictures in it)");
+}
 
 bool isUpToDate(const BatchItem& item)
 {
@@ -45,7 +55,7 @@ Plan planConversion(const PlanRequest& request, const host::Clock& clock)
             continue;
         }
         if (!request.recursive) {
-            plan.passedOver << host::displayFileName(path) + QStringLiteral(": ") + kAFolder;
+            plan.passedOver << host::displayFileName(path) + QStringLiteral(": ") + aFolder();
             continue;
         }
         walkFolder(
@@ -72,7 +82,7 @@ Plan planConversion(const PlanRequest& request, const host::Clock& clock)
             // Inside a walk, other files are passed over as a drop passes them over.
             if (!candidate.walked)
                 plan.passedOver << host::displayFileName(candidate.source) + QStringLiteral(": ")
-                        + kNotAPicture;
+                        + notAPicture();
             continue;
         }
         outputs.insert(host::resolvedFolderPath(*output));
@@ -94,7 +104,7 @@ Plan planConversion(const PlanRequest& request, const host::Clock& clock)
                 made->second = host::makeFolders(*candidate->outputFolder);
                 if (made->second)
                     plan.failures << host::displayFileName(*candidate->outputFolder)
-                            + QStringLiteral(": the folder cannot be made (%1)").arg(*made->second);
+                            + QCoreApplication::translate("cli", ": the folder cannot be made (%1)").arg(*made->second);
             }
             if (made->second)
                 continue;

@@ -2,6 +2,8 @@
 
 #include "StreamLimits.h"
 
+#include <QCoreApplication>
+
 #include <cstdint>
 #include <cstring>
 
@@ -61,8 +63,8 @@ bool BmpRowSource::readRow(unsigned char* pixels)
     for (qint64 have = 0; have < stride_;) {
         const qint64 got = file_->read(reinterpret_cast<char*>(row_.data()) + have, stride_ - have);
         if (got <= 0) {
-            error_ = got < 0 ? QStringLiteral("the file cannot be read (%1)").arg(file_->errorString())
-                             : QStringLiteral("the file is shorter than its header says");
+            error_ = got < 0 ? QCoreApplication::translate("picture", "the file cannot be read (%1)").arg(file_->errorString())
+                             : QCoreApplication::translate("picture", "the file is shorter than its header says");
             return false;
         }
         have += got;
@@ -86,7 +88,7 @@ bool BmpRowSource::skipRow()
     if (!error_.isEmpty())
         return false;
     if (!file_->seek(file_->pos() + stride_)) {
-        error_ = QStringLiteral("the file cannot be read (%1)").arg(file_->errorString());
+        error_ = QCoreApplication::translate("picture", "the file cannot be read (%1)").arg(file_->errorString());
         return false;
     }
     return true;

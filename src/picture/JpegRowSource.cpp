@@ -1,5 +1,7 @@
 #include "JpegRowSource.h"
 
+#include <QCoreApplication>
+
 #include <csetjmp>
 #include <cstdio> // jpeglib.h needs FILE and size_t first
 #include <jerror.h>
@@ -177,8 +179,8 @@ QString readFailure(const JpegRowSource::Decoder& d)
     if (d.errors.outOfMemory)
         throw std::bad_alloc();
     if (d.source.readFailed)
-        return QStringLiteral("the file cannot be read (%1)").arg(d.source.file->errorString());
-    return QStringLiteral("it cannot be read as a picture (%1)")
+        return QCoreApplication::translate("picture", "the file cannot be read (%1)").arg(d.source.file->errorString());
+    return QCoreApplication::translate("picture", "it cannot be read as a picture (%1)")
         .arg(QString::fromLocal8Bit(d.errors.message));
 }
 

@@ -9,6 +9,7 @@
 #include "StreamLimits.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QImageReader>
 #include <QPainter>
@@ -163,7 +164,7 @@ std::optional<std::int64_t> declaredBytes(const BmpHeader& h)
 
 QString tooLarge(std::int64_t width, std::int64_t height)
 {
-    return QStringLiteral("the picture is %1 × %2 pixels; a picture may have at most %3 pixels a side")
+    return QCoreApplication::translate("picture", "the picture is %1 × %2 pixels; a picture may have at most %3 pixels a side")
         .arg(width)
         .arg(height)
         .arg(kMaxPictureSide);
@@ -193,7 +194,7 @@ LoadedPicture decodedJpeg(QIODevice& file, int denominator, QSize reduced,
     QImageIOHandler::Transformations turn, QSize fullSize, QRgb background)
 {
     if (!file.seek(0))
-        return { {}, {}, QStringLiteral("the file cannot be read (%1)").arg(file.errorString()) };
+        return { {}, {}, QCoreApplication::translate("picture", "the file cannot be read (%1)").arg(file.errorString()) };
     DecodedJpeg decoded = decodeJpeg(file, denominator);
     if (decoded.image.isNull())
         return { {}, {}, decoded.error };
@@ -230,7 +231,7 @@ LoadedPicture decodePicture(QIODevice& file, QRgb background, const ReducedSize&
     (void)allocationLimitSet;
     const qint64 size = file.size();
     if (size == 0)
-        return { {}, {}, QStringLiteral("the file is empty") };
+        return { {}, {}, QCoreApplication::translate("picture", "the file is empty") };
 
     // The headers' checks read the file's first bytes only; the icon directory may be longer.
     QByteArray head = file.peek(kHeadBytes);
@@ -241,7 +242,7 @@ LoadedPicture decodePicture(QIODevice& file, QRgb background, const ReducedSize&
             return { {}, {}, tooLarge(bmp->width, bmp->height) };
         if (const auto needed = declaredBytes(*bmp); needed && *needed > size)
             return { {}, {},
-                QStringLiteral("the file is shorter than its header says (%1 of %2 bytes)")
+                QCoreApplication::translate("picture", "the file is shorter than its header says (%1 of %2 bytes)")
                     .arg(size)
                     .arg(*needed) };
     }
@@ -252,7 +253,7 @@ LoadedPicture decodePicture(QIODevice& file, QRgb background, const ReducedSize&
     reader.setAutoTransform(true);
     const QByteArray format = reader.format();
     if (format.isEmpty())
-        return { {}, {}, QStringLiteral("it is not a readable BMP, JPEG or icon picture") };
+        return { {}, {}, QCoreApplication::translate("picture", "it is not a readable BMP, JPEG or icon picture") };
     // A PNG entry is read as the PNG file it is, at its own size and within the limits, whatever
     // size the icon's directory states for it.
     if (format == "ico") {
@@ -270,7 +271,7 @@ LoadedPicture decodePicture(QIODevice& file, QRgb background, const ReducedSize&
     // A cut-off JPEG would decode with its missing part grey: refused, so that no half picture
     // passes for a thumbnail.
     if (format == "jpeg" && jpegHasEnd(file) == false)
-        return { {}, {}, QStringLiteral("the JPEG file is cut short (its end is missing)") };
+        return { {}, {}, QCoreApplication::translate("picture", "the JPEG file is cut short (its end is missing)") };
 
     const QSize stored = reader.size();
     const bool sidesSwap = swapsSides(reader.transformation());
@@ -308,7 +309,7 @@ LoadedPicture decodePicture(QIODevice& file, QRgb background, const ReducedSize&
     QImage image = reader.read();
     if (image.isNull()) {
         const QString reason = reader.errorString();
-        return { {}, {}, QStringLiteral("it cannot be read as a picture (%1)").arg(reason) };
+        return { {}, {}, QCoreApplication::translate("picture", "it cannot be read as a picture (%1)").arg(reason) };
     }
     const QSize fullSize = stored.isValid() ? upright : image.size();
     return { opaque(std::move(image), background), fullSize, {} };
@@ -326,18 +327,18 @@ LoadedPicture LoadPicture(const QString& path, QRgb background, const ReducedSiz
 {
     switch (host::pathKind(path)) {
     case host::PathKind::Missing:
-        return { {}, {}, QStringLiteral("the file does not exist") };
+        return { {}, {}, QCoreApplication::translate("picture", "the file does not exist") };
     case host::PathKind::Folder:
-        return { {}, {}, QStringLiteral("it is a folder") };
+        return { {}, {}, QCoreApplication::translate("picture", "it is a folder") };
     case host::PathKind::Other:
         // Opening a pipe would wait for a writer, for ever.
-        return { {}, {}, QStringLiteral("it is not a regular file (a pipe, a device or a socket)") };
+        return { {}, {}, QCoreApplication::translate("picture", "it is not a regular file (a pipe, a device or a socket)") };
     default:
         break;
     }
     QFile file;
     if (const auto reason = host::openForReading(file, path))
-        return { {}, {}, QStringLiteral("the file cannot be opened (%1)").arg(*reason) };
+        return { {}, {}, QCoreApplication::translate("picture", "the file cannot be opened (%1)").arg(*reason) };
     return decodePicture(file, background, reducedSize);
 }
 
