@@ -442,6 +442,12 @@ TEST(ThumbrixConvert, SpeaksTheLanguageOfTheLocale)
         // Qt's own words in the help, which come with the same translations as ours.
         EXPECT_EQ(help.contains("オプション:"), c.japanese) << help.toStdString();
         EXPECT_EQ(help.contains("Options:"), !c.japanese) << help.toStdString();
+        EXPECT_EQ(help.contains("縦横比を維持します。"), c.japanese);
+        // And the reason a file failed.
+        process.start(QStringLiteral(THUMBRIX_CONVERT), { "--ini", "none.ini", "missing.jpg" });
+        ASSERT_TRUE(process.waitForFinished(60000));
+        const QString failure = QString::fromUtf8(process.readAllStandardError());
+        EXPECT_TRUE(failure.contains(c.japanese ? "設定ファイル" : "the settings file")) << failure.toStdString();
     }
 }
 #endif

@@ -8,10 +8,12 @@
 #include "ui/frmMain.h"
 #include "ui/frmOption.h"
 
+#include "Fixtures.h"
 #include "QtPrinters.h"
 #include "TestSettings.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -71,6 +73,34 @@ TEST(Translations, JapaneseForOurMessagesAndQtsOwnTexts)
     // Gone with the object.
     EXPECT_EQ(strip.text(), "3 of 12 files done");
     EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), "Look in:");
+}
+
+// The reasons come from the conversion core: they speak the window's language too.
+TEST(Translations, TheReportsReasonsSpeakTheLanguageOfTheLocale)
+{
+    QTemporaryDir dir;
+    Settings s = defaultSettings();
+    ui::frmMain window(s);
+    const QStringList paths { dir.filePath("missing.jpg"), dir.filePath("empty.jpg") };
+    const auto reasons = [&] {
+        window.convertBatch(paths);
+        auto* report = window.findChild<ui::BatchReport*>(QStringLiteral("failureReport"));
+        EXPECT_NE(report, nullptr);
+        const QString whole = report ? report->details()->wholeText() : QString();
+        if (report)
+            report->setObjectName(QString()); // the next look finds the next report
+        return whole;
+    };
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath("empty.jpg"), ""));
+    const QString english = reasons();
+    EXPECT_EQ(english,
+        dir.filePath("missing.jpg") + ": the file does not exist\n" + dir.filePath("empty.jpg") + ": the file is empty");
+    {
+        const host::Translations japanese(QLocale(QLocale::Japanese, QLocale::Japan));
+        const QString translated = reasons();
+        EXPECT_EQ(translated.section(u'\n', 0, 0), dir.filePath("missing.jpg") + ": ファイルがありません");
+        EXPECT_EQ(translated.section(u'\n', 1, 1), dir.filePath("empty.jpg") + ": ファイルが空です");
+    }
 }
 
 TEST(Translations, EnglishFirstKeepsEnglishAndQtFollowsALanguageWeLack)
