@@ -11,8 +11,10 @@
 #include <QLocale>
 #include <QMimeDatabase>
 #include <QLayout>
+#include <QListView>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QStyle>
 #include <QTimer>
 #include <QTreeView>
@@ -115,6 +117,24 @@ int widestDate(const QFontMetrics& metrics, const QLocale& locale)
     return metrics.horizontalAdvance(locale.toString(late, QLocale::ShortFormat));
 }
 
+// The places on the left as wide as their names ("コンピ…" otherwise).
+void fitSidebar(QFileDialog& dialog)
+{
+    auto* sidebar = dialog.findChild<QListView*>(QStringLiteral("sidebar"));
+    auto* splitter = dialog.findChild<QSplitter*>(QStringLiteral("splitter"));
+    if (!sidebar || !splitter || splitter->count() != 2 || !sidebar->model())
+        return;
+    int widest = 0;
+    for (int row = 0; row < sidebar->model()->rowCount(); ++row)
+        widest = std::max(widest,
+            sidebar->fontMetrics().horizontalAdvance(sidebar->model()->index(row, 0).data().toString()));
+    const int width = widest + sidebar->iconSize().width() + 4 * sidebar->fontMetrics().averageCharWidth()
+        + 2 * sidebar->frameWidth();
+    const QList<int> sizes = splitter->sizes();
+    if (sizes.size() == 2 && sizes[0] < width)
+        splitter->setSizes({ width, std::max(sizes[1] - (width - sizes[0]), 0) });
+}
+
 // Opens with the size, type and date columns wide enough for what they show, and the name
 // column as wide as the rest of them: Qt's first size cuts them ("25…iB").
 void fitColumns(QFileDialog& dialog)
@@ -179,6 +199,7 @@ std::unique_ptr<FileOpenDialog> clsDialog::makeDialog(QWidget* owner, QFileDialo
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->resize(dialog->sizeHint());
     fitColumns(*dialog);
+    fitSidebar(*dialog);
     return dialog;
 }
 

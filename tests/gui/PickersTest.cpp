@@ -14,6 +14,7 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -189,6 +190,15 @@ TEST(clsDialog, OpensWithItsColumnsWholeInEveryLanguage)
                 EXPECT_FALSE(text.isEmpty() && column != 1);
                 EXPECT_LE(view->fontMetrics().horizontalAdvance(text) + 8, view->header()->sectionSize(column));
             }
+        }
+        // And the places on the left show their whole names ("コンピ…" otherwise).
+        auto* sidebar = dialog->findChild<QListView*>(QStringLiteral("sidebar"));
+        ASSERT_NE(sidebar, nullptr);
+        for (int row = 0; row < sidebar->model()->rowCount(); ++row) {
+            const QString place = sidebar->model()->index(row, 0).data().toString();
+            EXPECT_LE(sidebar->fontMetrics().horizontalAdvance(place) + sidebar->iconSize().width(),
+                sidebar->viewport()->width())
+                << place.toStdString();
         }
         // The columns are all in view, unless the screen is too narrow for them.
         if (dialog->width() < dialog->screen()->availableGeometry().width() * 9 / 10) {
