@@ -1,23 +1,62 @@
 // Any bytes as a picture file, through both methods at a few target sizes: either a BMP comes
 // out or a clear error, never a crash, a hang or an allocation beyond the picture limit. The
-// averaging method reads a JPEG or a plain BMP row by row as well: that must give the same pixels,
-// and, within the limits that both paths share, fail exactly where the whole picture fails.
+// averaging method reads JPEGs, BMPs (uncompressed or RLE), PNGs and TIFFs row by row as well:
+// that must give the same pixels, and, within the limits that both paths share, fail exactly where
+// the whole picture fails.
 // The first byte picks the method, the fit and the size; the rest is the file.
 
+#include "picture/AlphaOver.h"
 #include "picture/BmpWriter.h"
+#include "picture/ColourProfile.h"
+#include "picture/JpegRowSource.h"
 #include "picture/PictureDecoder.h"
 #include "picture/PictureLimits.h"
+#include "picture/PictureReader.h"
 #include "picture/PictureRows.h"
 #include "picture/StreamLimits.h"
 #include "resample/FitSize.h"
 #include "resample/SizeChange.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QImageReader>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
+
+namespace {
+
+// The same pixels, as 32-bit RGB: QImage's own == also compares the colour spaces, which a
+// reader may set from a file's profile while another reader leaves them out.
+bool samePixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return false;
+    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+    for (int row = 0; row < x.height(); ++row) {
+        if (std::memcmp(x.constScanLine(row), y.constScanLine(row), std::size_t(x.width()) * 4) != 0)
+            return false;
+    }
+    return true;
+}
+
+// Whether a JPEG's embedded profile changes its colours from those it has without one.
+bool colourChanged(const QByteArray& bytes)
+{
+    using namespace thumbrix::picture;
+    auto device = std::make_unique<QBuffer>();
+    device->setData(bytes);
+    device->open(QIODevice::ReadOnly);
+    const JpegRowSource jpeg(std::move(device));
+    if (!jpeg.ok() || jpeg.iccProfile().isEmpty())
+        return false;
+    return colourStepFor(jpeg.iccProfile(), jpeg.colourModel()).conversion
+        != colourStepFor({}, jpeg.colourModel()).conversion;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -41,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         QBuffer buffer;
         buffer.setData(bytes);
         buffer.open(QIODevice::ReadOnly);
-        const QSize claimed = QImageReader(&buffer).size();
+        const picture::PictureFormat* format = picture::formatOf(buffer.peek(picture::kFormatHeadBytes));
+        const QSize claimed = format ? format->open(buffer)->storedSize() : QImageReader(&buffer).size();
         if (std::int64_t(claimed.width()) * claimed.height() > 4'000'000)
             return 0;
     }
@@ -56,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // JPEGs are decoded by the project's own reader, held to Qt's: at full size (the averaging
     // method) a picture it gives must be Qt's to the pixel, and one it cannot read Qt cannot either.
-    if (s.Commit != 0 && bytes.startsWith("\xFF\xD8")
+    // Qt's reader leaves the colours as stored: a profile that changes them is left out of it.
+    if (s.Commit != 0 && bytes.startsWith("\xFF\xD8") && !colourChanged(bytes)
         && (picture.ok() || picture.error.contains(QStringLiteral("cannot be read as a picture")))) {
         QBuffer buffer;
         buffer.setData(bytes);
@@ -66,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const QImage qt = reader.read();
         if (qt.isNull() == picture.ok())
             std::abort();
-        if (!qt.isNull() && qt.convertToFormat(QImage::Format_RGB32) != picture.image)
+        if (!qt.isNull() && !samePixels(qt, picture.image))
             std::abort();
     }
 
@@ -77,14 +118,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         device->setData(bytes);
         device->open(QIODevice::ReadOnly);
         picture::PictureRows opened = picture::openPictureRows(std::move(device));
+        // Transparent rows are laid over the background as the conversion lays them.
+        opened.rows = picture::opaqueRows(std::move(opened.rows), qRgb(255, 255, 255));
         if (!opened.refusal.isEmpty()) // a header that claims too much: the whole picture is refused too
             streamedOk = false;
         // Row by row a picture may be larger than one read whole: only within the smaller limits
         // do both paths take the same files.
         else if (opened.rows
-            && picture::fitsPictureLimits(opened.rows->storedSize().width(), opened.rows->storedSize().height()))
+            && picture::fitsPictureLimits(opened.rows->storedSize().width(), opened.rows->storedSize().height())) {
+            // Rows with alpha are laid over the background as the conversion lays them.
+            opened.rows = picture::opaqueRows(std::move(opened.rows), qRgb(255, 255, 255));
             streamedOk = SizeChangeRows(
                 s, *opened.rows, rowLayoutFor(opened.transformation, opened.rows->bottomUp()), streamed);
+        }
     }
     if (streamedOk && *streamedOk != picture.ok())
         std::abort();
@@ -104,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     loadPic.setPicture(std::move(picture.image), picture.fullSize);
     if (!SizeChange(s, loadPic, view))
         std::abort();
-    if (streamedOk && streamed.image() != view.image())
+    if (streamedOk && !samePixels(streamed.image(), view.image()))
         std::abort();
     const FittedSize fit = FitSize(s, float(loadPic.scaleWidth()), float(loadPic.scaleHeight()));
     if (view.image().size() != QSize(fit.tw, fit.th))

@@ -53,7 +53,7 @@ set -e
 in_root test -s /home/tester/.config/thumbrix/Thumbrix.ini
 for f in /usr/share/man/man1/thumbrix.1.gz /usr/share/man/man1/thumbrix-convert.1.gz \
   /usr/share/bash-completion/completions/thumbrix-convert /usr/share/metainfo/org.thumbrix.thumbrix.metainfo.xml \
-  /usr/share/applications/thumbrix.desktop; do
+  /usr/share/applications/thumbrix.desktop /usr/share/doc/thumbrix/copyright /usr/share/doc/thumbrix/changelog.gz; do
   in_root test -s "$f"
 done
 

@@ -17,9 +17,10 @@ namespace thumbrix {
 ParsedOptions parseConvertOptions(const QStringList& arguments)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QCoreApplication::translate("cli", "Converts picture files (BMP, JPEG, ICO) to BMP files of the target size, exactly as a drop on\n"
-        "the Thumbrix window would. The settings come from Thumbrix.ini; the options below change\n"
-        "them for this run only, and the file is never written."));
+    parser.setApplicationDescription(QCoreApplication::translate("cli", "Converts picture files (BMP, JPEG, ICO, PNG, GIF, WebP, TIFF, HEIC, HEIF, AVIF) to BMP files\n"
+        "of the target size, exactly as a drop on the Thumbrix window would. The settings come from\n"
+        "Thumbrix.ini; the options below change them for this run only, and the file is never\n"
+        "written."));
     const QCommandLineOption help(
         { QStringLiteral("h"), QStringLiteral("help") }, QCoreApplication::translate("cli", "Show this help."));
     const QCommandLineOption ini(

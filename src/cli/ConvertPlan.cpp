@@ -2,6 +2,7 @@
 
 #include "FolderWalk.h"
 #include "convert/OutputName.h"
+#include "convert/SourcePath.h"
 #include "host/FileName.h"
 #include "host/FileSystem.h"
 
@@ -21,12 +22,18 @@ struct Candidate {
     std::optional<QString> outputFolder; ///< below --out, made when missing
 };
 
-// Translated when said, not at start-up, before the translations are loaded.
+// "passed over: not a .bmp, .jpg, ... or .avif file", from the one list of extensions taken.
 QString notAPicture()
 {
-    return QCoreApplication::translate("cli", "passed over: not a .bmp, .ico, .jpg or .jpeg file");
+    QStringList dotted;
+    for (const QString& extension : acceptedExtensions())
+        dotted << QStringLiteral(".") + extension;
+    const QString last = dotted.takeLast();
+    return QCoreApplication::translate("cli", "passed over: not a %1 or %2 file")
+        .arg(dotted.join(QStringLiteral(", ")), last);
 }
 
+// Translated when said, not at start-up, before the translations are loaded.
 QString aFolder()
 {
     return QCoreApplication::translate("cli", "passed over: a folder (--recursive converts the pictures in it)");
@@ -34,6 +41,9 @@ QString aFolder()
 
 bool isUpToDate(const BatchItem& item)
 {
+    // The system would read such a name cut at the NUL, as another file: the conversion refuses it.
+    if (item.source.contains(QChar(u'\0')) || item.output.contains(QChar(u'\0')))
+        return false;
     const auto output = host::modificationTime(item.output);
     const auto source = host::modificationTime(item.source);
     // Equal times convert again: the source may have changed within the clock's tick.
@@ -89,14 +99,38 @@ Plan planConversion(const PlanRequest& request, const host::Clock& clock)
         named.push_back({ &candidate, { candidate.source, *output } });
     }
 
+    std::erase_if(named, [&outputs](const auto& entry) {
+        const auto& [candidate, item] = entry;
+        return candidate->walked && item.output != item.source
+            && outputs.count(host::resolvedFolderPath(item.source));
+    });
+
+    // With `update`, an output is made again when any of the sources that write it is newer than
+    // it, and then from the last of them only: the one whose picture a full run leaves in it.
+    struct OutputUpdate {
+        std::size_t lastWriter = 0;
+        bool stale = false;
+    };
+    std::map<QString, OutputUpdate> updates; // by resolved output
+    if (request.update) {
+        for (std::size_t k = 0; k < named.size(); ++k) {
+            OutputUpdate& update = updates[host::resolvedFolderPath(named[k].second.output)];
+            update.lastWriter = k;
+            update.stale = update.stale || !isUpToDate(named[k].second);
+        }
+    }
+
     std::map<QString, std::optional<QString>> madeFolders; // folder -> the reason it could not be made
-    for (auto& [candidate, item] : named) {
-        if (candidate->walked && item.output != item.source
-            && outputs.count(host::resolvedFolderPath(item.source)))
-            continue;
-        if (request.update && isUpToDate(item)) {
-            ++plan.upToDate;
-            continue;
+    for (std::size_t k = 0; k < named.size(); ++k) {
+        auto& [candidate, item] = named[k];
+        if (request.update) {
+            const OutputUpdate& update = updates[host::resolvedFolderPath(item.output)];
+            if (!update.stale) {
+                ++plan.upToDate;
+                continue;
+            }
+            if (update.lastWriter != k)
+                continue; // a later source writes the output
         }
         if (candidate->outputFolder) {
             auto [made, isNew] = madeFolders.try_emplace(*candidate->outputFolder);

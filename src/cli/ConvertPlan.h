@@ -16,7 +16,7 @@ struct PlanRequest {
     Settings settings;
     bool recursive = false; ///< walk the folders among the paths
     bool mirror = false; ///< FolderName is --out: made when missing, with walked subfolders below it
-    bool update = false; ///< pass over a file whose output is newer than it
+    bool update = false; ///< pass over the files of an output that is newer than each of them
 };
 
 /// The batch to run, and what was settled before it.

@@ -7,6 +7,7 @@
 #include "Interrupt.h"
 #include "Progress.h"
 #include "convert/Batch.h"
+#include "convert/QtMessages.h"
 #include "host/FileName.h"
 #include "host/FileSystem.h"
 #include "host/MemoryPolicy.h"
@@ -26,9 +27,26 @@
 
 using namespace thumbrix;
 
+namespace {
+
+bool quietRun = false;
+
+// Qt's messages (a picture reader's "Corrupt JPEG data: ...") are told as the converter's own:
+// with the name of the file they are about, and not under -q.
+void onQtMessage(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (catchQtMessage(message))
+        return;
+    if (!quietRun || type == QtFatalMsg)
+        std::fputs(qUtf8Printable(QStringLiteral("thumbrix-convert: ") + message + u'\n'), stderr);
+}
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
     host::keepLargeBlocksForReuse();
+    qInstallMessageHandler(onQtMessage);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("thumbrix"));
     const host::Translations translations(host::messageLocale());
@@ -60,6 +78,10 @@ int main(int argc, char* argv[])
     for (const QString& path : given)
         request.paths << host::absolutePath(path);
 
+    // A line at a time, so that a reader of the list sees each file as it is written, and a
+    // reader that went away is noticed at the next file rather than kilobytes later.
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+    quietRun = parsed.quiet;
     cli::Report report(parsed.quiet, ::isatty(STDERR_FILENO) == 1);
     const cli::Plan plan = cli::planConversion(request);
     for (const QString& line : plan.passedOver)
@@ -69,16 +91,24 @@ int main(int argc, char* argv[])
 
     bool anyFailed = !plan.failures.isEmpty();
     cli::stopOnInterrupt();
+    cli::stopWhenOutputCloses();
     BatchControl control;
-    control.stopRequested = [] { return cli::interruptSignal() != 0; };
+    control.stopRequested = [] { return cli::interruptSignal() != 0 || cli::outputClosed(); };
     control.viewPart = QSize(); // nothing is shown
     report.startProgress(plan.items.size());
     const BatchSummary summary = runBatch(
         plan.items, parsed.settings, parsed.jobs,
         [&](std::size_t, const BatchResult& done) {
             const ConversionResult& result = done.result;
+            for (const QString& message : done.qtMessages) {
+                // The reason of a failure often is the reader's message already.
+                if (!result.error.contains(message))
+                    report.note(host::displayFileName(result.source) + QStringLiteral(": ") + message);
+            }
             if (result.outcome == ConversionResult::Outcome::Converted) {
                 report.written(result.output);
+                if (!result.note.isEmpty())
+                    report.note(describeNote(result));
             } else if (result.outcome == ConversionResult::Outcome::Failed) {
                 anyFailed = true;
                 report.failed(describeFailure(result));
@@ -93,6 +123,14 @@ int main(int argc, char* argv[])
                 : QCoreApplication::translate("cli", "%1 files were up to date and passed over").arg(plan.upToDate));
     // The list of written files is part of the result: a list cut short (a full disk) fails.
     const bool listWritten = std::fflush(stdout) == 0 && !std::ferror(stdout);
+    if (cli::outputClosed()) {
+        // The list's reader went away: the run stopped as for SIGTERM, and says why.
+        report.failed(QCoreApplication::translate(
+            "cli", "stopped: standard output was closed before the end; %1 of %2 files were not converted")
+                          .arg(summary.notStarted)
+                          .arg(plan.items.size()));
+        return 1;
+    }
     if (!listWritten)
         report.failed(
             QCoreApplication::translate("cli", "standard output cannot be written: the list of written files is not whole"));

@@ -2,34 +2,53 @@
 
 #include "MemoryBudget.h"
 #include "OutputName.h"
+#include "PoolWorkers.h"
+#include "QtMessages.h"
 
+#include "host/CaseFolding.h"
 #include "host/FileSystem.h"
+
+#include <QCoreApplication>
 
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 namespace thumbrix {
 
 namespace {
 
 // The names under which a path's file is known: its folder resolved with the name as it stands
-// (an output not yet written is known so), and with every link resolved when it exists. Two
-// paths name the same file when they share a key.
-std::vector<QString> fileKeys(const QString& path)
+// (an output not yet written is known so), and with every link resolved when it exists; in one
+// letter case where the folder's file system takes both cases for one name. Two paths name the
+// same file when they share a key.
+std::vector<QString> fileKeys(const QString& path, const FoldsCase& foldsCase)
 {
     std::vector<QString> keys { host::resolvedFolderPath(path) };
     if (const auto canonical = host::canonicalPath(path); canonical && *canonical != keys.front())
         keys.push_back(*canonical);
-#ifdef Q_OS_WIN
-    for (QString& key : keys)
-        key = key.toLower();
-#endif
+    for (QString& key : keys) {
+        if (foldsCase(key.left(std::max<qsizetype>(key.lastIndexOf(host::kPathSeparator), 1))))
+            key = key.toCaseFolded();
+    }
     return keys;
+}
+
+// The question asked once per folder for a whole batch: a folder that cannot tell yet (an empty
+// output folder) is not asked again for each of its items.
+FoldsCase oncePerFolder(const FoldsCase& foldsCase)
+{
+    auto known = std::make_shared<std::map<QString, bool>>();
+    return [known, foldsCase](const QString& folder) {
+        const auto [answer, isNew] = known->try_emplace(folder);
+        if (isNew)
+            answer->second = foldsCase(folder);
+        return answer->second;
+    };
 }
 
 } // namespace
@@ -44,15 +63,17 @@ std::vector<BatchItem> planBatch(
     return items;
 }
 
-std::vector<std::vector<std::size_t>> batchOrder(const std::vector<BatchItem>& items)
+std::vector<std::vector<std::size_t>> batchOrder(
+    const std::vector<BatchItem>& items, const FoldsCase& foldsCase)
 {
+    const FoldsCase folds = oncePerFolder(foldsCase);
     std::vector<std::vector<std::size_t>> before(items.size());
     std::map<QString, std::vector<std::size_t>> bySource, byOutput;
     for (std::size_t k = 0; k < items.size(); ++k) {
         if (items[k].output.isEmpty())
             continue; // ignored paths read and write nothing
-        const auto sources = fileKeys(items[k].source);
-        const auto outputs = fileKeys(items[k].output);
+        const auto sources = fileKeys(items[k].source, folds);
+        const auto outputs = fileKeys(items[k].output, folds);
         auto& wait = before[k];
         const auto waitFor = [&wait](const std::vector<std::size_t>& earlier) {
             wait.insert(wait.end(), earlier.begin(), earlier.end());
@@ -74,14 +95,15 @@ std::vector<std::vector<std::size_t>> batchOrder(const std::vector<BatchItem>& i
 }
 
 std::vector<ReplacedOutput> replacedOutputs(
-    const std::vector<BatchItem>& items, const std::vector<bool>& converted)
+    const std::vector<BatchItem>& items, const std::vector<bool>& converted, const FoldsCase& foldsCase)
 {
+    const FoldsCase folds = oncePerFolder(foldsCase);
     std::map<QString, std::size_t> lastWriter; // by output key: the latest converted item
     std::vector<std::vector<QString>> outputKeys(items.size());
     for (std::size_t k = 0; k < items.size(); ++k) {
         if (!converted[k])
             continue;
-        outputKeys[k] = fileKeys(items[k].output);
+        outputKeys[k] = fileKeys(items[k].output, folds);
         for (const QString& key : outputKeys[k])
             lastWriter[key] = k;
     }
@@ -93,8 +115,8 @@ std::vector<ReplacedOutput> replacedOutputs(
         if (last == k)
             continue;
         // The same file dropped again writes the same picture: nothing is lost.
-        const auto mine = fileKeys(items[k].source);
-        const auto theirs = fileKeys(items[last].source);
+        const auto mine = fileKeys(items[k].source, folds);
+        const auto theirs = fileKeys(items[last].source, folds);
         const bool sameSource = std::any_of(mine.begin(), mine.end(),
             [&](const QString& key) { return std::find(theirs.begin(), theirs.end(), key) != theirs.end(); });
         if (!sameSource)
@@ -110,6 +132,7 @@ BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& setti
     const auto before = batchOrder(items);
     std::vector<std::optional<BatchResult>> results(count);
     std::vector<bool> started(count, false), finished(count, false);
+    std::vector<std::int64_t> held(count, 0); // of the budget, by a result until it is handed on
     std::mutex mutex;
     std::condition_variable changed;
     std::size_t nextToReport = 0;
@@ -165,9 +188,11 @@ BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& setti
             }
             lock.unlock();
             // With one worker nothing runs beside the item: no estimate is needed.
-            const std::int64_t estimate = threads == 1 || items[*k].output.isEmpty()
-                ? 0
-                : estimatedConversionMemory(items[*k].source, settings);
+            std::int64_t estimate = 0;
+            if (threads > 1 && !items[*k].output.isEmpty()) {
+                QtMessageCatcher headerOnly; // the conversion reads the header again and says it then
+                estimate = estimatedConversionMemory(items[*k].source, settings);
+            }
             budget.acquire(*k, estimate);
             lock.lock();
             if (stopTaken()) {
@@ -183,25 +208,45 @@ BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& setti
             if (control.aroundItem)
                 control.aroundItem(*k, ItemPhase::Starting);
             BatchResult done;
+            QtMessageCatcher messages;
             done.result = items[*k].output.isEmpty()
                 ? ConversionResult { ConversionResult::Outcome::Ignored, items[*k].source, {}, {} }
                 : convertFile(items[*k].source, items[*k].output, settings, loadPic, view);
+            done.qtMessages = messages.take();
             if (done.result.outcome == ConversionResult::Outcome::Converted && !control.viewPart.isEmpty())
                 done.view
                     = view.image().copy(QRect(QPoint(0, 0), view.image().size().boundedTo(control.viewPart)));
+            // Nothing of the item stays with the worker while it waits for the next one, outside
+            // the budget; the view's copy stays counted until it is handed on.
+            loadPic.setPicture(QImage());
+            view.resize(0, 0);
+            const std::int64_t kept = std::min<std::int64_t>(estimate, done.view.sizeInBytes());
             if (control.aroundItem)
                 control.aroundItem(*k, ItemPhase::Finished);
-            budget.release(estimate);
+            budget.release(estimate - kept);
             lock.lock();
+            held[*k] = kept;
             results[*k] = std::move(done);
             finished[*k] = true;
             changed.notify_all();
         }
     };
 
-    std::vector<std::jthread> pool;
-    for (int t = 0; t < threads; ++t)
-        pool.emplace_back(work);
+    PoolWorkers workers;
+    if (workers.start(threads, work) == 0) {
+        // Not even one thread can be had: every file fails now rather than waiting for ever.
+        const std::lock_guard guard(mutex);
+        for (std::size_t k = 0; k < count; ++k) {
+            started[k] = true;
+            results[k] = BatchResult { items[k].output.isEmpty()
+                    ? ConversionResult { ConversionResult::Outcome::Ignored, items[k].source, {}, {} }
+                    : ConversionResult { ConversionResult::Outcome::Failed, items[k].source, items[k].output,
+                        QCoreApplication::translate("convert",
+                            "no thread could be started to convert it: the memory or the number of "
+                            "threads is at the system's limit") },
+                {}, {} };
+        }
+    }
 
     BatchSummary summary;
     std::unique_lock lock(mutex);
@@ -219,6 +264,7 @@ BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& setti
         changed.notify_all();
         lock.unlock();
         onResult(index, result);
+        budget.giveBack(held[index]);
         lock.lock();
     }
     summary.stopped = stopped;

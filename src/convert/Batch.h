@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GetPicture.h"
+#include "host/CaseFolding.h"
 #include "picture/PictureLimits.h"
 
 #include <QImage>
@@ -24,9 +25,13 @@ struct BatchItem {
 std::vector<BatchItem> planBatch(const QStringList& paths, const Settings& settings,
     const host::Clock& clock = host::systemClock, QChar separator = host::kPathSeparator);
 
+/// Whether names in the folder that differ only in letter case name one file (host::foldsCase).
+using FoldsCase = std::function<bool(const QString& folder)>;
+
 /// For each item, the earlier items that must be finished before it starts: those whose output
 /// is its source, whose output is its output (the later one wins), or whose source is its output.
-std::vector<std::vector<std::size_t>> batchOrder(const std::vector<BatchItem>& items);
+std::vector<std::vector<std::size_t>> batchOrder(
+    const std::vector<BatchItem>& items, const FoldsCase& foldsCase = host::foldsCase);
 
 /// A batch output that a later item overwrote with another file's picture.
 struct ReplacedOutput {
@@ -36,13 +41,16 @@ struct ReplacedOutput {
 
 /// Of the converted items (`converted[k]` for item k), those whose output ends up holding a later
 /// converted item's picture from another source file, in the items' order.
-std::vector<ReplacedOutput> replacedOutputs(
-    const std::vector<BatchItem>& items, const std::vector<bool>& converted);
+std::vector<ReplacedOutput> replacedOutputs(const std::vector<BatchItem>& items,
+    const std::vector<bool>& converted, const FoldsCase& foldsCase = host::foldsCase);
 
 /// A finished item: what became of it, and the view's image for a converted one.
 struct BatchResult {
     ConversionResult result;
     QImage view;
+    /// What Qt said while the file was converted, each once; only where the front end's message
+    /// handler hands Qt's messages on (QtMessages.h).
+    QStringList qtMessages;
 };
 
 /// Where a worker is with one item.
@@ -74,7 +82,8 @@ struct BatchSummary {
     std::size_t notStarted = 0; ///< items left out because of it; they got no result
 };
 
-/// Converts the planned items on `jobs` threads, each with picture surfaces of its own, and
+/// Converts the planned items on `jobs` threads of Qt's pool (as many as can be started; with
+/// none, every file fails with that reason), each with picture surfaces of its own, and
 /// hands every result to `onResult` in the items' order, on the calling thread, as soon as it
 /// and all before it are done. Outputs are exactly those of converting the items one by one.
 /// Workers run at most twice their number of items ahead of the last one handed on, so that

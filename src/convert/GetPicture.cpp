@@ -39,11 +39,11 @@ ConversionResult outOfMemory(const QString& source, const QString& output)
     return { ConversionResult::Outcome::Failed, source, output, notEnoughMemory() };
 }
 
-// The averaging method reads a JPEG or an uncompressed BMP row by row into the filter, without
-// the picture ever being whole in memory; the result is the same to the byte. False when the file
-// is not of such a kind; `failure` is set when it is but could not be read to its end.
+// The averaging method reads a JPEG or an uncompressed or RLE BMP row by row into the filter,
+// without the picture ever being whole in memory; the result is the same to the byte. False when
+// the file is not of such a kind; `failure` is set when it is but could not be read to its end.
 bool drawStreamed(const QString& source, const Settings& settings, picture::PictureSurface& loadPic,
-    picture::PictureSurface& view, QString& failure)
+    picture::PictureSurface& view, QString& failure, QString& note)
 {
     if (settings.Commit == 0)
         return false;
@@ -54,6 +54,7 @@ bool drawStreamed(const QString& source, const Settings& settings, picture::Pict
     }
     if (!opened.rows)
         return false;
+    note = opened.colourNote;
     opened.rows = picture::opaqueRows(std::move(opened.rows), loadPic.background());
     const RowLayout layout = rowLayoutFor(opened.transformation, opened.rows->bottomUp());
     // LoadPic takes the picture's size only: its pixels never were in memory at once.
@@ -67,6 +68,18 @@ ConversionResult convertOrThrow(const QString& source, const QString& output, co
     picture::PictureSurface& loadPic, picture::PictureSurface& view)
 {
     using Outcome = ConversionResult::Outcome;
+    // The system ends a name at its first NUL: the cut name could be another file, even the
+    // source itself (a prefix "photo.jpg" + NUL + "x" in a hand-edited settings file).
+    if (source.contains(QChar(u'\0')))
+        return { Outcome::Failed, source, output,
+            QCoreApplication::translate("convert", "its name holds a NUL character, which no file name may hold") };
+    if (output.contains(QChar(u'\0')))
+        return { Outcome::Failed, source, output,
+            QCoreApplication::translate("convert",
+                "the name of its output holds a NUL character (from the prefix, the suffix or the folder of the "
+                "settings), which no file name may hold") };
+    // The last picture goes before the next is read: two at once would need twice the memory.
+    loadPic.setPicture(QImage());
     // Only a hand-edited settings file can ask for more; refused before any memory is taken.
     if (!picture::fitsPictureLimits(std::max(settings.Width, 1), std::max(settings.Height, 1)))
         return { Outcome::Failed, source, output,
@@ -75,7 +88,7 @@ ConversionResult convertOrThrow(const QString& source, const QString& output, co
                 .arg(settings.Height) };
 
     // The plain stretch never needs more than twice the output's pixels in each direction.
-    QString failure;
+    QString failure, note;
     picture::ReducedSize reduced;
     if (settings.Commit == 0) {
         reduced = [&settings](QSize full) {
@@ -83,10 +96,11 @@ ConversionResult convertOrThrow(const QString& source, const QString& output, co
             return QSize(2 * fit.tw, 2 * fit.th);
         };
     }
-    if (!drawStreamed(source, settings, loadPic, view, failure)) {
+    if (!drawStreamed(source, settings, loadPic, view, failure, note)) {
         picture::LoadedPicture picture = picture::LoadPicture(source, loadPic.background(), reduced);
         if (!picture.ok())
             return { Outcome::Failed, source, output, picture.error };
+        note = picture.note;
         loadPic.setPicture(std::move(picture.image), picture.fullSize);
         if (!SizeChange(settings, loadPic, view))
             return outOfMemory(source, output);
@@ -98,7 +112,7 @@ ConversionResult convertOrThrow(const QString& source, const QString& output, co
         return { Outcome::Failed, source, output,
             QCoreApplication::translate("convert", "cannot write %1: %2").arg(host::displayFileName(output), *error) };
     view.refresh();
-    return { Outcome::Converted, source, output, {} };
+    return { Outcome::Converted, source, output, {}, note };
 }
 
 } // namespace
@@ -116,6 +130,11 @@ ConversionResult convertFile(const QString& source, const QString& output, const
 QString describeFailure(const ConversionResult& result)
 {
     return host::displayFileName(result.source) + QStringLiteral(": ") + result.error;
+}
+
+QString describeNote(const ConversionResult& result)
+{
+    return host::displayFileName(result.source) + QStringLiteral(": ") + result.note;
 }
 
 } // namespace thumbrix

@@ -16,6 +16,7 @@ struct ConversionResult {
     QString source;
     QString output; ///< the BMP file written, or the one that could not be written
     QString error; ///< for Failed: what went wrong, for a user to read
+    QString note = {}; ///< for Converted: what the user should know all the same (an ignored profile)
 };
 
 /// Turns one picture file into one BMP file: loads it into `loadPic`, lets SizeChange draw the
@@ -32,5 +33,7 @@ ConversionResult convertFile(const QString& source, const QString& output, const
 
 /// "path: reason", the line a user is shown for a failed conversion.
 QString describeFailure(const ConversionResult& result);
+/// "path: note", the line for a converted file with a note.
+QString describeNote(const ConversionResult& result);
 
 } // namespace thumbrix

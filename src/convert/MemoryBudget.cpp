@@ -1,6 +1,8 @@
 #include "MemoryBudget.h"
 
+#include "host/AvailableMemory.h"
 #include "host/FileSystem.h"
+#include "picture/PictureReader.h"
 #include "picture/PictureRows.h"
 #include "resample/FitSize.h"
 
@@ -8,31 +10,17 @@
 #include <QImageReader>
 
 #include <algorithm>
-#include <fstream>
 #include <new>
-#include <string>
-
-#if defined(__unix__)
-#include <unistd.h>
-#endif
 
 namespace thumbrix {
 
 std::int64_t availableMemory()
 {
-    std::ifstream meminfo("/proc/meminfo");
-    std::string key;
-    std::int64_t kib = 0;
-    std::string unit;
-    while (meminfo >> key >> kib >> unit) {
-        if (key == "MemAvailable:")
-            return kib * 1024;
+    try {
+        return host::availableMemory();
+    } catch (const std::bad_alloc&) {
+        return 0; // too short even to read how much there is: one conversion at a time
     }
-#if defined(_SC_AVPHYS_PAGES)
-    return std::int64_t(sysconf(_SC_AVPHYS_PAGES)) * std::int64_t(sysconf(_SC_PAGESIZE));
-#else
-    return std::int64_t(1) << 32;
-#endif
 }
 
 namespace {
@@ -63,6 +51,18 @@ std::int64_t estimateOrThrow(const QString& source, const Settings& settings)
     QFile file;
     if (host::pathKind(source) != host::PathKind::File || host::openForReading(file, source))
         return kBaseBytes;
+    // A format of the project's own readers is judged by its reader, from its header.
+    if (const picture::PictureFormat* format = picture::formatOf(file.peek(picture::kFormatHeadBytes))) {
+        const std::unique_ptr<picture::PictureReader> reader = format->open(file);
+        const QSize stored = reader->storedSize();
+        if (!reader->error().isEmpty() || !stored.isValid())
+            return kBaseBytes;
+        // The picture as read, laid over the background, and turned; the averaging method's grid.
+        const std::int64_t perPixel = settings.Commit == 0 ? 8 : 12;
+        const bool turned = reader->transformation() & QImageIOHandler::TransformationRotate90;
+        return kBaseBytes + reader->workingMemory() + std::int64_t(stored.width()) * stored.height() * perPixel
+            + outputBytes(settings, turned ? stored.transposed() : stored);
+    }
     QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);
     const QSize stored = reader.size();
@@ -121,6 +121,17 @@ void MemoryBudget::release(std::int64_t bytes)
         const std::lock_guard lock(mutex_);
         inUse_ -= bytes;
         --running_;
+    }
+    changed_.notify_all();
+}
+
+void MemoryBudget::giveBack(std::int64_t bytes)
+{
+    if (bytes == 0)
+        return;
+    {
+        const std::lock_guard lock(mutex_);
+        inUse_ -= bytes;
     }
     changed_.notify_all();
 }

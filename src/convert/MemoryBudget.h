@@ -11,8 +11,7 @@
 
 namespace thumbrix {
 
-/// The memory the system can hand out now, in bytes: MemAvailable of /proc/meminfo, or the free
-/// physical pages where that is not to be had.
+/// The memory the process can take now, in bytes (see host::availableMemory).
 std::int64_t availableMemory();
 
 /// What converting the file is expected to take at its peak, in bytes, judged from its header
@@ -29,7 +28,10 @@ public:
 
     /// Blocks until the conversion with ticket `order` and estimate `bytes` may run.
     void acquire(std::size_t order, std::int64_t bytes);
+    /// Ends a conversion admitted with `acquire`; `bytes` of its estimate are free again.
     void release(std::int64_t bytes);
+    /// Frees bytes that an ended conversion kept (its result, until it is handed on).
+    void giveBack(std::int64_t bytes);
 
 private:
     const std::int64_t budget_;

@@ -20,9 +20,19 @@ std::optional<SourcePath> splitSourcePath(const QString& path, QChar separator)
     return pieces;
 }
 
+const QStringList& acceptedExtensions()
+{
+    // The four the window has always taken, then the formats of the readers added since.
+    static const QStringList extensions { QStringLiteral("bmp"), QStringLiteral("jpg"),
+        QStringLiteral("jpeg"), QStringLiteral("ico"), QStringLiteral("png"), QStringLiteral("gif"),
+        QStringLiteral("webp"), QStringLiteral("tif"), QStringLiteral("tiff"), QStringLiteral("heic"),
+        QStringLiteral("heif"), QStringLiteral("avif") };
+    return extensions;
+}
+
 bool isAcceptedExtension(const QString& e)
 {
-    return e == u"bmp" || e == u"ico" || e == u"jpg" || e == u"jpeg";
+    return acceptedExtensions().contains(e);
 }
 
 } // namespace thumbrix

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -18,7 +19,11 @@ struct SourcePath {
 /// no separator or the file name no dot.
 std::optional<SourcePath> splitSourcePath(const QString& path, QChar separator);
 
-/// True for the extensions that are converted: bmp, ico, jpg and jpeg.
+/// The extensions of the files that are converted, lower case, without the dot: bmp, jpg, jpeg,
+/// ico, png, gif, webp, tif, tiff, heic, heif and avif.
+const QStringList& acceptedExtensions();
+
+/// True for those extensions.
 bool isAcceptedExtension(const QString& lowercasedExtension);
 
 } // namespace thumbrix

@@ -66,6 +66,16 @@ QString keptSettingsFile(const QString& appFolder, const QString& fileName)
     return QDir::toNativeSeparators(QDir(config).filePath(fileName));
 }
 
+QString firstOutputFolder(const QString& appFolder)
+{
+    if (!isSystemFolder(appFolder))
+        return appFolder;
+    // Read from the desktop's user-dirs.dirs, as xdg-user-dir reads it.
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    const QString folder = !pictures.isEmpty() && QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
+    return QDir::toNativeSeparators(QDir::cleanPath(folder));
+}
+
 QString settingsFilePath(const QString& appFolder, const QString& fileName)
 {
     const QString kept = keptSettingsFile(appFolder, fileName);

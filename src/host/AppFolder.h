@@ -14,6 +14,12 @@ QString applicationFolder();
 /// copy, or a file the user may not change).
 QString keptSettingsFile(const QString& appFolder, const QString& fileName);
 
+/// The folder that outputs go to until the user chooses one (FolderName's default): the program's
+/// own folder for a copy of its own; for a copy installed among the system's programs (under
+/// /usr), whose folder is no place for a user's files, the user's pictures folder as the desktop
+/// names it, else the home folder.
+QString firstOutputFolder(const QString& appFolder);
+
 /// The settings file to read: the kept one, or while a file to be kept in the configuration
 /// folder does not exist yet, the one beside the executable that it will start from. Writes
 /// nothing.

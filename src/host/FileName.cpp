@@ -121,11 +121,13 @@ QString fileNameFromUrl(const QUrl& url)
 
 QString displayFileName(const QString& name)
 {
-    if (isPlainFileName(name))
+    if (isPlainFileName(name) && !name.contains(QChar(u'\0')))
         return name;
     QString shown;
     for (qsizetype i = 0; i < name.size(); ++i) {
-        if (isEscapedByte(name, i))
+        if (name[i] == QChar(u'\0'))
+            shown += QStringLiteral("\\x00"); // a NUL would end the line for many a reader
+        else if (isEscapedByte(name, i))
             shown += QStringLiteral("\\x")
                 + QString::number(name[i].unicode() - kEscapeBase, 16).toUpper().rightJustified(2, u'0');
         else

@@ -22,7 +22,7 @@ QByteArray fileNameToBytes(const QString& name);
 /// or the empty text for any other URL.
 QString fileNameFromUrl(const QUrl& url);
 
-/// The name for people to read: bytes that are not UTF-8 show as \xHH.
+/// The name for people to read: bytes that are not UTF-8 show as \xHH, and so does a NUL.
 QString displayFileName(const QString& name);
 
 /// Whether the name keeps no bytes that are not UTF-8, so that Qt's own file classes, which

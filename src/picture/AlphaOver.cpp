@@ -52,13 +52,19 @@ void alphaOverBackground(unsigned char* pixels, int width, QRgb background)
     }
 }
 
-QImage alphaOverBackground(const QImage& picture, QRgb background)
+QImage alphaOverBackground(QImage picture, QRgb background)
 {
-    QImage flat = picture.convertToFormat(QImage::Format_ARGB32);
+    // In place when the picture is not shared: a large one is never held twice.
+    QImage flat = picture.format() == QImage::Format_ARGB32 ? std::move(picture)
+                                                            : picture.convertToFormat(QImage::Format_ARGB32);
     if (flat.isNull())
         throw std::bad_alloc();
-    for (int y = 0; y < flat.height(); ++y)
-        alphaOverBackground(flat.scanLine(y), flat.width(), background);
+    for (int y = 0; y < flat.height(); ++y) {
+        unsigned char* line = flat.scanLine(y); // null when a shared picture cannot be copied
+        if (!line)
+            throw std::bad_alloc();
+        alphaOverBackground(line, flat.width(), background);
+    }
     flat.reinterpretAsFormat(QImage::Format_RGB32);
     return flat;
 }

@@ -8,6 +8,7 @@
 #include <jpeglib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <new>
 #include <vector>
 
@@ -22,6 +23,7 @@ struct ErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
+    int code; // of the message
     bool outOfMemory;
 };
 
@@ -29,6 +31,7 @@ struct ErrorManager {
 {
     auto* errors = reinterpret_cast<ErrorManager*>(cinfo->err);
     (*cinfo->err->format_message)(cinfo, errors->message);
+    errors->code = cinfo->err->msg_code;
     errors->outOfMemory = cinfo->err->msg_code == JERR_OUT_OF_MEMORY;
     std::longjmp(errors->jump, 1);
 }
@@ -46,6 +49,7 @@ struct FileSource {
     QIODevice* file;
     std::vector<JOCTET> buffer;
     bool readFailed; // the file gave an error, which the decoder's message does not tell
+    bool cutShort; // the file ended before the picture did
 };
 
 void initSource(j_decompress_ptr) { }
@@ -61,14 +65,11 @@ boolean fillInputBuffer(j_decompress_ptr cinfo)
         ERREXIT(cinfo, JERR_FILE_READ);
     }
     if (got == 0) {
-        // The end came early: an end marker stands in, as libjpeg's own file reader does. (A file
-        // without its end is refused before decoding; this is for one cut inside a segment.)
-        WARNMS(cinfo, JWRN_JPEG_EOF);
-        src->buffer[0] = 0xFF;
-        src->buffer[1] = JPEG_EOI;
-        src->pub.next_input_byte = src->buffer.data();
-        src->pub.bytes_in_buffer = 2;
-        return TRUE;
+        // The end came early: a file cut inside a segment, or cut while it is read (a file
+        // without its end is refused before decoding). libjpeg's own reader would put an end
+        // marker in and warn, and the rest of the picture would come out grey: it fails instead.
+        src->cutShort = true;
+        ERREXIT(cinfo, JWRN_JPEG_EOF);
     }
     src->pub.next_input_byte = src->buffer.data();
     src->pub.bytes_in_buffer = std::size_t(got);
@@ -99,10 +100,12 @@ struct JpegRowSource::Decoder {
         errors.pub.error_exit = errorExit;
         errors.pub.emit_message = emitMessage;
         errors.message[0] = '\0';
+        errors.code = 0;
         errors.outOfMemory = false;
         source.file = &file;
         source.buffer.resize(kChunk);
         source.readFailed = false;
+        source.cutShort = false;
         source.pub.init_source = initSource;
         source.pub.fill_input_buffer = fillInputBuffer;
         source.pub.skip_input_data = skipInputData;
@@ -114,6 +117,7 @@ struct JpegRowSource::Decoder {
 
     ~Decoder()
     {
+        std::free(icc);
         if (created)
             jpeg_destroy_decompress(&cinfo);
     }
@@ -126,7 +130,11 @@ struct JpegRowSource::Decoder {
         jpeg_create_decompress(&cinfo);
         created = true;
         cinfo.src = &source.pub;
+        jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xFFFF); // where the colour profile is kept
         jpeg_read_header(&cinfo, TRUE);
+        // A profile whose pieces do not fit together is as good as none: the decoder only warns.
+        if (!jpeg_read_icc_profile(&cinfo, &icc, &iccLength))
+            iccLength = 0;
         return true;
     }
 
@@ -168,10 +176,29 @@ struct JpegRowSource::Decoder {
     bool started = false;
     bool cmyk = false;
     bool grey = false;
-    std::vector<unsigned char> cmykRow;
+    JOCTET* icc = nullptr; // the embedded colour profile, allocated by the decoder
+    unsigned iccLength = 0;
 };
 
 namespace {
+
+QByteArray profileOf(const JpegRowSource::Decoder& d)
+{
+    return QByteArray(reinterpret_cast<const char*>(d.icc), qsizetype(d.iccLength));
+}
+
+ColourModel colourModelOf(const JpegRowSource::Decoder& d)
+{
+    switch (d.cinfo.jpeg_color_space) {
+    case JCS_GRAYSCALE:
+        return ColourModel::Grey;
+    case JCS_CMYK:
+    case JCS_YCCK:
+        return ColourModel::Cmyk;
+    default:
+        return ColourModel::Rgb;
+    }
+}
 
 // Why the decoder gave up; a shortage of memory is thrown, as everywhere.
 QString readFailure(const JpegRowSource::Decoder& d)
@@ -180,8 +207,14 @@ QString readFailure(const JpegRowSource::Decoder& d)
         throw std::bad_alloc();
     if (d.source.readFailed)
         return QCoreApplication::translate("picture", "the file cannot be read (%1)").arg(d.source.file->errorString());
-    return QCoreApplication::translate("picture", "it cannot be read as a picture (%1)")
-        .arg(QString::fromLocal8Bit(d.errors.message));
+    if (d.source.cutShort)
+        return QCoreApplication::translate("picture", "the JPEG file is cut short");
+    const QString message = QString::fromLocal8Bit(d.errors.message);
+    // libjpeg's message names the precision (12 or 16 bits) or the process (lossless, hierarchical).
+    if (d.errors.code == JERR_BAD_PRECISION || d.errors.code == JERR_SOF_UNSUPPORTED)
+        return QCoreApplication::translate("picture", "it is a kind of JPEG that is not read (%1)")
+            .arg(message);
+    return QCoreApplication::translate("picture", "it cannot be read as a picture (%1)").arg(message);
 }
 
 } // namespace
@@ -199,6 +232,16 @@ JpegRowSource::~JpegRowSource() = default;
 QSize JpegRowSource::storedSize() const
 {
     return QSize(int(decoder_->cinfo.image_width), int(decoder_->cinfo.image_height));
+}
+
+QByteArray JpegRowSource::iccProfile() const
+{
+    return profileOf(*decoder_);
+}
+
+ColourModel JpegRowSource::colourModel() const
+{
+    return colourModelOf(*decoder_);
 }
 
 std::int64_t JpegRowSource::workingMemory() const
@@ -225,22 +268,16 @@ std::int64_t JpegRowSource::workingMemory() const
 
 namespace {
 
-// One row in the decoder's output format, CMYK turned into 32-bit pixels.
+// One row in the decoder's output format; CMYK as the inks, for the colour step.
 bool readPixels(JpegRowSource::Decoder& d, unsigned char* pixels)
 {
-    if (!d.cmyk)
-        return d.readScanline(pixels);
-    d.cmykRow.resize(std::size_t(d.cinfo.output_width) * 4);
-    if (!d.readScanline(d.cmykRow.data()))
+    if (!d.readScanline(pixels))
         return false;
-    // Stored inverted, as Adobe's files keep it: each colour is scaled by its black.
-    const unsigned char* in = d.cmykRow.data();
-    for (JDIMENSION x = 0; x < d.cinfo.output_width; ++x, in += 4, pixels += 4) {
-        const int k = in[3];
-        pixels[0] = static_cast<unsigned char>(k * in[2] / 255);
-        pixels[1] = static_cast<unsigned char>(k * in[1] / 255);
-        pixels[2] = static_cast<unsigned char>(k * in[0] / 255);
-        pixels[3] = 0xFF;
+    if (d.cmyk) {
+        // Stored inverted, as Adobe's files keep it (and as every CMYK JPEG is taken to be, since
+        // the encoders that write them all do so).
+        for (std::size_t i = 0; i < std::size_t(d.cinfo.output_width) * 4; ++i)
+            pixels[i] = static_cast<unsigned char>(255 - pixels[i]);
     }
     return true;
 }
@@ -258,20 +295,26 @@ bool JpegRowSource::readRow(unsigned char* pixels)
     return read;
 }
 
+QString jpegHeaderError(QIODevice& file)
+{
+    JpegRowSource::Decoder d(file);
+    return d.readHeader() ? QString() : readFailure(d);
+}
+
 DecodedJpeg decodeJpeg(QIODevice& file, int denominator)
 {
     JpegRowSource::Decoder d(file);
     if (!d.readHeader() || !d.start(true, denominator))
-        return { {}, readFailure(d) };
+        return { {}, readFailure(d), {}, {} };
     QImage image(int(d.cinfo.output_width), int(d.cinfo.output_height),
         d.grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
     if (image.isNull())
         throw std::bad_alloc();
     for (int y = 0; y < image.height(); ++y) {
         if (!readPixels(d, image.scanLine(y)))
-            return { {}, readFailure(d) };
+            return { {}, readFailure(d), {}, {} };
     }
-    return { std::move(image), {} };
+    return { std::move(image), {}, profileOf(d), colourModelOf(d) };
 }
 
 bool JpegRowSource::skipRow()

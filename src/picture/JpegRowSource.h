@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PictureReader.h"
 #include "RowSource.h"
 
 #include <QIODevice>
@@ -11,8 +12,8 @@
 namespace thumbrix::picture {
 
 /// A JPEG file decoded row by row, with the decoder's settings that give the same pixels as the
-/// whole-picture reader: accurate integer transform, smooth upsampling, CMYK and YCCK turned into
-/// RGB as there. Reads the file in small pieces; a progressive file's coefficients are the one
+/// whole-picture reader: accurate integer transform, smooth upsampling, CMYK and YCCK as their
+/// inks, for the colour step. Reads the file in small pieces; a progressive file's coefficients are the one
 /// large buffer, which the format requires.
 class JpegRowSource final : public RowSource {
 public:
@@ -26,6 +27,9 @@ public:
     bool readRow(unsigned char* pixels) override;
     bool skipRow() override;
     QString error() const override { return error_; }
+    /// The embedded colour profile (empty when there is none) and the model of the rows.
+    QByteArray iccProfile() const;
+    ColourModel colourModel() const;
 
     struct Decoder;
 
@@ -41,14 +45,20 @@ private:
 };
 
 /// A JPEG file decoded whole, as the whole-picture reader decodes it: with the same settings,
-/// 8-bit grey for a greyscale file and 32-bit RGB for any other, at 1/denominator of its size
-/// (1, 2, 4 or 8) by the decoder's scaled transform. Reads the file from where it stands, in
-/// small pieces. A null image and the reason when it cannot be read; throws std::bad_alloc when
-/// memory runs out.
+/// 8-bit grey for a greyscale file and 32-bit pixels for any other (the inks for CMYK), at
+/// 1/denominator of its size (1, 2, 4 or 8) by the decoder's scaled transform. Reads the file
+/// from where it stands, in small pieces. A null image and the reason when it cannot be read;
+/// throws std::bad_alloc when memory runs out.
 struct DecodedJpeg {
     QImage image;
     QString error;
+    QByteArray iccProfile; ///< the embedded colour profile; empty when there is none
+    ColourModel colourModel = ColourModel::Rgb;
 };
 DecodedJpeg decodeJpeg(QIODevice& file, int denominator);
+
+/// Why the decoder refuses the file's header, in the decoder's own words; empty when it takes it.
+/// Reads the file from where it stands.
+QString jpegHeaderError(QIODevice& file);
 
 } // namespace thumbrix::picture

@@ -3,12 +3,15 @@
 #include "host/FileSystem.h"
 #include "JpegEnd.h"
 #include "AlphaOver.h"
+#include "ColourProfile.h"
 #include "JpegRowSource.h"
 #include "PictureReader.h"
 #include "PictureLimits.h"
+#include "ReducedRows.h"
 #include "StreamLimits.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QCoreApplication>
 #include <QFile>
 #include <QImageReader>
@@ -16,12 +19,8 @@
 #include <QTransform>
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
-#include <cstdlib>
-#include <limits>
 #include <new>
-#include <optional>
 
 namespace thumbrix::picture {
 
@@ -33,65 +32,8 @@ const bool allocationLimitSet = [] {
     return true;
 }();
 
-std::uint16_t le16(const QByteArray& b, qsizetype at)
-{
-    return std::uint16_t(std::uint8_t(b[at]) | (std::uint8_t(b[at + 1]) << 8));
-}
-
-std::int32_t le32(const QByteArray& b, qsizetype at)
-{
-    return std::int32_t(std::uint32_t(le16(b, at)) | (std::uint32_t(le16(b, at + 2)) << 16));
-}
-
-// The icon directory entry to read: the largest image, then the deepest.
-int bestIconIndex(const QByteArray& bytes)
-{
-    if (bytes.size() < 6 || le16(bytes, 0) != 0 || le16(bytes, 2) != 1)
-        return 0;
-    const int count = le16(bytes, 4);
-    int best = 0;
-    std::array<long, 2> bestKey { -1, -1 };
-    for (int i = 0; i < count; ++i) {
-        const qsizetype entry = 6 + qsizetype(i) * 16;
-        if (entry + 16 > bytes.size())
-            break;
-        const int w = std::uint8_t(bytes[entry]) == 0 ? 256 : std::uint8_t(bytes[entry]);
-        const int h = std::uint8_t(bytes[entry + 1]) == 0 ? 256 : std::uint8_t(bytes[entry + 1]);
-        int depth = le16(bytes, entry + 6);
-        if (depth == 0) {
-            const int colours = std::uint8_t(bytes[entry + 2]);
-            depth = colours == 0 ? 32 : colours <= 2 ? 1 : colours <= 16 ? 4 : 8;
-        }
-        const std::array<long, 2> key { long(w) * h, depth };
-        if (key > bestKey) {
-            bestKey = key;
-            best = i;
-        }
-    }
-    return best;
-}
-
 // Enough for every header that is checked before decoding.
 constexpr qint64 kHeadBytes = 64;
-
-// The PNG file that an icon entry may hold instead of a DIB; none for a DIB entry. `directory` is
-// the start of the file, up to the end of its entries.
-std::optional<QByteArray> iconPng(QIODevice& file, const QByteArray& directory, int index)
-{
-    const qsizetype entry = 6 + qsizetype(index) * 16;
-    if (entry + 16 > directory.size())
-        return std::nullopt;
-    const qint64 size = std::uint32_t(le32(directory, entry + 8));
-    const qint64 offset = std::uint32_t(le32(directory, entry + 12));
-    const qint64 position = file.pos();
-    QByteArray data;
-    if (file.seek(offset))
-        data = file.read(std::min(size, std::max<qint64>(file.size() - offset, 0)));
-    file.seek(position);
-    if (!data.startsWith("\x89PNG\r\n\x1a\n"))
-        return std::nullopt;
-    return data;
-}
 
 // Qt gives a null image when it cannot have the memory for one: a shortage like any other.
 QImage madeOrThrow(QImage image)
@@ -99,6 +41,12 @@ QImage madeOrThrow(QImage image)
     if (image.isNull())
         throw std::bad_alloc();
     return image;
+}
+
+// Whether a picture of this size and format can be had now; it is let go again at once.
+bool madePicture(QSize size, QImage::Format format)
+{
+    return !QImage(size, format == QImage::Format_Invalid ? QImage::Format_ARGB32 : format).isNull();
 }
 
 QImage opaque(QImage image, QRgb background)
@@ -112,54 +60,6 @@ QImage opaque(QImage image, QRgb background)
     QPainter painter(&flat);
     painter.drawImage(0, 0, image);
     return flat;
-}
-
-// What a BMP header declares, read once. Qt's reader says nothing of a size it refuses to
-// handle, nor of pixel data that ends early.
-struct BmpHeader {
-    std::int64_t width = 0; // magnitudes: a negative height only means the rows run top-down
-    std::int64_t height = 0;
-    std::int64_t bits = 0; // 0 when the file is too short to tell
-    std::int64_t compression = 0;
-    std::int64_t dataOffset = 0;
-};
-
-std::optional<BmpHeader> bmpHeader(const QByteArray& b)
-{
-    if (b.size() < 26 || !b.startsWith("BM"))
-        return std::nullopt;
-    BmpHeader h;
-    h.dataOffset = std::uint32_t(le32(b, 10));
-    // Qt reads any header shorter than 40 bytes as the 12-byte OS/2 one.
-    if (le32(b, 14) < 40) {
-        h.width = le16(b, 18);
-        h.height = le16(b, 20);
-        h.bits = le16(b, 24);
-        return h;
-    }
-    // In 64 bits: a side may be -2147483648.
-    h.width = std::abs(std::int64_t(le32(b, 18)));
-    h.height = std::abs(std::int64_t(le32(b, 22)));
-    if (b.size() >= 34) {
-        h.bits = le16(b, 28);
-        h.compression = le32(b, 30);
-    }
-    return h;
-}
-
-// For an uncompressed BMP, how many bytes its header says the file holds; none for the
-// compressed kinds, whose data may be far smaller than the picture.
-std::optional<std::int64_t> declaredBytes(const BmpHeader& h)
-{
-    const bool uncompressed = h.compression == 0 || h.compression == 3 || h.compression == 6;
-    if (!uncompressed || h.bits == 0)
-        return std::nullopt;
-    // The stride stays below 2^48; its product with a height of up to 2^31 may not fit.
-    const std::int64_t stride = ((h.width * h.bits + 31) / 32) * 4;
-    constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
-    if (h.height > 0 && stride > (kMost - h.dataOffset) / h.height)
-        return kMost;
-    return h.dataOffset + stride * h.height;
 }
 
 QString tooLarge(std::int64_t width, std::int64_t height)
@@ -198,30 +98,58 @@ LoadedPicture decodedJpeg(QIODevice& file, int denominator, QSize reduced,
     DecodedJpeg decoded = decodeJpeg(file, denominator);
     if (decoded.image.isNull())
         return { {}, {}, decoded.error };
-    QImage image = std::move(decoded.image);
+    const ColourStep colour = colourStepFor(decoded.iccProfile, decoded.colourModel);
+    QImage image = colouredPicture(std::move(decoded.image), colour);
     if (reduced.isValid() && image.size() != reduced)
         image = madeOrThrow(image.scaled(reduced, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    return { opaque(madeOrThrow(turnedUpright(std::move(image), turn)), background), fullSize, {} };
+    return { opaque(madeOrThrow(turnedUpright(std::move(image), turn)), background), fullSize, {},
+        colour.note };
 }
 
 // A file of a format that a reader of this folder reads: header, limits, pixels, then the turn
-// upright and the background, each done here once for every such format.
-LoadedPicture decodedByReader(const PictureFormat& format, QIODevice& file, QRgb background)
+// upright and the background, each done here once for every such format. A picture read by rows
+// may be held reduced, when a reduced size is allowed: each block of pixels averaged as the rows
+// come, so that no more than the reduced picture is ever held.
+LoadedPicture decodedByReader(
+    const PictureFormat& format, QIODevice& file, QRgb background, const ReducedSize& reducedSize)
 {
     const std::unique_ptr<PictureReader> reader = format.open(file);
     if (!reader->error().isEmpty())
         return { {}, {}, reader->error() };
     const QSize stored = reader->storedSize();
+    const QImageIOHandler::Transformations turn = reader->transformation();
+    const QSize upright = swapsSides(turn) ? stored.transposed() : stored;
+    if (reducedSize && fitsStreamLimits(stored.width(), stored.height())) {
+        const QSize wanted = reducedSize(upright);
+        const int factor = reductionFactor(stored, swapsSides(turn) ? wanted.transposed() : wanted);
+        const std::int64_t heldWidth = (std::int64_t(stored.width()) + factor - 1) / factor;
+        const std::int64_t heldHeight = (std::int64_t(stored.height()) + factor - 1) / factor;
+        if (factor > 1 && fitsPictureLimits(heldWidth, heldHeight)) {
+            if (std::unique_ptr<RowSource> rows = reader->takeRows()) {
+                const ColourStep colour = colourStepFor(reader->iccProfile(), reader->colourModel());
+                rows = opaqueRows(colouredRows(std::move(rows), colour), background);
+                QImage image = reducedPicture(*rows, factor);
+                if (image.isNull())
+                    return { {}, {}, rows->error() };
+                return { madeOrThrow(turnedUpright(std::move(image), turn)), upright, {}, colour.note };
+            }
+            if (!reader->error().isEmpty())
+                return { {}, {}, reader->error() };
+        }
+    }
     if (!fitsPictureLimits(stored.width(), stored.height()))
         return { {}, {}, tooLarge(stored.width(), stored.height()) };
     QImage image = reader->readWhole();
     if (image.isNull())
         return { {}, {}, reader->error() };
+    // After the pixels: a picture inside another file brings its profile with it.
+    const ColourStep colour = colourStepFor(reader->iccProfile(), reader->colourModel());
+    image = colouredPicture(std::move(image), colour);
     if (image.hasAlphaChannel())
-        image = alphaOverBackground(image, background);
-    image = madeOrThrow(turnedUpright(std::move(image), reader->transformation()));
-    const QSize upright = image.size();
-    return { opaque(std::move(image), background), upright, {} };
+        image = alphaOverBackground(std::move(image), background);
+    image = madeOrThrow(turnedUpright(std::move(image), turn));
+    const QSize full = image.size();
+    return { opaque(std::move(image), background), full, {}, colour.note };
 }
 
 } // namespace
@@ -233,47 +161,33 @@ LoadedPicture decodePicture(QIODevice& file, QRgb background, const ReducedSize&
     if (size == 0)
         return { {}, {}, QCoreApplication::translate("picture", "the file is empty") };
 
-    // The headers' checks read the file's first bytes only; the icon directory may be longer.
-    QByteArray head = file.peek(kHeadBytes);
+    const QByteArray head = file.peek(kHeadBytes);
     if (const PictureFormat* format = formatOf(head))
-        return decodedByReader(*format, file, background);
-    if (const auto bmp = bmpHeader(head)) {
-        if (!fitsPictureLimits(bmp->width, bmp->height))
-            return { {}, {}, tooLarge(bmp->width, bmp->height) };
-        if (const auto needed = declaredBytes(*bmp); needed && *needed > size)
-            return { {}, {},
-                QCoreApplication::translate("picture", "the file is shorter than its header says (%1 of %2 bytes)")
-                    .arg(size)
-                    .arg(*needed) };
-    }
+        return decodedByReader(*format, file, background, reducedSize);
 
-    QBuffer pngBuffer; // outlives the reader, which may be handed it
     QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
     const QByteArray format = reader.format();
-    if (format.isEmpty())
-        return { {}, {}, QCoreApplication::translate("picture", "it is not a readable BMP, JPEG or icon picture") };
-    // A PNG entry is read as the PNG file it is, at its own size and within the limits, whatever
-    // size the icon's directory states for it.
-    if (format == "ico") {
-        if (head.size() >= 6)
-            head = file.peek(6 + 16 * qint64(le16(head, 4)));
-        const int best = bestIconIndex(head);
-        if (const auto png = iconPng(file, head, best)) {
-            pngBuffer.setData(*png);
-            pngBuffer.open(QIODevice::ReadOnly);
-            reader.setDevice(&pngBuffer);
-        } else {
-            reader.jumpToImage(best);
-        }
-    }
+    // BMP files and icons are the BMP and icon readers' alone, whatever Qt's reader takes for one.
+    if (format.isEmpty() || format == "bmp" || format == "ico" || format == "cur")
+        return { {}, {},
+            QCoreApplication::translate("picture",
+                "it is not a readable picture (the formats read are BMP, JPEG, icons, PNG, GIF, WebP, "
+                "TIFF, HEIC, HEIF and AVIF)") };
     // A cut-off JPEG would decode with its missing part grey: refused, so that no half picture
     // passes for a thumbnail.
     if (format == "jpeg" && jpegHasEnd(file) == false)
         return { {}, {}, QCoreApplication::translate("picture", "the JPEG file is cut short (its end is missing)") };
 
     const QSize stored = reader.size();
+    // Qt's reader says only "Unable to read image data" of a header it refuses; the decoder
+    // tells why (a 12-bit or lossless file, a damaged frame).
+    if (const qint64 at = file.pos(); format == "jpeg" && !stored.isValid() && file.seek(0)) {
+        if (const QString error = jpegHeaderError(file); !error.isEmpty())
+            return { {}, {}, error };
+        file.seek(at);
+    }
     const bool sidesSwap = swapsSides(reader.transformation());
     const QSize upright = sidesSwap ? stored.transposed() : stored;
 
@@ -308,11 +222,18 @@ LoadedPicture decodePicture(QIODevice& file, QRgb background, const ReducedSize&
 
     QImage image = reader.read();
     if (image.isNull()) {
+        // Qt's readers give no reason of their own when the memory for the picture cannot be had:
+        // a picture of that size that cannot be made now is that shortage.
+        if (stored.isValid() && !madePicture(stored, reader.imageFormat()))
+            throw std::bad_alloc();
         const QString reason = reader.errorString();
         return { {}, {}, QCoreApplication::translate("picture", "it cannot be read as a picture (%1)").arg(reason) };
     }
     const QSize fullSize = stored.isValid() ? upright : image.size();
-    return { opaque(std::move(image), background), fullSize, {} };
+    // An icon's PNG entry may carry a profile, which Qt's reader hands on beside the pixels.
+    const ColourStep colour = colourStepFor(image.colorSpace().iccProfile(), ColourModel::Rgb);
+    image = colouredPicture(std::move(image), colour);
+    return { opaque(std::move(image), background), fullSize, {}, colour.note };
 }
 
 LoadedPicture decodePicture(const QByteArray& bytes, QRgb background, const ReducedSize& reducedSize)

@@ -14,6 +14,7 @@ struct LoadedPicture {
     QImage image; ///< RGB32; smaller than fullSize when a reduced scale was allowed
     QSize fullSize; ///< the picture's size in pixels, upright
     QString error; ///< why nothing could be read; empty on success
+    QString note = {}; ///< what a user should know of a picture that was read (an ignored profile)
 
     bool ok() const { return error.isEmpty(); }
 };

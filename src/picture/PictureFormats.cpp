@@ -1,13 +1,27 @@
 #include "PictureReader.h"
 
-#include <array>
+#include "BmpReader.h"
+#include "GifReader.h"
+#include "HeifReader.h"
+#include "IcoReader.h"
+#include "PngReader.h"
+#include "TiffReader.h"
+#include "WebpReader.h"
 
 namespace thumbrix::picture {
 
 namespace {
 
 // Each format's reader, in the order its first bytes are tried; one line each.
-const std::array<PictureFormat, 0> kFormats {};
+const PictureFormat kFormats[] = {
+    { "bmp", acceptsBmp, openBmp },
+    { "ico", acceptsIcon, openIcon },
+    { "png", isPng, openPng },
+    { "tiff", isTiff, openTiff },
+    { "gif", isGif, openGif },
+    { "webp", isWebp, openWebp },
+    { "heif", isHeif, openHeif },
+};
 
 } // namespace
 

@@ -14,7 +14,11 @@
 
 namespace thumbrix::picture {
 
-/// The colour model of a picture's pixels as its file stores them, for the colour step.
+/// The colour model of a picture's pixels as its file stores them, for the colour step, which
+/// alone turns them into RGB. The rows and pictures a reader hands out hold, in each pixel's
+/// four bytes: for RGB blue, green, red and alpha or spare; for grey the grey three times, or a
+/// Grayscale8 picture; for CMYK cyan, magenta, yellow and black, 0 for no ink and 255 for full
+/// ink (a format that stores them inverted turns them back), in an RGB32 picture.
 enum class ColourModel { Rgb, Grey, Cmyk };
 
 /// One picture file opened by the reader of its format: its header is read, no pixel yet.
@@ -31,7 +35,7 @@ public:
     virtual QImageIOHandler::Transformations transformation() const { return {}; }
     /// The embedded ICC profile; empty when the file has none.
     virtual QByteArray iccProfile() const { return {}; }
-    /// The colour model the profile speaks of.
+    /// The colour model of the pixels handed out, which the profile must speak of.
     virtual ColourModel colourModel() const { return ColourModel::Rgb; }
 
     /// The rows, when this file can be read row by row; none when it must be read whole. Taken

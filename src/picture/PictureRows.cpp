@@ -1,6 +1,6 @@
 #include "PictureRows.h"
 
-#include "BmpRowSource.h"
+#include "ColourProfile.h"
 #include "host/FileSystem.h"
 #include "JpegEnd.h"
 #include "JpegRowSource.h"
@@ -9,6 +9,18 @@
 #include <QImageReader>
 
 namespace thumbrix::picture {
+
+namespace {
+
+// The colour step, once for every reader, before the rows leave here.
+void colourRows(PictureRows& opened, const QByteArray& iccProfile, ColourModel model)
+{
+    const ColourStep colour = colourStepFor(iccProfile, model);
+    opened.rows = colouredRows(std::move(opened.rows), colour);
+    opened.colourNote = colour.note;
+}
+
+} // namespace
 
 PictureRows openPictureRows(const QString& path)
 {
@@ -37,6 +49,7 @@ PictureRows openPictureRows(std::unique_ptr<QIODevice> file)
             return opened;
         opened.transformation = reader->transformation();
         opened.decoderMemory = reader->workingMemory();
+        colourRows(opened, reader->iccProfile(), reader->colourModel());
         opened.reader = std::move(reader);
         opened.file = std::move(file);
         return opened;
@@ -64,12 +77,10 @@ PictureRows openPictureRows(std::unique_ptr<QIODevice> file)
             return opened;
         }
         opened.decoderMemory = jpeg->workingMemory();
+        const QByteArray profile = jpeg->iccProfile();
+        const ColourModel model = jpeg->colourModel();
         opened.rows = std::move(jpeg);
-    } else if (format == "bmp") {
-        BmpRowSource::Opened bmp = BmpRowSource::open(std::move(file));
-        if (bmp.tooLarge)
-            opened.refusal = beyondStreamLimits(bmp.tooLarge->width(), bmp.tooLarge->height());
-        opened.rows = std::move(bmp.rows);
+        colourRows(opened, profile, model);
     }
     return opened;
 }

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 // How large a picture may be when it is read row by row (the averaging method on a JPEG or an
-// uncompressed BMP): memory then follows the width alone, and time the pixel count.
+// uncompressed or RLE BMP): memory then follows the width alone, and time the pixel count.
 
 namespace thumbrix::picture {
 

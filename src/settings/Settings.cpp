@@ -53,8 +53,8 @@ void LoadSettingsFrom(Settings& settings, const QString& iniPath, const QString&
     settings.Prefix = GetIniString(kSaveFile, QStringLiteral("Prefix"), QStringLiteral("Tx_"), path);
     settings.Suffix = GetIniString(kSaveFile, QStringLiteral("Suffix"), QString(), path);
     settings.SameFolder = readInt16(path, kSaveFile, QStringLiteral("SameFolder"), 0);
-    settings.FolderName
-        = GetIniString(kSaveFile, QStringLiteral("FolderName"), AddBackslash(appFolder), path);
+    settings.FolderName = GetIniString(
+        kSaveFile, QStringLiteral("FolderName"), AddBackslash(host::firstOutputFolder(appFolder)), path);
     settings.Commit = readInt16(path, kSupplement, QStringLiteral("Commit"), 0);
     settings.Rate = readInt32(path, kSupplement, QStringLiteral("Rate"), 40);
 }

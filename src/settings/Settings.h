@@ -31,7 +31,8 @@ inline constexpr auto kIniFileName = "Thumbrix.ini";
 /// in the user's configuration folder, where it starts as a copy of the one beside the executable.
 void LoadSettings(Settings& settings, const QString& appFolder);
 
-/// Fills every field from the file at `iniPath`; `appFolder` gives the default FolderName.
+/// Fills every field from the file at `iniPath`; `appFolder` gives the default FolderName (see
+/// host::firstOutputFolder).
 void LoadSettingsFrom(Settings& settings, const QString& iniPath, const QString& appFolder);
 
 /// Writes the nine persisted fields to IniPath in one atomic replace. On failure the file stays as

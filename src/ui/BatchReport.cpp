@@ -42,7 +42,7 @@ QString BatchReport::summaryText(const BatchOutcome& outcome)
 QString BatchReport::detailsText(const BatchOutcome& outcome)
 {
     QStringList lines;
-    for (const FileLine& line : outcome.failures + outcome.replaced)
+    for (const FileLine& line : outcome.failures + outcome.replaced + outcome.notes)
         lines << line.whole();
     return lines.join(u'\n');
 }
@@ -55,13 +55,13 @@ QString BatchReport::replacedReason(const QString& later, const QString& output)
 BatchReport::BatchReport(const BatchOutcome& outcome, const QString& title, QWidget* parent)
     : QDialog(parent)
     , summary_(new QLabel(summaryText(outcome), this))
-    , details_(new ReportList(outcome.failures + outcome.replaced, this))
+    , details_(new ReportList(outcome.failures + outcome.replaced + outcome.notes, this))
 {
     setWindowTitle(title);
     setWindowIcon(programIcon());
     summary_->setWordWrap(true);
     summary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    details_->setVisible(!outcome.failures.isEmpty() || !outcome.replaced.isEmpty());
+    details_->setVisible(outcome.namesFiles());
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

@@ -22,9 +22,10 @@ struct BatchOutcome {
     int notStarted = 0; ///< accepted files left out by the stop
     QList<FileLine> failures; ///< in the batch's order
     QList<FileLine> replaced; ///< files whose output a later file of the same batch replaced
+    QList<FileLine> notes; ///< converted files the user should know of, each with why
 
-    /// Whether files are named: failed ones, or outputs that were replaced.
-    bool namesFiles() const { return !failures.isEmpty() || !replaced.isEmpty(); }
+    /// Whether files are named: failed ones, outputs that were replaced, or notes.
+    bool namesFiles() const { return !failures.isEmpty() || !replaced.isEmpty() || !notes.isEmpty(); }
     /// Whether the user is told anything: a plain success needs no message.
     bool worthTelling() const { return stopped || namesFiles(); }
 };

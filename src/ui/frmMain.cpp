@@ -5,6 +5,7 @@
 #include "ProgramIcon.h"
 #include "ProgressStrip.h"
 #include "clsDialog.h"
+#include "convert/SourcePath.h"
 #include "frmOption.h"
 #include "host/FileName.h"
 #include "host/FileSystem.h"
@@ -251,18 +252,29 @@ void frmMain::convertBatch(const QStringList& paths, Pointer pointer)
             if (done.result.outcome == ConversionResult::Outcome::Converted) {
                 converted[index] = true;
                 ++outcome.converted;
+                if (!done.result.note.isEmpty())
+                    outcome.notes << FileLine { host::displayFileName(done.result.source), done.result.note };
             } else if (done.result.outcome == ConversionResult::Outcome::Failed) {
                 outcome.failures << FileLine { host::displayFileName(done.result.source), done.result.error };
             }
             showResult(done);
         };
         QEventLoop loop;
+        // As many results wait for the window as the workers run ahead of the last one handed on.
+        const int threads = std::clamp<int>(jobs_, 1, int(std::max<std::size_t>(total, 1)));
+        handOff_.emplace(2 * std::size_t(threads));
         std::jthread worker([&, this] {
             summary = runBatch(
                 items, snapshot, jobs_,
                 [&, this](std::size_t index, const BatchResult& done) {
+                    handOff_->waitForRoom();
                     QMetaObject::invokeMethod(
-                        this, [&take, index, done] { take(index, done); }, Qt::QueuedConnection);
+                        this,
+                        [this, &take, index, done] {
+                            take(index, done);
+                            handOff_->shown();
+                        },
+                        Qt::QueuedConnection);
                 },
                 control);
             QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
@@ -377,9 +389,11 @@ void frmMain::BTN_Click(int Index)
     } else if (Index == 1) {
         clsDialog dialog;
         dialog.SelectTitle = QStringLiteral("画像ファイルを選択");
-        dialog.FilterPattern = QStringLiteral("画像") + QChar(u'\0')
-            + QStringLiteral("*.bmp;*.jpg;*.jpeg;*.ico;") + QChar(u'\0') + QStringLiteral("全て")
-            + QChar(u'\0') + QStringLiteral("*.*");
+        QString pictures;
+        for (const QString& extension : acceptedExtensions())
+            pictures += QStringLiteral("*.") + extension + u';';
+        dialog.FilterPattern = QStringLiteral("画像") + QChar(u'\0') + pictures + QChar(u'\0')
+            + QStringLiteral("全て") + QChar(u'\0') + QStringLiteral("*.*");
         // Several files may be picked; they convert as one drop of them, without the busy pointer
         // of a drop.
         const QStringList paths = filePicker_ ? filePicker_(this, dialog) : dialog.FileNames(this);

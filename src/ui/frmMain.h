@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ResultHandOff.h"
 #include "convert/Batch.h"
 #include "picture/PictureSurface.h"
 #include "settings/Settings.h"
@@ -10,6 +11,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <optional>
 
 class QMimeData;
 class QPushButton;
@@ -49,6 +51,8 @@ public:
     /// a report follows if there is anything to tell.
     void convertBatch(const QStringList& paths, Pointer pointer = Pointer::Busy);
     bool batchRunning() const { return batchRunning_; }
+    /// The results of the batch running or last run that are on their way to the view.
+    const ResultHandOff* resultsOnTheirWay() const { return handOff_ ? &*handOff_ : nullptr; }
     void BTN_Click(int Index);
 
     /// Shows the file-open dialog and gives the chosen files; tests hand in their own.
@@ -89,6 +93,7 @@ private:
     int jobs_;
     bool batchRunning_ = false;
     std::atomic<bool> stopAsked_ = false;
+    std::optional<ResultHandOff> handOff_; // of the batch running or last run
     bool closeAsked_ = false;
     bool placing_ = false; // just shown: the window manager is still framing and placing it
 };

@@ -1,16 +1,21 @@
 #include "convert/Batch.h"
 #include "convert/MemoryBudget.h"
+#include "host/CaseFolding.h"
+#include "picture/PictureDecoder.h"
 
 #include "Fixtures.h"
+#include "Mounts.h"
 #include "QtPrinters.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <numeric>
@@ -52,7 +57,7 @@ QStringList makeTangle(const QString& folder)
         add(QStringLiteral("s%1.bmp").arg(i), 40 + i * 7, 30 + i * 3, i % 2 ? "BMP" : "JPEG");
     EXPECT_TRUE(fixtures::writeFile(folder + "/bad.jpg", "not a picture"));
     paths.insert(7, folder + "/bad.jpg");
-    paths.insert(3, folder + "/notes.gif");
+    paths.insert(3, folder + "/notes.svg");
     paths << folder + "/p.bmp"; // once more at the end
     return paths;
 }
@@ -224,7 +229,7 @@ TEST(Batch, OrderWaitsOnlyWhereFilesMeet)
         { "/d/p.bmp", "/d/p.bmp" },
         { "/d/q.bmp", "/d/tx_q.bmp" },
         { "/d/q.jpg", "/d/q.bmp" },
-        { "/d/x.gif", "" },
+        { "/d/x.svg", "" },
         { "/d/r.jpg", "/d/tx_q.bmp" },
         { "/d/s.jpg", "/d/s.bmp" },
     };
@@ -245,7 +250,7 @@ TEST(Batch, ReplacedOutputsNameTheItemWhosePictureTheFileHolds)
         { "/d/photo.jpeg", "/d/tx_photo.bmp" },
         { "/d/photo.jpg", "/d/tx_photo.bmp" },
         { "/d/a.jpg", "/d/tx_a.bmp" }, // 3: dropped again as 5, the same picture
-        { "/d/x.gif", "" },
+        { "/d/x.svg", "" },
         { "/d/a.jpg", "/d/tx_a.bmp" },
         { "/d/b.jpg", "/d/sub/../tx_b.bmp" }, // 6: replaced by 7 under another spelling
         { "/d/b.bmp", "/d/tx_b.bmp" },
@@ -260,13 +265,62 @@ TEST(Batch, ReplacedOutputsNameTheItemWhosePictureTheFileHolds)
     EXPECT_EQ(got, (std::vector<std::pair<std::size_t, std::size_t>> { { 0, 2 }, { 6, 7 } }));
 }
 
+TEST(Batch, NamesThatDifferInCaseMeetWhereTheFolderFoldsCase)
+{
+    // /card folds case, as a memory card's FAT does; /disk does not.
+    const FoldsCase cardOnly = [](const QString& folder) { return folder.startsWith("/card"); };
+    for (const char* folder : { "/card", "/disk" }) {
+        SCOPED_TRACE(folder);
+        const QString d = QString::fromLatin1(folder);
+        const std::vector<BatchItem> items {
+            { d + "/photo.jpg", d + "/tx_photo.bmp" },
+            { d + "/Photo.bmp", d + "/tx_Photo.bmp" }, // the same output on the card: the later wins
+            { d + "/tx_b.bmp", d + "/tx_tx_b.bmp" },
+            { d + "/B.jpg", d + "/TX_B.bmp" }, // on the card it writes what 2 reads
+        };
+        const bool folds = cardOnly(d);
+        const auto before = batchOrder(items, cardOnly);
+        EXPECT_EQ(before[1], folds ? std::vector<std::size_t> { 0 } : std::vector<std::size_t> {});
+        EXPECT_EQ(before[3], folds ? std::vector<std::size_t> { 2 } : std::vector<std::size_t> {});
+        std::vector<std::pair<std::size_t, std::size_t>> replaced;
+        for (const ReplacedOutput& r : replacedOutputs(items, { true, true, true, true }, cardOnly))
+            replaced.emplace_back(r.item, r.by);
+        using Pairs = std::vector<std::pair<std::size_t, std::size_t>>;
+        EXPECT_EQ(replaced, (folds ? Pairs { { 0, 1 } } : Pairs {}));
+    }
+}
+
+TEST(Batch, OnACaseFoldingDiskTheLaterOfTwoSpellingsOfAnOutputWins)
+{
+    QTemporaryDir plain;
+    ASSERT_TRUE(fixtures::writeFile(plain.filePath("Notes.txt"), "x"));
+    EXPECT_FALSE(host::foldsCase(plain.path()));
+
+    mounts::CaseFoldingDisk disk;
+    if (disk.path().isEmpty())
+        GTEST_SKIP() << disk.whyNot().toStdString();
+    EXPECT_TRUE(host::foldsCase(disk.path()));
+    const QString d = disk.path();
+    ASSERT_TRUE(fixtures::writeSolid(d + "/photo.jpg", 30, 20, qRgb(200, 0, 0), "JPEG"));
+    ASSERT_TRUE(fixtures::writeSolid(d + "/Photo.bmp", 30, 20, qRgb(0, 0, 200), "BMP"));
+    Settings s = batchSettings();
+    s.Prefix = QStringLiteral("tx_");
+    BatchControl control;
+    control.chooseNext = lastReady; // the later item first, were the order to let it
+    const auto items = planBatch({ d + "/photo.jpg", d + "/Photo.bmp" }, s);
+    runBatch(
+        items, s, 2, [](std::size_t, const BatchResult&) {}, control);
+    EXPECT_EQ(picture::LoadPicture(d + "/tx_photo.bmp", 0).image.pixel(5, 5), qRgb(0, 0, 200));
+    EXPECT_EQ(replacedOutputs(items, { true, true }).size(), 1u);
+}
+
 TEST(Batch, NamesAreBuiltInOrderWithOneSnapshot)
 {
     int tick = 0;
     const host::Clock clock = [&] { return QDateTime(QDate(2024, 3, 5), QTime(9, 7, tick++)); };
     Settings s = batchSettings();
     s.Prefix = QStringLiteral("$time");
-    const auto items = planBatch({ "/d/a.jpg", "/d/b.gif", "/d/c.bmp" }, s, clock, u'/');
+    const auto items = planBatch({ "/d/a.jpg", "/d/b.svg", "/d/c.bmp" }, s, clock, u'/');
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[0].output, "/d/09-07-00_a.bmp");
     EXPECT_EQ(items[1].output, "");
@@ -309,6 +363,94 @@ TEST(Batch, PicturesThatDoNotFitTheMemoryBudgetTogetherNeverRunAtOnce)
         control);
     EXPECT_EQ(converted, 8);
     EXPECT_EQ(mostBigAtOnce, 1);
+}
+
+TEST(Batch, RunsAsManyWorkersAtOnceAsAskedForBeyondOnePerCore)
+{
+    QTemporaryDir dir;
+    const Settings s = batchSettings();
+    const int jobs = QThread::idealThreadCount() + 2;
+    QStringList paths;
+    for (int i = 0; i < jobs; ++i) {
+        paths << dir.filePath(QStringLiteral("p%1.bmp").arg(i));
+        ASSERT_TRUE(fixtures::writeSolid(paths.back(), 20, 10, qRgb(i, i, i), "BMP"));
+    }
+    // Every item waits until all have started: only with as many workers as items do they all.
+    std::mutex mutex;
+    std::condition_variable changed;
+    int running = 0;
+    bool allAtOnce = true;
+    BatchControl control;
+    control.aroundItem = [&](std::size_t, ItemPhase phase) {
+        if (phase != ItemPhase::Starting)
+            return;
+        std::unique_lock lock(mutex);
+        ++running;
+        changed.notify_all();
+        if (!changed.wait_for(lock, std::chrono::seconds(30), [&] { return running == jobs; }))
+            allAtOnce = false;
+    };
+    int converted = 0;
+    runBatch(
+        planBatch(paths, s), s, jobs,
+        [&](std::size_t, const BatchResult& done) { converted += done.result.outcome == Outcome::Converted; },
+        control);
+    EXPECT_TRUE(allAtOnce);
+    EXPECT_EQ(converted, jobs);
+}
+
+TEST(Batch, AResultWaitingToBeHandedOnStaysInTheMemoryBudget)
+{
+    QTemporaryDir dir;
+    Settings s = batchSettings();
+    QStringList paths;
+    for (int i = 0; i < 3; ++i) {
+        paths << dir.filePath(QStringLiteral("p%1.bmp").arg(i));
+        ASSERT_TRUE(fixtures::writeSolid(paths.back(), 200, 100, qRgb(i, i, i), "BMP"));
+    }
+    // Room for two conversions, not for two and the first one's view while it waits to be
+    // handed on: the third starts only once that view is gone.
+    const std::int64_t one = estimatedConversionMemory(paths[0], s);
+    const std::int64_t view = std::int64_t(s.Width) * s.Height * 4;
+    BatchControl control;
+    control.memoryBudget = 2 * one + view / 2;
+    // The first finishes while the second runs, and the second ends only once the first has been
+    // handed on: until then the third may not start.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool firstDone = false, secondDone = false, firstHandedOn = false, thirdStarted = false,
+         thirdAfterFirst = false;
+    control.aroundItem = [&](std::size_t index, ItemPhase phase) {
+        std::unique_lock lock(mutex);
+        if (index == 0 && phase == ItemPhase::Finished)
+            firstDone = true;
+        if (index == 1 && phase == ItemPhase::Starting)
+            changed.wait(lock, [&] { return firstDone; });
+        if (index == 1 && phase == ItemPhase::Finished) {
+            secondDone = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return firstHandedOn; });
+        }
+        if (index == 2 && phase == ItemPhase::Starting) {
+            thirdStarted = true;
+            thirdAfterFirst = firstHandedOn;
+        }
+        changed.notify_all();
+    };
+    runBatch(
+        planBatch(paths, s), s, 3,
+        [&](std::size_t index, const BatchResult&) {
+            if (index != 0)
+                return;
+            // The window is slow to take the first result.
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return secondDone || thirdStarted; });
+            firstHandedOn = true;
+            changed.notify_all();
+        },
+        control);
+    EXPECT_TRUE(thirdStarted);
+    EXPECT_TRUE(thirdAfterFirst);
 }
 
 TEST(Batch, AStopWhileItemsWaitForMemoryStartsNoneOfThem)

@@ -4,19 +4,24 @@
 #include "cli/Progress.h"
 #include "host/FileName.h"
 #include "picture/PictureDecoder.h"
+#include "settings/Settings.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #ifndef Q_OS_WIN
 #include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
 #include <ftw.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -74,12 +79,12 @@ TEST(ThumbrixConvert, ExitStatus)
     ASSERT_TRUE(fixtures::writeSolid(dir.filePath("good.bmp"), 20, 20, qRgb(0, 0, 200), "BMP"));
     ASSERT_TRUE(fixtures::writeFile(dir.filePath("bad.jpg"), "nope"));
 
-    ProcessRun r = convert({ "--ini", "empty.ini", "bad.jpg", "good.bmp", "skip.gif" }, dir.path());
+    ProcessRun r = convert({ "--ini", "empty.ini", "bad.jpg", "good.bmp", "skip.svg" }, dir.path());
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, dir.filePath("tx_good.bmp") + "\n");
     EXPECT_TRUE(r.err.contains(dir.filePath("bad.jpg"))) << r.err.toStdString();
 
-    EXPECT_EQ(convert({ "--ini", "empty.ini", "skip.gif" }, dir.path()).exitCode, 0);
+    EXPECT_EQ(convert({ "--ini", "empty.ini", "skip.svg" }, dir.path()).exitCode, 0);
     for (const QStringList& bad :
         { QStringList { "--size", "64", "good.bmp" }, QStringList { "--size", "16385x16", "good.bmp" },
             QStringList { "--size", "99999999999x16", "good.bmp" },
@@ -139,6 +144,30 @@ TEST(ThumbrixConvert, AnInterruptStopsOnceTheFilesBeingWrittenAreWhole)
         EXPECT_EQ(sizeOf(dir.filePath("tx_a.bmp")), QSize(300, 200));
     }
 }
+
+TEST(ThumbrixConvert, AClosedStandardOutputStopsTheRunAsAnInterruptDoes)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath("empty.ini"), ""));
+    ASSERT_TRUE(fixtures::writeSolid(dir.filePath("a.jpg"), 300, 200, qRgb(0, 90, 0), "JPEG"));
+    // The reader takes one line's start and goes; the converter's status is the pipe's first.
+    QProcess shell;
+    shell.setWorkingDirectory(dir.path());
+    shell.start("bash",
+        { "-c",
+            QStringLiteral("'%1' --ini empty.ini --size 300x200 --jobs 2 $(printf 'a.jpg %.0s' "
+                           "{1..400}) 2>err.txt | head -c 10 >/dev/null; "
+                           "exit ${PIPESTATUS[0]}")
+                .arg(THUMBRIX_CONVERT) });
+    ASSERT_TRUE(shell.waitForFinished(60000));
+    EXPECT_EQ(shell.exitCode(), 1);
+    const QByteArray err = fixtures::readFile(dir.filePath("err.txt"));
+    EXPECT_TRUE(err.contains("standard output was closed")) << err.toStdString();
+    EXPECT_FALSE(err.contains(" 0 of 400 files were not converted")) << err.toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+        (QStringList { "a.jpg", "empty.ini", "err.txt", "tx_a.bmp" }));
+    EXPECT_EQ(sizeOf(dir.filePath("tx_a.bmp")), QSize(300, 200));
+}
 #endif
 
 } // namespace
@@ -157,8 +186,8 @@ void setModified(const QString& path, const QDateTime& when)
     ASSERT_TRUE(file.setFileTime(when, QFileDevice::FileModificationTime));
 }
 
-// photos/ with pictures at two depths, a file that is no picture, and links: one to a folder
-// beside the tree, one back up to photos/ itself.
+// photos/ with pictures at two depths (a PNG among the JPEGs), a file that is no picture, and
+// links: one to a folder beside the tree, one back up to photos/ itself.
 struct PhotoTree {
     QTemporaryDir dir;
     QString photos = dir.filePath("photos");
@@ -167,9 +196,11 @@ struct PhotoTree {
     {
         for (const char* folder : { "photos/sub/deeper", "photos/empty", "elsewhere" })
             EXPECT_TRUE(QDir().mkpath(dir.filePath(folder)));
-        for (const char* name : { "photos/b.jpg", "photos/B.jpg", "photos/a.jpg", "photos/sub/c.jpg",
-                 "photos/sub/deeper/d.jpg", "elsewhere/e.jpg" })
+        for (const char* name :
+            { "photos/b.jpg", "photos/B.jpg", "photos/a.jpg", "photos/sub/c.jpg", "elsewhere/e.jpg" })
             EXPECT_TRUE(fixtures::writeSolid(dir.filePath(name), 30, 20, qRgb(200, 0, 0), "JPEG"));
+        EXPECT_TRUE(
+            fixtures::writeSolid(dir.filePath("photos/sub/deeper/d.PNG"), 30, 20, qRgb(200, 0, 0), "PNG"));
         EXPECT_TRUE(fixtures::writeFile(dir.filePath("photos/sub/notes.txt"), "not a picture"));
         EXPECT_TRUE(fixtures::writeFile(dir.filePath("empty.ini"), ""));
         EXPECT_TRUE(QFile::link("../elsewhere", dir.filePath("photos/linked")));
@@ -274,6 +305,66 @@ TEST(ThumbrixConvert, ReadsFileLists)
     }
 }
 
+TEST(ThumbrixConvert, QtsWarningsNameTheirFileAndKeepQuietUnderQuiet)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath("empty.ini"), ""));
+    ASSERT_TRUE(fixtures::writeSolid(dir.filePath("a.jpg"), 20, 20, qRgb(0, 90, 0), "JPEG"));
+    // Stray bytes before a segment: Qt's reader warns of them while it reads the header; the
+    // picture converts all the same.
+    QByteArray stray = fixtures::readFile(dir.filePath("a.jpg"));
+    stray.insert(stray.indexOf("\xFF\xDB"), QByteArray(3, '\0'));
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath("stray.jpg"), stray));
+    const QString warning = dir.filePath("stray.jpg") + ": Corrupt JPEG data: 3 extraneous bytes";
+    for (const char* method : { "plain", "average" }) {
+        SCOPED_TRACE(method);
+        ProcessRun r = convert(
+            { "--ini", "empty.ini", "--method", method, "--jobs", "2", "stray.jpg", "a.jpg" }, dir.path());
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.err.count(warning), 1) << r.err.toStdString();
+        EXPECT_EQ(lines(r.err).size(), 1) << r.err.toStdString();
+        r = convert({ "--ini", "empty.ini", "--method", method, "-q", "stray.jpg" }, dir.path());
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+TEST(ThumbrixConvert, ANulInANameFailsTheFileAndWritesNothing)
+{
+    QTemporaryDir dir;
+    const QByteArray ini = QByteArray("[SaveFileSetting]\nPrefix=photo.jpg\0x\n", 38);
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath("nul.ini"), ini));
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath("empty.ini"), ""));
+    ASSERT_TRUE(fixtures::writeSolid(dir.filePath("photo.jpg"), 20, 20, qRgb(0, 90, 0), "JPEG"));
+    ASSERT_TRUE(fixtures::writeSolid(dir.filePath("a.jpg"), 20, 20, qRgb(90, 0, 0), "JPEG"));
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath("list"), QByteArray("a.jpg\0zz.bmp\n", 13)));
+    const QByteArray photo = fixtures::readFile(dir.filePath("photo.jpg"));
+    const QStringList before = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        const char* reason;
+    };
+    for (const Case& c :
+        { Case { "a prefix", { "--ini", "nul.ini", "a.jpg", "photo.jpg" }, "output holds a NUL" },
+            Case { "a list entry", { "--ini", "empty.ini", "--files-from", "list" }, "name holds a NUL" } }) {
+        SCOPED_TRACE(c.name);
+        const ProcessRun r = convert(c.arguments, dir.path());
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(r.err.contains(c.reason)) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(QChar(u'\0')));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), before);
+        EXPECT_EQ(fixtures::readFile(dir.filePath("photo.jpg")), photo);
+    }
+    // The setting keeps what the file holds: the file stays as the user wrote it.
+    thumbrix::Settings settings;
+    thumbrix::LoadSettingsFrom(settings, dir.filePath("nul.ini"), dir.path());
+    EXPECT_EQ(settings.Prefix, QString::fromUtf8("photo.jpg\0x", 11));
+    EXPECT_EQ(fixtures::readFile(dir.filePath("nul.ini")), ini);
+}
+
 #ifndef Q_OS_WIN
 // A fresh folder that may hold files and folders of names of any bytes, which Qt could not remove.
 struct ByteNamedTree {
@@ -351,6 +442,66 @@ TEST(ThumbrixConvert, UpdatePassesOverFilesWithNewerOutputs)
     }
 }
 
+TEST(ThumbrixConvert, UpdateDecidesPerOutputOverAllItsSources)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath("empty.ini"), ""));
+    // Two sources of one output; the later one, the JPEG, is what a full run leaves in it.
+    const QString bmp = dir.filePath("photo.bmp"), jpg = dir.filePath("photo.jpg"),
+                  output = dir.filePath("tx_photo.bmp");
+    ASSERT_TRUE(fixtures::writeSolid(bmp, 16, 16, qRgb(255, 0, 0), "BMP"));
+    ASSERT_TRUE(fixtures::writeSolid(jpg, 16, 16, qRgb(0, 0, 255), "JPEG"));
+    const QDateTime then(QDate(2020, 1, 1), QTime(12, 0));
+    struct Case {
+        const char* name;
+        qint64 bmpAfterOutput, jpgAfterOutput; // seconds
+        bool converted;
+    };
+    for (const Case& c : { Case { "only the earlier source changed", 60, -60, true },
+             Case { "only the later source changed", -60, 60, true }, Case { "both changed", 60, 60, true },
+             Case { "neither changed", -60, -60, false } }) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(fixtures::writeSolid(output, 16, 16, qRgb(0, 255, 0), "BMP"));
+        setModified(output, then);
+        setModified(bmp, then.addSecs(c.bmpAfterOutput));
+        setModified(jpg, then.addSecs(c.jpgAfterOutput));
+        const ProcessRun r
+            = convert({ "--ini", "empty.ini", "--update", "photo.bmp", "photo.jpg" }, dir.path());
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out, c.converted ? output + "\n" : QString());
+        EXPECT_TRUE(r.err.contains(c.converted ? "0 files were up to date" : "2 files were up to date"))
+            << r.err.toStdString();
+        const QRgb pixel = thumbrix::picture::LoadPicture(output, 0).image.pixel(8, 8);
+        EXPECT_EQ(qGreen(pixel) > 200, !c.converted) << std::hex << pixel;
+        EXPECT_EQ(qBlue(pixel) > 200, c.converted) << std::hex << pixel;
+    }
+}
+
+// Why no pseudo-terminal can be made here (a minimal chroot or container without /dev/pts), or
+// nothing when one can.
+QString whyNoTerminal()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("no pseudo-terminals on this system");
+#else
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0)
+        return QStringLiteral("no pseudo-terminal can be opened (/dev/ptmx: %1)").arg(qt_error_string(errno));
+    QString reason;
+    const char* name = grantpt(master) == 0 && unlockpt(master) == 0 ? ptsname(master) : nullptr;
+    const int slave = name ? open(name, O_RDWR | O_NOCTTY) : -1;
+    if (slave < 0)
+        reason = QStringLiteral("the pseudo-terminal %1 cannot be opened (%2): is /dev/pts mounted?")
+                     .arg(QString::fromLocal8Bit(name ? name : "/dev/pts/N"), qt_error_string(errno));
+    else
+        close(slave);
+    close(master);
+    if (reason.isEmpty() && QStandardPaths::findExecutable(QStringLiteral("script")).isEmpty())
+        reason = QStringLiteral("the program script (of bsdutils) is not installed");
+    return reason;
+#endif
+}
+
 // The program under a pseudo-terminal: `script` gives it one as standard error, while standard
 // output goes to a file.
 QByteArray underTerminal(const QStringList& arguments, const QString& workingFolder)
@@ -369,6 +520,8 @@ QByteArray underTerminal(const QStringList& arguments, const QString& workingFol
 
 TEST(ThumbrixConvert, ProgressOnATerminalOnly)
 {
+    if (const QString reason = whyNoTerminal(); !reason.isEmpty())
+        GTEST_SKIP() << reason.toStdString();
     QTemporaryDir dir;
     ASSERT_TRUE(fixtures::writeFile(dir.filePath("empty.ini"), ""));
     for (const char* name : { "a.jpg", "b.jpg", "c.jpg" })

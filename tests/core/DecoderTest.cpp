@@ -141,12 +141,11 @@ TEST(PictureDecoder, BmpVariants)
         ASSERT_TRUE(p.ok()) << p.error.toStdString();
         ASSERT_EQ(p.image.size(), QSize(3, 2));
         EXPECT_EQ(p.fullSize, QSize(3, 2));
-        // Qt widens 5- and 6-bit channels by a shift alone (31 gives 248).
-        const int tolerance = std::string(v).starts_with("16-bit") ? 7 : 0;
+        // 5- and 6-bit channels are widened by scaling: 31 gives 255, not the 248 of a shift.
         const QRgb expected[2][3] = { { A, B, C }, { D, E, F } };
         for (int y = 0; y < 2; ++y)
             for (int x = 0; x < 3; ++x)
-                EXPECT_TRUE(near(p.image.pixel(x, y), expected[y][x], tolerance))
+                EXPECT_EQ(p.image.pixel(x, y), expected[y][x])
                     << "at " << x << "," << y << ": " << std::hex << p.image.pixel(x, y);
     }
 }
@@ -332,6 +331,16 @@ QByteArray hugePngIcon()
     return iconFile({ { 0, 0, 32, png } });
 }
 
+// The file with its frame header changed: another coding process (0xC3 is lossless), another
+// precision of its samples.
+QByteArray withFrame(QByteArray jpeg, char process, char precision)
+{
+    const qsizetype frame = jpeg.indexOf("\xFF\xC0");
+    jpeg[frame + 1] = process;
+    jpeg[frame + 4] = precision;
+    return jpeg;
+}
+
 TEST(PictureDecoder, RefusesWhatItCannotRead)
 {
     QTemporaryDir dir;
@@ -341,11 +350,14 @@ TEST(PictureDecoder, RefusesWhatItCannotRead)
         const char* reason;
     } cases[] = {
         { "empty", "", "empty" },
-        { "not a picture", "hello, world", "not a readable BMP, JPEG or icon" },
+        { "not a picture", "hello, world", "not a readable picture (the formats read are BMP, JPEG, icons, PNG" },
         { "header claims a huge size", bmpFile(infoHeader(40, 20000, 20000, 24, 0), QByteArray(64, '\0')),
             "at most 16384 pixels a side" },
-        { "jpeg cut after its header", jpegOf(halves(64, 64, A, B)).left(200), "cannot be read" },
-        { "icon whose PNG claims 30000 × 30000 pixels", hugePngIcon(), "not a readable" },
+        { "jpeg cut after its header", jpegOf(halves(64, 64, A, B)).left(200), "the JPEG file is cut short" },
+        { "12-bit jpeg", withFrame(jpegOf(halves(64, 64, A, B)), char(0xC1), 12), "precision 12" },
+        { "lossless jpeg", withFrame(jpegOf(halves(64, 64, A, B)), char(0xC3), 8), "process: SOF type 0xc3" },
+        { "icon whose PNG claims 30000 × 30000 pixels", hugePngIcon(),
+            "30000 × 30000 pixels; a picture may" },
         { "jpeg cut inside its picture", jpegOf(halves(64, 64, A, B)).chopped(40), "cut short" },
         { "uncompressed bmp shorter than its header says", bmpVariant("24-bit bottom-up").chopped(5),
             "shorter than its header" },

@@ -25,10 +25,10 @@ TEST(FuzzFindings, EachGivesAClearErrorQuickly)
         // refused as shorter than their headers say, now already by their sides.
         { "bmp-tall-1bit-header-lies", "at most 16384 pixels a side" },
         { "bmp-wide-1bit-header-lies", "at most 16384 pixels a side" },
-        // A header of size 0, read as the OS/2 one: 20485 × 10240 pixels of 32 bits in 27 bytes.
-        { "bmp-short-header-no-data", "at most 16384 pixels a side" },
+        // A header of size 0, once read as the OS/2 one: 20485 × 10240 pixels of 32 bits in 27 bytes.
+        { "bmp-short-header-no-data", "a BMP header of 0 bytes" },
         // A BMP of 118 bytes whose width is -2147483648.
-        { "bmp-width-int-min", "2147483648 × 1 pixels" },
+        { "bmp-width-int-min", "width is negative (-2147483648)" },
         // A JPEG of 10853 × 12048 pixels in 300 bytes, with a stray byte before its first segment.
         { "jpeg-huge-cut-short", "cut short" },
     };

@@ -36,6 +36,9 @@ QByteArray encodeJpeg(const QImage& source, const JpegKind& kind)
     if (kind.progressive)
         jpeg_simple_progression(&c);
     jpeg_start_compress(&c, TRUE);
+    if (!kind.iccProfile.isEmpty())
+        jpeg_write_icc_profile(&c, reinterpret_cast<const JOCTET*>(kind.iccProfile.constData()),
+            unsigned(kind.iccProfile.size()));
     std::vector<unsigned char> row(std::size_t(picture.width()) * 4);
     while (c.next_scanline < c.image_height) {
         const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(int(c.next_scanline)));

@@ -14,6 +14,7 @@ struct JpegKind {
     bool progressive = false;
     int restartRows = 0; ///< restart markers every that many MCU rows
     int quality = 85;
+    QByteArray iccProfile = {}; ///< embedded as APP2 markers when not empty
 };
 
 /// The picture encoded as a JPEG of that kind. CMYK and YCCK files are written inverted, as

@@ -2,6 +2,7 @@
 // picture off as converted. Each case runs in a child process whose address space may grow by a
 // budget that holds the first large buffer of its conversion but not the next one.
 
+#include "convert/Batch.h"
 #include "convert/GetPicture.h"
 #include "resample/SizeChange.h"
 
@@ -27,6 +28,7 @@
 #define CAN_CAP_ADDRESS_SPACE 1
 #include <malloc.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #endif
 
 using namespace thumbrix;
@@ -125,8 +127,10 @@ TEST(MemoryShortage, FailsTheFileWithAClearReason)
         // 64 MiB of grey pixels are read whole (the plain method at full size; the averaging
         // method would read the rows one by one); their 32-bit copy of 256 MiB cannot be had.
         { "grey JPEG, plain at full size: the 32-bit copy", greyJpeg, 8000, "jpg", 0, 8000, 160 * kMiB },
-        // 64 MiB of picture (the file is read as a stream); the opaque copy, 64 MiB more, cannot be had.
-        { "BMP with alpha: the opaque copy", bmp32WithAlpha, 4000, "bmp", 0, 64, 100 * kMiB },
+        // 64 MiB of picture read whole (the plain method to its own size: nothing to reduce),
+        // laid over the background in place: the picture itself cannot be had.
+        { "BMP with alpha, plain at full size: the picture", bmp32WithAlpha, 4000, "bmp", 0, 4000,
+            48 * kMiB },
         // The 16 MiB picture and the 256 MiB view fit; the stretched copy, as large, does not.
         // Were its failure missed, the 192 MiB of the written file would fit.
         { "BMP, plain stretch: the scaled copy", bmp24, 2000, "bmp", 0, 8000, 480 * kMiB },
@@ -135,6 +139,106 @@ TEST(MemoryShortage, FailsTheFileWithAClearReason)
         SCOPED_TRACE(c.name);
         EXPECT_EXIT(convertOnABudget(c), testing::ExitedWithCode(0), "not enough memory");
     }
+}
+struct BatchCase {
+    const char* name;
+    int files; // BMPs of 2000 × 2000 pixels, 16 MiB each when read, converted one after the other
+    std::int64_t budget; // beyond what the process holds as the first of them starts
+    const char* expected; // what each file gives: "converted", or a part of its failure's reason
+};
+
+// Runs a batch on one worker from an ordinary thread, as both programs do, with the address space
+// capped from the moment its first large file starts: the worker exists by then, and no further
+// thread fits beside a picture. Exits 0 when every file had the expected outcome; an alarm ends a
+// batch that waits for ever.
+bool batchGoesAsExpected(const BatchCase& c)
+{
+    // Large blocks of their own, so that the address space in use is the memory held: the
+    // fixtures' buffers leave no free room behind them, the pictures let go of theirs.
+    mallopt(M_ARENA_MAX, 1);
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    alarm(60);
+    QTemporaryDir dir;
+    // Plugins and small buffers in place first, so that the budget goes to the pictures.
+    QStringList paths { dir.filePath(QStringLiteral("small.bmp")) };
+    bool written = fixtures::writeFile(paths.front(), bmp24(16));
+    for (int i = 0; i < c.files; ++i) {
+        paths << dir.filePath(QStringLiteral("large%1.bmp").arg(i));
+        written = written && fixtures::writeFile(paths.back(), bmp24(2000));
+    }
+    if (!written) {
+        std::fputs("cannot write the pictures\n", stderr);
+        return false;
+    }
+    Settings s = defaultSettings();
+    s.Commit = 0; // Qt's smooth scaling, which hands a large picture to its pool's threads
+    // More than half the picture's size, so that the plain method holds it whole, not reduced.
+    s.Width = s.Height = 1001;
+    BatchControl control;
+    control.aroundItem = [&c](std::size_t index, ItemPhase phase) {
+        if (index == 1 && phase == ItemPhase::Starting) {
+            const rlimit capped { rlim_t(fixtures::processMemory("VmSize") + c.budget), RLIM_INFINITY };
+            setrlimit(RLIMIT_AS, &capped);
+        }
+    };
+    bool asExpected = true;
+    runBatch(
+        planBatch(paths, s), s, 1,
+        [&](std::size_t index, const BatchResult& done) {
+            if (index == 0)
+                return;
+            const ConversionResult& r = done.result;
+            const QString outcome = r.outcome == Outcome::Converted ? QStringLiteral("converted") : r.error;
+            std::fprintf(stderr, "%s\n", qPrintable(outcome));
+            asExpected = asExpected && outcome.contains(QString::fromUtf8(c.expected))
+                && QFileInfo::exists(r.output) == (r.outcome == Outcome::Converted);
+        },
+        control);
+    return asExpected;
+}
+
+[[noreturn]] void batchOnABudget(const BatchCase& c)
+{
+    std::_Exit(batchGoesAsExpected(c) ? 0 : 1);
+}
+
+TEST(MemoryShortage, ABatchUnderACapConvertsOrFailsForMemoryInBoundedTime)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const BatchCase cases[] = {
+        // The smooth scaling works in line: no thread of Qt's own is needed, nor could be had.
+        { "one picture, scaled on the worker's thread", 1, 30 * kMiB, "converted" },
+        // The first picture is let go before the second is read: two would not fit.
+        { "pictures one after the other, one at a time in memory", 3, 30 * kMiB, "converted" },
+        // Qt's reader cannot have the memory for the picture: said so, not "cannot be read".
+        { "a picture beyond the memory: the memory reason", 1, 8 * kMiB, "not enough memory" },
+    };
+    for (const BatchCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(batchOnABudget(c), testing::ExitedWithCode(0), "");
+    }
+}
+TEST(MemoryShortage, ABatchWithoutAThreadFailsItsFilesAtOnce)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto run = [] {
+        {
+            QTemporaryDir dir;
+            const QString path = dir.filePath(QStringLiteral("small.bmp"));
+            if (!fixtures::writeFile(path, bmp24(16)))
+                std::_Exit(1);
+            const Settings s = defaultSettings();
+            alarm(60);
+            // No thread's stack fits any more.
+            const rlimit capped { rlim_t(fixtures::processMemory("VmSize") + 2 * kMiB), RLIM_INFINITY };
+            setrlimit(RLIMIT_AS, &capped);
+            runBatch(planBatch({ path }, s), s, 2, [](std::size_t, const BatchResult& done) {
+                std::fprintf(stderr, "%s\n", qPrintable(done.result.error));
+            });
+        }
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(run(), testing::ExitedWithCode(0), "no thread could be started");
 }
 #else
 TEST(MemoryShortage, FailsTheFileWithAClearReason)

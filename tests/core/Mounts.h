@@ -5,6 +5,9 @@
 // Mounting needs root; elsewhere mounted() is false and the test skips. As root a mount that
 // fails fails the test.
 
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -104,6 +107,86 @@ private:
     QString path_;
     bool mounted_ = false;
     bool readOnly_ = false;
+};
+
+/// A small disk whose folder `path()` takes names that differ only in letter case for one name:
+/// a case-insensitive folder on an ext4 image made with `-O casefold`, else a FAT image. Made with
+/// mkfs and a loop mount, as root only; why not, when it cannot be had (no root, no mkfs, a
+/// kernel without case folding or FAT).
+class CaseFoldingDisk {
+public:
+    CaseFoldingDisk()
+    {
+#ifdef Q_OS_LINUX
+        if (::geteuid() != 0) {
+            whyNot_ = QStringLiteral("a disk image is mounted as root only");
+            return;
+        }
+        const QString image = dir_.filePath("disk.img"), at = dir_.filePath("mnt");
+        QDir().mkpath(at);
+        const auto run = [](const QString& program, const QStringList& arguments) {
+            QProcess process;
+            process.start(program, arguments);
+            return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit
+                && process.exitCode() == 0;
+        };
+        const struct {
+            const char* mkfs;
+            QStringList options;
+            bool markFolder;
+        } kinds[] = { { "mkfs.ext4", { "-q", "-F", "-O", "casefold" }, true }, { "mkfs.vfat", {}, false } };
+        for (const auto& kind : kinds) {
+            const QString mkfs
+                = QStandardPaths::findExecutable(kind.mkfs, { "/usr/sbin", "/sbin", "/usr/bin" });
+            if (mkfs.isEmpty())
+                continue;
+            QFile::remove(image);
+            QFile file(image);
+            if (!file.open(QIODevice::WriteOnly) || !file.resize(8 << 20))
+                continue;
+            file.close();
+            if (!run(mkfs, kind.options + QStringList { image })
+                || !run("mount", { "-o", "loop", image, at }))
+                continue;
+            path_ = at + "/ci";
+            if (QDir().mkpath(path_) && (!kind.markFolder || run("chattr", { "+F", path_ }))) {
+                mounted_ = at;
+                return;
+            }
+            path_.clear();
+            ::umount(qPrintable(at));
+        }
+        whyNot_ = QStringLiteral("no case-folding file system can be made and mounted here (mkfs.ext4 with "
+                                 "casefold or mkfs.vfat, and a kernel that mounts it)");
+#else
+        whyNot_ = QStringLiteral("made on Linux only");
+#endif
+    }
+    ~CaseFoldingDisk()
+    {
+#ifdef Q_OS_LINUX
+        if (!mounted_.isEmpty())
+            ::umount(qPrintable(mounted_));
+#endif
+    }
+    CaseFoldingDisk(const CaseFoldingDisk&) = delete;
+    CaseFoldingDisk& operator=(const CaseFoldingDisk&) = delete;
+
+    /// Empty when the disk could not be had.
+    QString path() const
+    {
+        return path_;
+    }
+    QString whyNot() const
+    {
+        return whyNot_;
+    }
+
+private:
+    QTemporaryDir dir_;
+    QString mounted_;
+    QString path_;
+    QString whyNot_;
 };
 
 } // namespace mounts

@@ -107,6 +107,47 @@ TEST(SettingsFile, AnInstalledProgramKeepsItInTheUsersFolderEvenWhereItCouldWrit
     }
 }
 
+TEST(SettingsFile, OutputsStartInTheProgramsFolderForACopyAndInThePicturesFolderWhenInstalled)
+{
+    const UserConfigFolder config; // also where the desktop's user-dirs.dirs is read
+    QTemporaryDir home, portable;
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toUtf8());
+    const struct {
+        const char* name;
+        QString appFolder;
+        QByteArray userDirs; // user-dirs.dirs, if any
+        const char* picturesBelowHome; // made, if any
+        QString expected;
+    } cases[] = {
+        { "a copy beside a writable folder", portable.path(), "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", "Bilder",
+            portable.path() + "/" },
+        { "installed, the desktop's pictures folder", "/usr/bin", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n",
+            "Bilder", home.path() + "/Bilder/" },
+        { "installed, the pictures folder named but missing", "/usr/bin",
+            "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", nullptr, home.path() + "/" },
+        { "installed, no pictures folder", "/usr/bin", {}, nullptr, home.path() + "/" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(home.path()).removeRecursively();
+        QDir().mkpath(home.path());
+        QFile::remove(config.file());
+        const QString userDirs = QFileInfo(QFileInfo(config.file()).path()).path() + "/user-dirs.dirs";
+        QFile::remove(userDirs);
+        if (!c.userDirs.isEmpty()) {
+            ASSERT_TRUE(writeFile(userDirs, c.userDirs));
+        }
+        if (c.picturesBelowHome) {
+            ASSERT_TRUE(QDir(home.path()).mkdir(QString::fromLatin1(c.picturesBelowHome)));
+        }
+        Settings s;
+        LoadSettings(s, c.appFolder);
+        EXPECT_EQ(s.FolderName, c.expected);
+    }
+    qputenv("HOME", oldHome);
+}
+
 TEST(SettingsFile, AFileInAReadOnlyFolderMovesToTheUsersCopy)
 {
     const UserConfigFolder config;

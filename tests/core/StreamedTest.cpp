@@ -1,5 +1,5 @@
 #include "convert/GetPicture.h"
-#include "picture/BmpRowSource.h"
+#include "picture/BmpReader.h"
 #include "picture/BmpWriter.h"
 #include "picture/JpegRowSource.h"
 #include "picture/PictureDecoder.h"
@@ -352,12 +352,14 @@ TEST(StreamedJpeg, CutShortOrCorruptFailsWithItsReasonAndWritesNothing)
     }
 }
 
-// A file whose bytes read until `failFrom`, where the disk reports an error.
+// A file whose bytes read until `failFrom`, where the disk reports an error; or, with `cut`, where
+// it ends, as a file cut short while it is read (its size still the whole).
 class FailingFile final : public QIODevice {
 public:
-    FailingFile(QByteArray bytes, qint64 failFrom)
+    FailingFile(QByteArray bytes, qint64 failFrom, bool cut = false)
         : bytes_(std::move(bytes))
         , failFrom_(failFrom)
+        , cut_(cut)
     {
         open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     }
@@ -366,6 +368,8 @@ public:
 protected:
     qint64 readData(char* data, qint64 most) override
     {
+        if (pos() >= failFrom_ && cut_)
+            return 0;
         if (pos() >= failFrom_) {
             setErrorString(QStringLiteral("Input/output error"));
             return -1;
@@ -379,6 +383,7 @@ protected:
 private:
     QByteArray bytes_;
     qint64 failFrom_;
+    bool cut_;
 };
 
 TEST(RowSources, AReadErrorFailsWithItsReasonRatherThanAGreyPicture)
@@ -392,13 +397,14 @@ TEST(RowSources, AReadErrorFailsWithItsReasonRatherThanAGreyPicture)
     // The headers lie in the first half of each file; the error comes while the pixels are read.
     const auto failingHalf
         = [](const QByteArray& bytes) { return std::make_unique<FailingFile>(bytes, bytes.size() / 2); };
+    const auto bmpDevice = failingHalf(bmp); // outlives the rows read from it
     const struct {
         const char* name;
         std::unique_ptr<picture::RowSource> rows;
     } sources[] = {
         { "baseline JPEG", std::make_unique<picture::JpegRowSource>(failingHalf(baseline)) },
         { "progressive JPEG", std::make_unique<picture::JpegRowSource>(failingHalf(progressive)) },
-        { "BMP", picture::BmpRowSource::open(failingHalf(bmp)).rows },
+        { "BMP", picture::openBmp(*bmpDevice)->takeRows() },
     };
     for (const auto& source : sources) {
         SCOPED_TRACE(source.name);
@@ -416,6 +422,32 @@ TEST(RowSources, AReadErrorFailsWithItsReasonRatherThanAGreyPicture)
         const picture::LoadedPicture whole = picture::decodePicture(*file, qRgb(255, 255, 255));
         EXPECT_TRUE(whole.image.isNull());
         EXPECT_EQ(whole.error, reason);
+    }
+}
+
+TEST(JpegDecoder, AFileCutShortWhileItIsReadFailsRatherThanComingOutGrey)
+{
+    std::mt19937 rng(53);
+    const QImage picture = photoLike(96, 64, rng);
+    const QString reason = QStringLiteral("the JPEG file is cut short");
+    for (const bool progressive : { false, true }) {
+        SCOPED_TRACE(progressive ? "progressive" : "baseline");
+        const QByteArray bytes = encodeJpeg(picture, { JpegKind::Colour::Rgb, 2, 2, progressive });
+        const auto cutHalf
+            = [&bytes] { return std::make_unique<FailingFile>(bytes, bytes.size() / 2, true); };
+        picture::JpegRowSource rows(cutHalf());
+        ASSERT_TRUE(rows.ok());
+        std::vector<unsigned char> row(std::size_t(picture.width()) * 4);
+        bool read = true;
+        for (int y = 0; y < picture.height() && read; ++y)
+            read = rows.readRow(row.data());
+        EXPECT_FALSE(read);
+        EXPECT_EQ(rows.error(), reason);
+
+        const auto whole = cutHalf();
+        const picture::DecodedJpeg decoded = picture::decodeJpeg(*whole, 1);
+        EXPECT_TRUE(decoded.image.isNull());
+        EXPECT_EQ(decoded.error, reason);
     }
 }
 

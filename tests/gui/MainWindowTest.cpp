@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDropEvent>
@@ -28,6 +29,10 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+
+#include <thread>
 
 using namespace thumbrix;
 using thumbrix::ui::frmMain;
@@ -175,7 +180,7 @@ TEST(frmMain, DropConvertsEveryFileInOrderAndReportsFailuresOnce)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(fixtures::writeSolid(dir.filePath("a.jpg"), 120, 60, qRgb(200, 0, 0), "JPEG"));
-    ASSERT_TRUE(fixtures::writeFile(dir.filePath("b.gif"), "GIF89a"));
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath("b.svg"), "<svg/>"));
     ASSERT_TRUE(fixtures::writeSolid(dir.filePath("c.bmp"), 50, 100, qRgb(0, 0, 200), "BMP"));
     Settings s = defaultSettings();
     s.Stretch = 1;
@@ -183,7 +188,7 @@ TEST(frmMain, DropConvertsEveryFileInOrderAndReportsFailuresOnce)
     window.show();
 
     auto* data = new QMimeData;
-    data->setUrls({ QUrl::fromLocalFile(dir.filePath("a.jpg")), QUrl::fromLocalFile(dir.filePath("b.gif")),
+    data->setUrls({ QUrl::fromLocalFile(dir.filePath("a.jpg")), QUrl::fromLocalFile(dir.filePath("b.svg")),
         QUrl::fromLocalFile(dir.filePath("missing.jpg")), QUrl::fromLocalFile(dir.filePath("c.bmp")),
         QUrl::fromLocalFile(dir.path()) });
     drop(window, data);
@@ -205,7 +210,7 @@ TEST(frmMain, DropConvertsEveryFileInOrderAndReportsFailuresOnce)
         report->summary()->text(), "Converted: 2 of 3 files.\nCould not be converted: 1 (listed below).");
     const QString details = report->details()->wholeText();
     EXPECT_TRUE(details.startsWith(dir.filePath("missing.jpg") + ": ")) << details.toStdString();
-    EXPECT_FALSE(details.contains("b.gif"));
+    EXPECT_FALSE(details.contains("b.svg"));
     EXPECT_EQ(window.findChildren<ui::BatchReport*>().size(), 1);
     delete data;
 }
@@ -414,6 +419,38 @@ TEST(frmMain, EscStopsADropAndTheReportCountsWhatWasConverted)
     EXPECT_TRUE(window.isVisible());
 }
 
+TEST(frmMain, AWindowThatFallsBehindHoldsNoMoreResultsThanTheWorkersRunAhead)
+{
+    QTemporaryDir dir;
+    const QStringList paths = twelvePictures(dir);
+    Settings s = defaultSettings();
+    frmMain window(s);
+    window.setJobs(1); // two results ahead at most
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    bool fellBehind = false, caughtUp = false;
+    PaintSpy spy([&] {
+        if (!window.batchRunning() || fellBehind)
+            return;
+        fellBehind = true;
+        // The window takes nothing at its first paint of the batch until the batch waits for it.
+        const ui::ResultHandOff* results = window.resultsOnTheirWay();
+        QDeadlineTimer deadline(30000);
+        while (!results->full() && !deadline.hasExpired())
+            std::this_thread::yield();
+        caughtUp = results->full();
+    });
+    window.View()->installEventFilter(&spy);
+    dropFiles(window, paths);
+    window.View()->removeEventFilter(&spy);
+
+    EXPECT_TRUE(caughtUp);
+    EXPECT_EQ(window.resultsOnTheirWay()->mostWaiting(), 2u);
+    EXPECT_EQ(QDir(dir.path()).entryList({ "tx_*" }, QDir::Files).size(), 12);
+    EXPECT_EQ(window.viewSurface().image(), picture::LoadPicture(dir.filePath("tx_p11.bmp"), 0).image);
+    EXPECT_EQ(failureReport(window), nullptr);
+}
+
 TEST(frmMain, TheCloseBoxStopsADropAndClosesTheWindowOnceRunningFilesAreDone)
 {
     QTemporaryDir dir;
@@ -565,15 +602,14 @@ TEST(frmMain, TheReportShowsFoldersOnceAndWrapsNamesAndReasons)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), firstLine);
     report->accept();
 
-    // One failure: a box of two lines, not of twelve.
+    // One failure: a box as tall as its folder and its line, not of twelve lines.
     dropFiles(window, { paths[1] });
     report = failureReport(window);
     ASSERT_NE(report, nullptr);
     list = report->details();
-    const int twoLines = 2 * list->fontMetrics().lineSpacing() + 2 * int(list->document()->documentMargin())
-        + 2 * list->frameWidth();
-    EXPECT_LE(list->height(), twoLines + 4);
-    EXPECT_GE(list->height(), twoLines - 4);
+    const int needed = int(std::ceil(list->document()->size().height())) + 2 * list->frameWidth();
+    EXPECT_LE(list->height(), needed + 4);
+    EXPECT_LE(list->height(), 5 * list->fontMetrics().lineSpacing());
     EXPECT_EQ(list->verticalScrollBar()->maximum(), 0);
     report->accept();
 }

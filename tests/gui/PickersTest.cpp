@@ -35,13 +35,14 @@ using namespace thumbrix;
 namespace {
 
 const QString kPictureFilter = QStringLiteral("画像") + QChar(u'\0')
-    + QStringLiteral("*.bmp;*.jpg;*.jpeg;*.ico;") + QChar(u'\0') + QStringLiteral("全て") + QChar(u'\0')
-    + QStringLiteral("*.*");
+    + QStringLiteral("*.bmp;*.jpg;*.jpeg;*.ico;*.png;*.gif;*.webp;*.tif;*.tiff;*.heic;*.heif;*.avif;")
+    + QChar(u'\0') + QStringLiteral("全て") + QChar(u'\0') + QStringLiteral("*.*");
 
 TEST(clsDialog, FilterListInQtsForm)
 {
-    EXPECT_EQ(
-        ui::qtNameFilters(kPictureFilter), (QStringList { "画像 (*.bmp *.jpg *.jpeg *.ico)", "全て (*)" }));
+    EXPECT_EQ(ui::qtNameFilters(kPictureFilter),
+        (QStringList { "画像 (*.bmp *.jpg *.jpeg *.ico *.png *.gif *.webp *.tif *.tiff *.heic *.heif *.avif)",
+            "全て (*)" }));
     EXPECT_EQ(ui::qtNameFilters(""), QStringList {});
     EXPECT_EQ(ui::qtNameFilters(QStringLiteral("Text") + QChar(u'\0') + QStringLiteral("*.txt")),
         QStringList { "Text (*.txt)" });
@@ -63,7 +64,7 @@ QStringList shownFiles(QFileDialog& dialog)
 TEST(clsDialog, PictureFilterIgnoresLetterCaseAndAllShowsEveryFile)
 {
     QTemporaryDir dir;
-    for (const char* name : { "BEACH.JPG", "pic.Jpeg", "notes.txt", "README" })
+    for (const char* name : { "BEACH.JPG", "pic.Jpeg", "scan.TIF", "notes.txt", "README" })
         ASSERT_TRUE(fixtures::writeFile(dir.filePath(name), "x"));
     ui::clsDialog picker;
     picker.SelectTitle = QStringLiteral("画像ファイルを選択");
@@ -73,9 +74,10 @@ TEST(clsDialog, PictureFilterIgnoresLetterCaseAndAllShowsEveryFile)
     EXPECT_EQ(dialog->windowTitle(), "画像ファイルを選択");
     EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
     dialog->show();
-    QTRY_COMPARE(shownFiles(*dialog), (QStringList { "BEACH.JPG", "pic.Jpeg" }));
+    QTRY_COMPARE(shownFiles(*dialog), (QStringList { "BEACH.JPG", "pic.Jpeg", "scan.TIF" }));
     dialog->selectNameFilter(QStringLiteral("全て (*)"));
-    QTRY_COMPARE(shownFiles(*dialog), (QStringList { "BEACH.JPG", "README", "notes.txt", "pic.Jpeg" }));
+    QTRY_COMPARE(
+        shownFiles(*dialog), (QStringList { "BEACH.JPG", "README", "notes.txt", "pic.Jpeg", "scan.TIF" }));
 
     QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
     EXPECT_EQ(picker.FileName(nullptr), ""); // cancelled
@@ -92,7 +94,7 @@ TEST(frmMainButtons, FileButtonConvertsThePickedFile)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(fixtures::writeSolid(dir.filePath("a.bmp"), 30, 30, qRgb(0, 0, 200), "BMP"));
-    ASSERT_TRUE(fixtures::writeFile(dir.filePath("clip.gif"), "GIF89a"));
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath("clip.svg"), "<svg/>"));
     ASSERT_TRUE(fixtures::writeFile(dir.filePath("bad.jpg"), "no"));
     Settings s = defaultsIn(dir);
     ui::frmMain window(s);
@@ -111,7 +113,7 @@ TEST(frmMainButtons, FileButtonConvertsThePickedFile)
     EXPECT_EQ(seen.DefaultFolder, "");
     EXPECT_EQ(window.viewSurface().image(), blank);
 
-    answer = { dir.filePath("clip.gif") };
+    answer = { dir.filePath("clip.svg") };
     window.BTN_Click(1);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3);
 

@@ -8,7 +8,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 mkdir sub
-touch a.jpg B.JPEG c.ico notes.txt
+touch a.jpg B.JPEG c.ico d.png E.TIFF f.heic notes.txt
 
 complete_line() { # the words of a command line, the last being completed
   COMP_WORDS=("$@")
@@ -29,8 +29,8 @@ expect() { # expected, words...
 expect '--files-from ' thumbrix-convert --files
 expect '--recursive ' thumbrix-convert --rec
 expect 'average plain ' thumbrix-convert --method ''
-expect 'B.JPEG a.jpg c.ico sub ' thumbrix-convert -r ''
+expect 'B.JPEG E.TIFF a.jpg c.ico d.png f.heic sub ' thumbrix-convert -r ''
 expect 'sub ' thumbrix-convert --out ''
-expect 'B.JPEG a.jpg c.ico notes.txt sub ' thumbrix-convert --files-from ''
+expect 'B.JPEG E.TIFF a.jpg c.ico d.png f.heic notes.txt sub ' thumbrix-convert --files-from ''
 expect ' ' thumbrix-convert --size ''
 exit $status

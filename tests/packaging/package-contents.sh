@@ -16,6 +16,8 @@ want=$(sort <<'LIST'
 ./usr/bin/thumbrix-convert
 ./usr/share/applications/thumbrix.desktop
 ./usr/share/bash-completion/completions/thumbrix-convert
+./usr/share/doc/thumbrix/changelog.gz
+./usr/share/doc/thumbrix/copyright
 ./usr/share/icons/hicolor/16x16/apps/thumbrix.png
 ./usr/share/icons/hicolor/32x32/apps/thumbrix.png
 ./usr/share/man/man1/thumbrix-convert.1.gz
@@ -29,6 +31,17 @@ if [ "$got" != "$want" ]; then
   diff <(echo "$got") <(echo "$want") || true
   status=1
 fi
+# The licence in Debian's machine-readable form, and a changelog whose first entry is this version.
+dpkg-deb -x "$deb" "$work/root"
+doc="$work/root/usr/share/doc/thumbrix"
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' "$doc/copyright" &&
+  grep -q '^License: Expat$' "$doc/copyright" || { echo "copyright is not machine-readable, or not MIT:"; cat "$doc/copyright"; status=1; }
+gunzip -c "$doc/changelog.gz" > "$work/changelog"
+logged=$(dpkg-parsechangelog -l "$work/changelog" -S Version)
+[ "$logged" = "$version" ] || { echo "the changelog's first entry is $logged, not $version"; status=1; }
+# Debian's own checks: no error and no warning (lintian exits 0 after warnings).
+findings=$(lintian --tag-display-limit 0 "$deb" 2>&1 | grep -E '^[EW]: ' || true)
+[ -z "$findings" ] || { echo "lintian:"; echo "$findings"; status=1; }
 depends=$(dpkg-deb -f "$deb" Depends)
 for library in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libstdc++6; do
   [[ ", $depends" == *", $library "* ]] || { echo "Depends lacks $library: $depends"; status=1; }

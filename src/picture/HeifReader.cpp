@@ -1,0 +1,239 @@
+#include "HeifReader.h"
+
+#include <QCoreApplication>
+
+#include <libheif/heif.h>
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+namespace thumbrix::picture {
+
+namespace {
+
+struct HeifRelease {
+    void operator()(heif_context* context) const { heif_context_free(context); }
+    void operator()(const heif_image_handle* handle) const { heif_image_handle_release(handle); }
+    void operator()(heif_image* image) const { heif_image_release(image); }
+    void operator()(heif_decoding_options* options) const { heif_decoding_options_free(options); }
+};
+template <typename T> using HeifPtr = std::unique_ptr<T, HeifRelease>;
+
+// libheif reads the file through these as it needs it: the boxes first, the coded picture when
+// it is decoded.
+QIODevice& device(void* userdata)
+{
+    return *static_cast<QIODevice*>(userdata);
+}
+
+const heif_reader kDeviceReader {
+    1,
+    [](void* userdata) -> std::int64_t { return device(userdata).pos(); },
+    [](void* data, std::size_t size, void* userdata) -> int {
+        return device(userdata).read(static_cast<char*>(data), qint64(size)) == qint64(size) ? 0 : 1;
+    },
+    // A damaged box may point anywhere: past the end is refused here, not by the device's warning.
+    [](std::int64_t position, void* userdata) -> int {
+        QIODevice& file = device(userdata);
+        return position >= 0 && position <= file.size() && file.seek(position) ? 0 : 1;
+    },
+    [](std::int64_t target, void* userdata) {
+        return target <= device(userdata).size() ? heif_reader_grow_status_size_reached
+                                                 : heif_reader_grow_status_size_beyond_eof;
+    },
+};
+
+// The brands a file's `ftyp` box may name, major or compatible, for a still picture or a
+// sequence whose primary image is one.
+const char* const kBrands[] = { "heic", "heix", "hevc", "heim", "heis", "mif1", "msf1", "avif", "avis" };
+
+bool hasBrand(const QByteArray& head, const char* const* brands, std::size_t count)
+{
+    if (head.size() < 12 || head.mid(4, 4) != "ftyp")
+        return false;
+    const qsizetype boxSize = qsizetype(std::uint8_t(head[0])) << 24 | qsizetype(std::uint8_t(head[1])) << 16
+        | qsizetype(std::uint8_t(head[2])) << 8 | qsizetype(std::uint8_t(head[3]));
+    const qsizetype end = std::min(boxSize, head.size());
+    // The major brand at 8, the minor version at 12, compatible brands from 16.
+    for (qsizetype at = 8; at + 4 <= end; at += at == 8 ? 8 : 4) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (std::memcmp(head.constData() + at, brands[i], 4) == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+bool isAvif(const QByteArray& head)
+{
+    const char* const avif[] = { "avif", "avis" };
+    return hasBrand(head, avif, std::size(avif));
+}
+
+// The ICC header names the colour space of the data it speaks of at byte 16.
+ColourModel profileModel(const QByteArray& icc)
+{
+    return icc.mid(16, 4) == "GRAY" ? ColourModel::Grey : ColourModel::Rgb;
+}
+
+class HeifReader final : public PictureReader {
+public:
+    explicit HeifReader(QIODevice& file);
+
+    QSize storedSize() const override { return size_; }
+    QByteArray iccProfile() const override { return icc_; }
+    ColourModel colourModel() const override { return profileModel(icc_); }
+    QString error() const override { return error_; }
+    QImage readWhole() override;
+
+private:
+    QString failure(const heif_error& error) const;
+
+    bool avif_ = false;
+    HeifPtr<heif_context> context_;
+    HeifPtr<const heif_image_handle> handle_;
+    QSize size_;
+    QByteArray icc_;
+    QString error_;
+};
+
+HeifReader::HeifReader(QIODevice& file)
+    : avif_(isAvif(file.peek(kFormatHeadBytes)))
+    , context_(heif_context_alloc())
+{
+    if (!context_)
+        throw std::bad_alloc();
+    if (!file.seek(0)) {
+        error_
+            = QCoreApplication::translate("picture", "the file cannot be read (%1)").arg(file.errorString());
+        return;
+    }
+    if (const heif_error e = heif_context_read_from_reader(context_.get(), &kDeviceReader, &file, nullptr);
+        e.code) {
+        error_ = failure(e);
+        return;
+    }
+    heif_image_handle* handle = nullptr;
+    if (const heif_error e = heif_context_get_primary_image_handle(context_.get(), &handle); e.code) {
+        error_ = failure(e);
+        return;
+    }
+    handle_.reset(handle);
+    // The size once the file's rotation, mirror and crop are applied, as the decoder applies
+    // them: an orientation in the EXIF block is not looked at (the transforms are the file's own
+    // word for it, and applying both would turn the picture twice).
+    size_ = QSize(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle));
+    if (const std::size_t iccSize = heif_image_handle_get_raw_color_profile_size(handle); iccSize > 0) {
+        icc_.resize(qsizetype(iccSize));
+        if (heif_image_handle_get_raw_color_profile(handle, icc_.data()).code)
+            icc_.clear();
+    }
+}
+
+QString HeifReader::failure(const heif_error& e) const
+{
+    const QString detail = QString::fromUtf8(e.message);
+    // libheif files a size beyond its own limits among failed allocations: it is the file's claim.
+    if (e.subcode == heif_suberror_Security_limit_exceeded)
+        return QCoreApplication::translate(
+            "picture", "the HEIF file claims a picture larger than may be read (%1)")
+            .arg(detail);
+    switch (e.code) {
+    case heif_error_Memory_allocation_error:
+        throw std::bad_alloc();
+    case heif_error_Unsupported_filetype:
+        return QCoreApplication::translate("picture", "it is not a HEIF or AVIF file");
+    case heif_error_Unsupported_feature:
+        if (e.subcode == heif_suberror_Unsupported_codec) {
+            if (avif_ && !heif_have_decoder_for_format(heif_compression_AV1))
+                return QCoreApplication::translate(
+                    "picture", "an AVIF file, and no AV1 decoder is installed");
+            if (!avif_ && !heif_have_decoder_for_format(heif_compression_HEVC))
+                return QCoreApplication::translate(
+                    "picture", "a HEIC file, and no HEVC decoder is installed");
+            return QCoreApplication::translate(
+                "picture", "the HEIF file's picture is coded in a way no installed decoder reads");
+        }
+        return QCoreApplication::translate("picture", "the HEIF file uses a feature that cannot be read (%1)")
+            .arg(detail);
+    case heif_error_Invalid_input:
+        if (e.subcode == heif_suberror_No_pitm_box || e.subcode == heif_suberror_No_or_invalid_primary_item)
+            return avif_ ? QCoreApplication::translate("picture", "an AVIF file with no primary image")
+                         : QCoreApplication::translate("picture", "a HEIF file with no primary image");
+        if (e.subcode == heif_suberror_End_of_data)
+            return QCoreApplication::translate("picture", "the HEIF file is cut short");
+        return QCoreApplication::translate("picture", "the HEIF file is damaged (%1)").arg(detail);
+    case heif_error_Decoder_plugin_error:
+        return QCoreApplication::translate("picture", "the HEIF file's picture data is damaged (%1)")
+            .arg(detail);
+    default:
+        return QCoreApplication::translate("picture", "the HEIF file cannot be read (%1)").arg(detail);
+    }
+}
+
+QImage HeifReader::readWhole()
+{
+    if (!error_.isEmpty())
+        return {};
+    const HeifPtr<heif_decoding_options> options(heif_decoding_options_alloc());
+    if (!options)
+        throw std::bad_alloc();
+    options->convert_hdr_to_8bit = 1; // 10 and 12 bits to 8 by the decoder's own conversion
+    heif_image* decoded = nullptr;
+    if (const heif_error e = heif_decode_image(
+            handle_.get(), &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, options.get());
+        e.code) {
+        error_ = failure(e);
+        return {};
+    }
+    HeifPtr<heif_image> image(decoded);
+    int stride = 0;
+    std::uint8_t* pixels = heif_image_get_plane(image.get(), heif_channel_interleaved, &stride);
+    const QSize size(heif_image_get_width(image.get(), heif_channel_interleaved),
+        heif_image_get_height(image.get(), heif_channel_interleaved));
+    if (!pixels || size != size_ || stride < size.width() * 4) {
+        error_ = QCoreApplication::translate(
+            "picture", "the HEIF file's picture is not the size its header says");
+        return {};
+    }
+    // Red, green, blue, alpha turned into ARGB32's blue, green, red, alpha in place; the decoder's
+    // buffer becomes the picture's, released with it.
+    const bool alpha = heif_image_handle_has_alpha_channel(handle_.get());
+    for (int y = 0; y < size.height(); ++y) {
+        std::uint8_t* p = pixels + std::ptrdiff_t(y) * stride;
+        for (int x = 0; x < size.width(); ++x, p += 4) {
+            std::swap(p[0], p[2]);
+            if (!alpha)
+                p[3] = 255;
+        }
+    }
+    const bool premultiplied = alpha && heif_image_is_premultiplied_alpha(image.get());
+    QImage picture(
+        pixels, size.width(), size.height(), stride,
+        !alpha              ? QImage::Format_RGB32
+            : premultiplied ? QImage::Format_ARGB32_Premultiplied
+                            : QImage::Format_ARGB32,
+        [](void* owned) { heif_image_release(static_cast<heif_image*>(owned)); }, image.get());
+    if (picture.isNull())
+        throw std::bad_alloc();
+    image.release();
+    // Rare in the field: what follows takes straight alpha.
+    if (premultiplied && (picture = picture.convertToFormat(QImage::Format_ARGB32)).isNull())
+        throw std::bad_alloc();
+    return picture;
+}
+
+} // namespace
+
+bool isHeif(const QByteArray& head)
+{
+    return hasBrand(head, kBrands, std::size(kBrands));
+}
+
+std::unique_ptr<PictureReader> openHeif(QIODevice& file)
+{
+    return std::make_unique<HeifReader>(file);
+}
+
+} // namespace thumbrix::picture
