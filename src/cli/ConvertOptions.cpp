@@ -17,48 +17,56 @@ namespace thumbrix {
 ParsedOptions parseConvertOptions(const QStringList& arguments)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QCoreApplication::translate("cli", "Converts picture files (BMP, JPEG, ICO, PNG, GIF, WebP, TIFF, HEIC, HEIF, AVIF) to BMP files\n"
+    parser.setApplicationDescription(QCoreApplication::translate("cli",
+        "Converts picture files (BMP, JPEG, ICO, PNG, GIF, WebP, TIFF, HEIC, HEIF, AVIF) to BMP files\n"
         "of the target size, exactly as a drop on the Thumbrix window would. The settings come from\n"
         "Thumbrix.ini; the options below change them for this run only, and the file is never\n"
         "written."));
-    const QCommandLineOption help(
-        { QStringLiteral("h"), QStringLiteral("help") }, QCoreApplication::translate("cli", "Show this help."));
-    const QCommandLineOption ini(
-        QStringLiteral("ini"), QCoreApplication::translate("cli", "Read the settings from FILE."), QStringLiteral("FILE"));
-    const QCommandLineOption size(
-        QStringLiteral("size"), QCoreApplication::translate("cli", "Target size, e.g. 64x64."), QStringLiteral("WxH"));
-    const QCommandLineOption keep(QStringLiteral("keep-aspect"), QCoreApplication::translate("cli", "Keep the aspect ratio."));
+    const QCommandLineOption help({ QStringLiteral("h"), QStringLiteral("help") },
+        QCoreApplication::translate("cli", "Show this help."));
+    const QCommandLineOption ini(QStringLiteral("ini"),
+        QCoreApplication::translate("cli", "Read the settings from FILE."), QStringLiteral("FILE"));
+    const QCommandLineOption size(QStringLiteral("size"),
+        QCoreApplication::translate("cli", "Target size, e.g. 64x64."), QStringLiteral("WxH"));
+    const QCommandLineOption keep(
+        QStringLiteral("keep-aspect"), QCoreApplication::translate("cli", "Keep the aspect ratio."));
     const QCommandLineOption noKeep(
         QStringLiteral("no-keep-aspect"), QCoreApplication::translate("cli", "Stretch to the target size."));
-    const QCommandLineOption method(
-        QStringLiteral("method"), QCoreApplication::translate("cli", "plain or average."), QStringLiteral("METHOD"));
-    const QCommandLineOption rate(
-        QStringLiteral("rate"), QCoreApplication::translate("cli", "Averaging rate in percent."), QStringLiteral("N"));
-    const QCommandLineOption prefix(
-        QStringLiteral("prefix"), QCoreApplication::translate("cli", "Name prefix (tokens allowed)."), QStringLiteral("TEXT"));
-    const QCommandLineOption suffix(
-        QStringLiteral("suffix"), QCoreApplication::translate("cli", "Name suffix (tokens allowed)."), QStringLiteral("TEXT"));
+    const QCommandLineOption method(QStringLiteral("method"),
+        QCoreApplication::translate("cli", "plain or average."), QStringLiteral("METHOD"));
+    const QCommandLineOption rate(QStringLiteral("rate"),
+        QCoreApplication::translate("cli", "Averaging rate in percent."), QStringLiteral("N"));
+    const QCommandLineOption prefix(QStringLiteral("prefix"),
+        QCoreApplication::translate("cli", "Name prefix (tokens allowed)."), QStringLiteral("TEXT"));
+    const QCommandLineOption suffix(QStringLiteral("suffix"),
+        QCoreApplication::translate("cli", "Name suffix (tokens allowed)."), QStringLiteral("TEXT"));
     const QCommandLineOption out(QStringLiteral("out"),
-        QCoreApplication::translate("cli", "Write into DIR instead of beside each source."), QStringLiteral("DIR"));
+        QCoreApplication::translate("cli", "Write into DIR instead of beside each source."),
+        QStringLiteral("DIR"));
     const QCommandLineOption jobs(QStringLiteral("jobs"),
-        QCoreApplication::translate("cli", "Conversions at once (default: one per core)."), QStringLiteral("N"));
+        QCoreApplication::translate("cli", "Conversions at once (default: one per core)."),
+        QStringLiteral("N"));
     const QCommandLineOption recursive({ QStringLiteral("r"), QStringLiteral("recursive") },
-        QCoreApplication::translate("cli", "Convert the pictures in the folders given, and in their subfolders; with --out, "
-                       "the subfolders are laid out again below DIR."));
+        QCoreApplication::translate("cli",
+            "Convert the pictures in the folders given, and in their subfolders; with --out, "
+            "the subfolders are laid out again below DIR."));
     const QCommandLineOption filesFrom(QStringLiteral("files-from"),
         QCoreApplication::translate("cli", "Read paths from FILE, one per line ('-' for standard input)."),
         QStringLiteral("FILE"));
     const QCommandLineOption null({ QStringLiteral("0"), QStringLiteral("null") },
-        QCoreApplication::translate("cli", "The --files-from paths end with NUL bytes, as find -print0 writes them."));
+        QCoreApplication::translate(
+            "cli", "The --files-from paths end with NUL bytes, as find -print0 writes them."));
     const QCommandLineOption update(QStringLiteral("update"),
         QCoreApplication::translate("cli", "Pass over a file whose output exists and is newer than it."));
     const QCommandLineOption quiet({ QStringLiteral("q"), QStringLiteral("quiet") },
         QCoreApplication::translate("cli", "Print failures only: no progress, no written files, no notes."));
-    const QCommandLineOption version(QStringLiteral("version"), QCoreApplication::translate("cli", "Show the version."));
+    const QCommandLineOption version(
+        QStringLiteral("version"), QCoreApplication::translate("cli", "Show the version."));
     parser.addOptions({ help, version, ini, size, keep, noKeep, method, rate, prefix, suffix, out, jobs,
         recursive, filesFrom, null, update, quiet });
     parser.addPositionalArgument(QStringLiteral("FILE"),
-        QCoreApplication::translate("cli", "Picture files (and folders, with -r)."), QStringLiteral("FILE..."));
+        QCoreApplication::translate("cli", "Picture files (and folders, with -r)."),
+        QStringLiteral("FILE..."));
 
     ParsedOptions parsed;
     const auto usage = [&parsed](const QString& message) {
@@ -86,8 +94,8 @@ ParsedOptions parseConvertOptions(const QStringList& arguments)
         ? host::absolutePath(parser.value(ini))
         : host::settingsFilePath(appFolder, QString::fromLatin1(kIniFileName));
     if (parser.isSet(ini) && host::pathKind(iniPath) != host::PathKind::File)
-        return usage(
-            QCoreApplication::translate("cli", "the settings file %1 does not exist").arg(host::displayFileName(iniPath)));
+        return usage(QCoreApplication::translate("cli", "the settings file %1 does not exist")
+                         .arg(host::displayFileName(iniPath)));
     LoadSettingsFrom(parsed.settings, iniPath, appFolder);
     Settings& s = parsed.settings;
 
@@ -101,14 +109,15 @@ ParsedOptions parseConvertOptions(const QStringList& arguments)
         };
         const int width = side(1), height = side(2);
         if (width == 0 || height == 0)
-            return usage(
-                QCoreApplication::translate("cli", "--size takes WIDTHxHEIGHT in pixels, such as 64x64, each from 1 to %1")
-                    .arg(picture::kMaxPictureSide));
+            return usage(QCoreApplication::translate(
+                "cli", "--size takes WIDTHxHEIGHT in pixels, such as 64x64, each from 1 to %1")
+                             .arg(picture::kMaxPictureSide));
         s.Width = width;
         s.Height = height;
     }
     if (parser.isSet(keep) && parser.isSet(noKeep))
-        return usage(QCoreApplication::translate("cli", "--keep-aspect and --no-keep-aspect exclude each other"));
+        return usage(
+            QCoreApplication::translate("cli", "--keep-aspect and --no-keep-aspect exclude each other"));
     if (parser.isSet(keep))
         s.Stretch = 1;
     if (parser.isSet(noKeep))
@@ -155,7 +164,8 @@ ParsedOptions parseConvertOptions(const QStringList& arguments)
     parsed.quiet = parser.isSet(quiet);
     parsed.fileLists = parser.values(filesFrom);
     if (parsed.fileLists.count(QStringLiteral("-")) > 1)
-        return usage(QCoreApplication::translate("cli", "standard input can be read as one --files-from list only"));
+        return usage(
+            QCoreApplication::translate("cli", "standard input can be read as one --files-from list only"));
     if (parser.isSet(null) && parsed.fileLists.isEmpty())
         return usage(QCoreApplication::translate("cli", "--null is for the lists of --files-from"));
     if (parser.isSet(null))

@@ -36,7 +36,8 @@ QString notAPicture()
 // Translated when said, not at start-up, before the translations are loaded.
 QString aFolder()
 {
-    return QCoreApplication::translate("cli", "passed over: a folder (--recursive converts the pictures in it)");
+    return QCoreApplication::translate(
+        "cli", "passed over: a folder (--recursive converts the pictures in it)");
 }
 
 bool isUpToDate(const BatchItem& item)
@@ -138,7 +139,8 @@ Plan planConversion(const PlanRequest& request, const host::Clock& clock)
                 made->second = host::makeFolders(*candidate->outputFolder);
                 if (made->second)
                     plan.failures << host::displayFileName(*candidate->outputFolder)
-                            + QCoreApplication::translate("cli", ": the folder cannot be made (%1)").arg(*made->second);
+                            + QCoreApplication::translate("cli", ": the folder cannot be made (%1)")
+                                  .arg(*made->second);
             }
             if (made->second)
                 continue;

@@ -25,7 +25,8 @@ struct Walk {
             return; // a link back to a folder above: following it would never end
         const host::FolderEntries entries = host::listFolder(folder);
         if (!entries.error.isEmpty())
-            return onError(folder, QCoreApplication::translate("cli", "the folder cannot be read (%1)").arg(entries.error));
+            return onError(folder,
+                QCoreApplication::translate("cli", "the folder cannot be read (%1)").arg(entries.error));
 
         open.push_back(*resolved);
         const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';

@@ -67,7 +67,8 @@ int main(int argc, char* argv[])
     for (const QString& list : parsed.fileLists) {
         const cli::FileList read = cli::readFileList(list, parsed.listSeparator);
         if (!read.error.isEmpty()) {
-            std::fputs(qUtf8Printable(QCoreApplication::translate("cli", "thumbrix-convert: the list %1 cannot be read (%2)\n")
+            std::fputs(qUtf8Printable(QCoreApplication::translate(
+                           "cli", "thumbrix-convert: the list %1 cannot be read (%2)\n")
                                           .arg(host::displayFileName(list), read.error)),
                 stderr);
             return 2;
@@ -120,7 +121,8 @@ int main(int argc, char* argv[])
     if (parsed.update)
         report.note(plan.upToDate == 1
                 ? QCoreApplication::translate("cli", "1 file was up to date and passed over")
-                : QCoreApplication::translate("cli", "%1 files were up to date and passed over").arg(plan.upToDate));
+                : QCoreApplication::translate("cli", "%1 files were up to date and passed over")
+                      .arg(plan.upToDate));
     // The list of written files is part of the result: a list cut short (a full disk) fails.
     const bool listWritten = std::fflush(stdout) == 0 && !std::ferror(stdout);
     if (cli::outputClosed()) {
@@ -132,8 +134,8 @@ int main(int argc, char* argv[])
         return 1;
     }
     if (!listWritten)
-        report.failed(
-            QCoreApplication::translate("cli", "standard output cannot be written: the list of written files is not whole"));
+        report.failed(QCoreApplication::translate(
+            "cli", "standard output cannot be written: the list of written files is not whole"));
     if (summary.stopped) {
         report.failed(QCoreApplication::translate("cli", "stopped: %1 of %2 files were not converted")
                           .arg(summary.notStarted)

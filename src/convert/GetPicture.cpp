@@ -83,7 +83,8 @@ ConversionResult convertOrThrow(const QString& source, const QString& output, co
     // Only a hand-edited settings file can ask for more; refused before any memory is taken.
     if (!picture::fitsPictureLimits(std::max(settings.Width, 1), std::max(settings.Height, 1)))
         return { Outcome::Failed, source, output,
-            QCoreApplication::translate("convert", "the target size of %1 × %2 pixels is larger than a picture may be")
+            QCoreApplication::translate(
+                "convert", "the target size of %1 × %2 pixels is larger than a picture may be")
                 .arg(settings.Width)
                 .arg(settings.Height) };
 
@@ -110,7 +111,8 @@ ConversionResult convertOrThrow(const QString& source, const QString& output, co
 
     if (const auto error = picture::SavePicture(view.image(), output))
         return { Outcome::Failed, source, output,
-            QCoreApplication::translate("convert", "cannot write %1: %2").arg(host::displayFileName(output), *error) };
+            QCoreApplication::translate("convert", "cannot write %1: %2")
+                .arg(host::displayFileName(output), *error) };
     view.refresh();
     return { Outcome::Converted, source, output, {}, note };
 }

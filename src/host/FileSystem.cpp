@@ -177,7 +177,8 @@ std::optional<QString> makeFolders(const QString& path)
         if (::stat(step.constData(), &st) != 0)
             return qt_error_string(errno);
         if (!S_ISDIR(st.st_mode))
-            return QCoreApplication::translate("host", "%1 is not a folder").arg(displayFileName(fileNameFromBytes(step)));
+            return QCoreApplication::translate("host", "%1 is not a folder")
+                .arg(displayFileName(fileNameFromBytes(step)));
     }
     return std::nullopt;
 }

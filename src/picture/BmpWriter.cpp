@@ -79,12 +79,14 @@ std::optional<QString> SavePicture(const QImage& image, const QString& path)
     case host::PathKind::Folder:
         break;
     case host::PathKind::Missing:
-        return QCoreApplication::translate("picture", "the folder %1 does not exist").arg(host::displayFileName(folder));
+        return QCoreApplication::translate("picture", "the folder %1 does not exist")
+            .arg(host::displayFileName(folder));
     case host::PathKind::Unknown:
         // No access to a folder above it: opening the file tells why.
         break;
     default:
-        return QCoreApplication::translate("picture", "%1 is not a folder").arg(host::displayFileName(folder));
+        return QCoreApplication::translate("picture", "%1 is not a folder")
+            .arg(host::displayFileName(folder));
     }
     if (host::pathKind(path) == host::PathKind::Folder)
         return QCoreApplication::translate("picture", "a folder of that name is in the way");

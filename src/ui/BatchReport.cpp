@@ -5,9 +5,9 @@
 #include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QTextDocument>
 #include <QScreen>
 #include <QStyle>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -83,10 +83,10 @@ BatchReport::BatchReport(const BatchOutcome& outcome, const QString& title, QWid
         const std::unique_ptr<QTextDocument> unwrapped(details_->document()->clone());
         unwrapped->setTextWidth(-1);
         const int frame = 2 * details_->frameWidth();
-        const int width = std::min(int(std::ceil(unwrapped->idealWidth())) + frame, available.width() * 2 / 3);
-        const int tallest = std::min(
-            kShownLines * details_->fontMetrics().lineSpacing() + 2 * int(details_->document()->documentMargin())
-                + frame,
+        const int width
+            = std::min(int(std::ceil(unwrapped->idealWidth())) + frame, available.width() * 2 / 3);
+        const int tallest = std::min(kShownLines * details_->fontMetrics().lineSpacing()
+                + 2 * int(details_->document()->documentMargin()) + frame,
             available.height() / 2);
         const QSize list(width, std::min(details_->heightFor(width), tallest));
         details_->setMinimumSize(list);

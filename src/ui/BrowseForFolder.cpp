@@ -52,8 +52,7 @@ FolderBrowser::FolderBrowser(QWidget* owner, const QString& prompt)
 
 void FolderBrowser::selectFolder(const QString& path)
 {
-    const QModelIndex index
-        = path.isEmpty() ? QModelIndex() : model_->index(path);
+    const QModelIndex index = path.isEmpty() ? QModelIndex() : model_->index(path);
     if (!index.isValid())
         return;
     tree_->setCurrentIndex(index);

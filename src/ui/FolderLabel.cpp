@@ -31,8 +31,8 @@ void FolderLabel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     drawFrame(&painter);
-    style()->drawItemText(&painter, textRoom(), int(alignment()), palette(), isEnabled(), shownText(),
-        foregroundRole());
+    style()->drawItemText(
+        &painter, textRoom(), int(alignment()), palette(), isEnabled(), shownText(), foregroundRole());
 }
 
 } // namespace thumbrix::ui

@@ -84,7 +84,8 @@ ReportList::ReportList(const QList<FileLine>& lines, QWidget* parent)
             else
                 cursor.insertBlock(format);
             first = false;
-            cursor.insertText(lines_[i].path.mid(folder.size()) + QStringLiteral(": ") + lines_[i].reason, plain);
+            cursor.insertText(
+                lines_[i].path.mid(folder.size()) + QStringLiteral(": ") + lines_[i].reason, plain);
         }
     }
     moveCursor(QTextCursor::Start);

@@ -40,7 +40,8 @@ public:
     QSize minimumSizeHint() const override
     {
         const QSize least = QTextEdit::minimumSizeHint();
-        return preferred_.isValid() ? QSize(least.width(), std::min(least.height(), preferred_.height())) : least;
+        return preferred_.isValid() ? QSize(least.width(), std::min(least.height(), preferred_.height()))
+                                    : least;
     }
 
 protected:

@@ -8,10 +8,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
-#include <QLocale>
-#include <QMimeDatabase>
 #include <QLayout>
 #include <QListView>
+#include <QLocale>
+#include <QMimeDatabase>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
@@ -105,7 +105,8 @@ int widestType(const QFontMetrics& metrics, const QStringList& nameFilters)
             if (pattern.startsWith(QStringLiteral("*.")) && pattern.size() > 2)
                 widest = std::max(widest,
                     metrics.horizontalAdvance(
-                        types.mimeTypeForFile(u'x' + pattern.mid(1), QMimeDatabase::MatchExtension).comment()));
+                        types.mimeTypeForFile(u'x' + pattern.mid(1), QMimeDatabase::MatchExtension)
+                            .comment()));
         }
     }
     return widest;
@@ -148,12 +149,13 @@ void fitColumns(QFileDialog& dialog)
     // Room for the cell's margins and the header's sort arrow.
     const int padding = view->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header)
         + 2 * metrics.averageCharWidth();
-    const int widths[]
-        = { widestSize(metrics, locale), widestType(metrics, dialog.nameFilters()), widestDate(metrics, locale) };
+    const int widths[] = { widestSize(metrics, locale), widestType(metrics, dialog.nameFilters()),
+        widestDate(metrics, locale) };
     int columns = 0;
     for (int column = 1; column <= 3 && column < header->count(); ++column) {
         const int width = std::max(widths[column - 1] + padding,
-            header->fontMetrics().horizontalAdvance(header->model()->headerData(column, Qt::Horizontal).toString())
+            header->fontMetrics().horizontalAdvance(
+                header->model()->headerData(column, Qt::Horizontal).toString())
                 + padding);
         header->resizeSection(column, width);
         columns += width;
@@ -162,7 +164,8 @@ void fitColumns(QFileDialog& dialog)
     if (dialog.layout())
         dialog.layout()->activate();
     const int chrome = view->verticalScrollBar()->sizeHint().width() + 2 * view->frameWidth();
-    const int wanted = dialog.width() + std::max(header->sectionSize(0), columns) + columns + chrome - view->width();
+    const int wanted
+        = dialog.width() + std::max(header->sectionSize(0), columns) + columns + chrome - view->width();
     const QScreen* screen = dialog.screen();
     const int room = screen ? screen->availableGeometry().width() * 9 / 10 : wanted;
     dialog.resize(std::max(dialog.width(), std::min(wanted, room)), dialog.height());

@@ -573,7 +573,8 @@ TEST(ThumbrixConvert, SpeaksTheLanguageOfTheLocale)
         { "none", {}, false },
         { "LANG", { "LANG=ja_JP.UTF-8" }, true },
         { "LC_MESSAGES over LANG", { "LC_MESSAGES=ja_JP.UTF-8", "LANG=en_US.UTF-8" }, true },
-        { "LC_ALL over both", { "LC_ALL=en_US.UTF-8", "LC_MESSAGES=ja_JP.UTF-8", "LANG=ja_JP.UTF-8" }, false },
+        { "LC_ALL over both", { "LC_ALL=en_US.UTF-8", "LC_MESSAGES=ja_JP.UTF-8", "LANG=ja_JP.UTF-8" },
+            false },
         { "C", { "LC_ALL=C", "LANG=ja_JP.UTF-8" }, false },
         { "C.UTF-8 and LANGUAGE", { "LC_ALL=C.UTF-8", "LANGUAGE=ja" }, false },
         { "LANGUAGE outside C", { "LANG=en_US.UTF-8", "LANGUAGE=ja:en" }, true },
@@ -600,7 +601,8 @@ TEST(ThumbrixConvert, SpeaksTheLanguageOfTheLocale)
         process.start(QStringLiteral(THUMBRIX_CONVERT), { "--ini", "none.ini", "missing.jpg" });
         ASSERT_TRUE(process.waitForFinished(60000));
         const QString failure = QString::fromUtf8(process.readAllStandardError());
-        EXPECT_TRUE(failure.contains(c.japanese ? "設定ファイル" : "the settings file")) << failure.toStdString();
+        EXPECT_TRUE(failure.contains(c.japanese ? "設定ファイル" : "the settings file"))
+            << failure.toStdString();
     }
 }
 #endif

@@ -94,7 +94,8 @@ TEST(Translations, TheReportsReasonsSpeakTheLanguageOfTheLocale)
     ASSERT_TRUE(fixtures::writeFile(dir.filePath("empty.jpg"), ""));
     const QString english = reasons();
     EXPECT_EQ(english,
-        dir.filePath("missing.jpg") + ": the file does not exist\n" + dir.filePath("empty.jpg") + ": the file is empty");
+        dir.filePath("missing.jpg") + ": the file does not exist\n" + dir.filePath("empty.jpg")
+            + ": the file is empty");
     {
         const host::Translations japanese(QLocale(QLocale::Japanese, QLocale::Japan));
         const QString translated = reasons();

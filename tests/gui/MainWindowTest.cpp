@@ -11,6 +11,7 @@
 #include "TestSettings.h"
 #include "TextFits.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QDeadlineTimer>
@@ -20,7 +21,6 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
-#include <QAbstractTextDocumentLayout>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -566,7 +566,8 @@ TEST(frmMain, TheReportShowsFoldersOnceAndWrapsNamesAndReasons)
     QDir(dir.path()).mkpath("a");
     QDir(dir.path()).mkpath("b");
     const QString longName = QString(120, u'l') + QStringLiteral(".jpg");
-    const QStringList paths { dir.filePath("a/x.jpg"), dir.filePath("b/y.jpg"), dir.filePath("a/" + longName) };
+    const QStringList paths { dir.filePath("a/x.jpg"), dir.filePath("b/y.jpg"),
+        dir.filePath("a/" + longName) };
     for (const QString& path : paths)
         ASSERT_TRUE(fixtures::writeFile(path, "not a picture"));
     Settings s = defaultSettings();
@@ -587,8 +588,8 @@ TEST(frmMain, TheReportShowsFoldersOnceAndWrapsNamesAndReasons)
     // Nothing scrolls sideways: the long line wraps, and every line shows.
     EXPECT_LE(report->frameGeometry().width(), report->screen()->availableGeometry().width());
     EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
-    EXPECT_GT(list->document()->documentLayout()->documentSize().height(),
-        5.5 * list->fontMetrics().lineSpacing());
+    EXPECT_GT(
+        list->document()->documentLayout()->documentSize().height(), 5.5 * list->fontMetrics().lineSpacing());
     EXPECT_EQ(list->verticalScrollBar()->maximum(), 0);
 
     // The keyboard's selection of the second file's line copies it with its whole path.

@@ -3,9 +3,9 @@
 #include "ui/frmOption.h"
 
 #include "Fixtures.h"
-#include "host/FileName.h"
 #include "QtPrinters.h"
 #include "TextFits.h"
+#include "host/FileName.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -273,7 +273,8 @@ TEST(frmOption, ALongFolderShowsItsEndAndTheWholePathOnHover)
     QTemporaryDir dir;
     Settings s = defaultsIn(dir);
     const QString shortFolder = QStringLiteral("/srv/out");
-    const QString longFolder = QStringLiteral("/home/someone/Pictures/2026/Holidays in the mountains/サムネイル 最終");
+    const QString longFolder
+        = QStringLiteral("/home/someone/Pictures/2026/Holidays in the mountains/サムネイル 最終");
     for (const QString& folder : { shortFolder, longFolder }) {
         SCOPED_TRACE(folder.toStdString());
         s.FolderName = folder;
@@ -325,7 +326,8 @@ TEST(frmOption, RefusesDroppedFilesEverywhereAndTheTextBoxesKeepTheirText)
         QWidget* target = widgetAt(p);
         QDragEnterEvent enter(target->mapFrom(&dialog, p), offered, &file, Qt::LeftButton, Qt::ShiftModifier);
         QApplication::sendEvent(target, &enter);
-        ASSERT_FALSE(enter.isAccepted()) << target->metaObject()->className() << " at " << p.x() << "," << p.y();
+        ASSERT_FALSE(enter.isAccepted())
+            << target->metaObject()->className() << " at " << p.x() << "," << p.y();
     }
     // Nor does a drop that comes all the same change a text box.
     for (int i = 0; i < 2; ++i) {

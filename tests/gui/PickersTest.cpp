@@ -170,7 +170,8 @@ TEST(clsDialog, OpensWithItsColumnsWholeInEveryLanguage)
     ASSERT_TRUE(fixtures::writeFile(dir.filePath("a.jpg"), QByteArray(25 * 1024 + 300, 'x')));
     ASSERT_TRUE(fixtures::writeFile(dir.filePath("b.bmp"), QByteArray(1000 * 1024, 'x')));
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
-    for (const QLocale& locale : { QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::Japanese, QLocale::Japan) }) {
+    for (const QLocale& locale :
+        { QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::Japanese, QLocale::Japan) }) {
         SCOPED_TRACE(locale.name().toStdString());
         QLocale::setDefault(locale);
         const host::Translations translations(locale);
@@ -190,7 +191,8 @@ TEST(clsDialog, OpensWithItsColumnsWholeInEveryLanguage)
                 const QString text = index.data().toString();
                 SCOPED_TRACE(text.toStdString());
                 EXPECT_FALSE(text.isEmpty() && column != 1);
-                EXPECT_LE(view->fontMetrics().horizontalAdvance(text) + 8, view->header()->sectionSize(column));
+                EXPECT_LE(
+                    view->fontMetrics().horizontalAdvance(text) + 8, view->header()->sectionSize(column));
             }
         }
         // And the places on the left show their whole names ("コンピ…" otherwise).

@@ -56,7 +56,8 @@ TEST(BatchReport, TheWholePathOfAFileShowsOnHover)
     ui::BatchOutcome outcome;
     outcome.accepted = 2;
     outcome.failures << ui::FileLine { QStringLiteral("/photos/2026/a.jpg"), QStringLiteral("not a picture") }
-                     << ui::FileLine { QStringLiteral("/photos/2026/b.jpg"), QStringLiteral("not a picture") };
+                     << ui::FileLine { QStringLiteral("/photos/2026/b.jpg"),
+                            QStringLiteral("not a picture") };
     ui::BatchReport report(outcome, QStringLiteral("Thumbrix"), nullptr);
     report.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&report));
