@@ -1,34 +1,60 @@
 #!/usr/bin/env bash
 # Takes the screenshots in docs/ of the real windows under Xvfb, with a window manager so that
-# frames and captions show. SCREENSHOT_DISPLAY names the X display to use (:97 by default).
+# frames and captions show: each window cut out with its frame and a small margin. The main
+# window shows a photograph from Debian's mate-backgrounds; the report and the options dialog
+# are taken under a Japanese locale. SCREENSHOT_DISPLAY names the X display to use (:97 by
+# default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
+sudo_cmd=(); [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+dpkg-query -W -f='${Status}' mate-backgrounds 2>/dev/null | grep -q "ok installed" \
+  || { "${sudo_cmd[@]}" apt-get update -qq; DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends mate-backgrounds; }
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build --target thumbrix-showcase >/dev/null
 mkdir -p docs
 work=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
-
-convert -size 640x480 plasma:fractal -seed 7 "$work/Beach.jpg"
-convert -size 300x300 gradient:orange-purple "$work/写真.jpg"
+pictures=/tmp/thumbrix-screenshots/写真 # a folder name that reads well in the report
+trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work" /tmp/thumbrix-screenshots' EXIT
+mkdir -p "$pictures"
+cp /usr/share/backgrounds/mate/nature/Garden.jpg "$pictures/Garden.jpg"
+printf 'not a picture' > "$pictures/メモ.jpg"
+head -c 4000 /usr/share/backgrounds/mate/nature/Dune.jpg > "$pictures/Dune.jpg"
 
 display=${SCREENSHOT_DISPLAY:-:97}
-Xvfb "$display" -screen 0 560x440x24 >/dev/null 2>&1 &
+Xvfb "$display" -screen 0 1024x768x24 >/dev/null 2>&1 &
 sleep 1
-export DISPLAY=$display QT_QPA_PLATFORM=xcb
+unset LC_ALL LC_MESSAGES LANGUAGE
+export DISPLAY=$display QT_QPA_PLATFORM=xcb LANG=C.UTF-8
 openbox >/dev/null 2>&1 &
 sleep 1
 
-shoot() { # name, showcase arguments...
-  local name=$1; shift
+# The windows named $1 with their frames (openbox says how wide they are) and a margin of 8
+# pixels around them all.
+cut() { # window name, output
+  local id left right top bottom x y w h x0=100000 y0=100000 x1=0 y1=0
+  for id in $(xwininfo -root -tree | awk -v name="\"$1\":" '$2 == name {print $1}'); do
+    read -r left right top bottom < <(xprop -id "$id" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+    [ -n "$left" ] || continue # not a top-level window of its own
+    read -r x y w h < <(xwininfo -id "$id" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+      /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}')
+    x0=$((x - left < x0 ? x - left : x0)); y0=$((y - top < y0 ? y - top : y0))
+    x1=$((x + w + right > x1 ? x + w + right : x1)); y1=$((y + h + bottom > y1 ? y + h + bottom : y1))
+  done
+  import -window root -crop "$((x1 - x0 + 16))x$((y1 - y0 + 16))+$((x0 - 8))+$((y0 - 8))" +repage "$2"
+}
+
+shoot() { # window name, output, showcase arguments...
+  local name=$1 out=$2; shift 2
   build/tests/gui/thumbrix-showcase "$@" > "$work/out" 2>/dev/null &
   local pid=$!
   for _ in $(seq 50); do grep -q ready "$work/out" 2>/dev/null && break; sleep 0.2; done
-  sleep 0.5
-  import -window root "docs/$name.png"
+  sleep 0.8
+  cut "$name" "docs/$out.png"
   kill $pid
+  wait $pid 2>/dev/null || true
 }
-shoot main-window --drop "$work/写真.jpg" "$work/Beach.jpg"
-shoot options-dialog --options
-echo "docs/main-window.png docs/options-dialog.png"
+shoot Thumbrix main-window --drop "$pictures/Garden.jpg"
+LANG=ja_JP.UTF-8 shoot Thumbrix report-ja --drop "$pictures/Garden.jpg" "$pictures/メモ.jpg" "$pictures/Dune.jpg"
+LANG=ja_JP.UTF-8 shoot Options options-dialog --options
+echo "docs/main-window.png docs/report-ja.png docs/options-dialog.png"

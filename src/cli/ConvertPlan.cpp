@@ -33,7 +33,13 @@ QString notAPicture()
     return QCoreApplication::translate("cli", "passed over: not a %1 or %2 file")
         .arg(dotted.join(QStringLiteral(", ")), last);
 }
-const QString kAFolder = QStringLiteral("passed over: a folder (--recursive converts the pictures in it)");
+
+// Translated when said, not at start-up, before the translations are loaded.
+QString aFolder()
+{
+    return QCoreApplication::translate(
+        "cli", "passed over: a folder (--recursive converts the pictures in it)");
+}
 
 bool isUpToDate(const BatchItem& item)
 {
@@ -61,7 +67,7 @@ Plan planConversion(const PlanRequest& request, const host::Clock& clock)
             continue;
         }
         if (!request.recursive) {
-            plan.passedOver << host::displayFileName(path) + QStringLiteral(": ") + kAFolder;
+            plan.passedOver << host::displayFileName(path) + QStringLiteral(": ") + aFolder();
             continue;
         }
         // The files of one folder share the text of its mirrored folder.
@@ -157,7 +163,8 @@ Plan planConversion(const PlanRequest& request, const host::Clock& clock)
                 made->second = host::makeFolders(*candidate->outputFolder);
                 if (made->second)
                     plan.failures << host::displayFileName(*candidate->outputFolder)
-                            + QStringLiteral(": the folder cannot be made (%1)").arg(*made->second);
+                            + QCoreApplication::translate("cli", ": the folder cannot be made (%1)")
+                                  .arg(*made->second);
             }
             if (made->second)
                 continue;

@@ -2,6 +2,8 @@
 
 #include "host/FileSystem.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <vector>
 
@@ -18,12 +20,13 @@ struct Walk {
     {
         const auto resolved = host::canonicalPath(folder);
         if (!resolved)
-            return onError(folder, QStringLiteral("the folder cannot be found"));
+            return onError(folder, QCoreApplication::translate("cli", "the folder cannot be found"));
         if (std::find(open.begin(), open.end(), *resolved) != open.end())
             return; // a link back to a folder above: following it would never end
         const host::FolderEntries entries = host::listFolder(folder);
         if (!entries.error.isEmpty())
-            return onError(folder, QStringLiteral("the folder cannot be read (%1)").arg(entries.error));
+            return onError(folder,
+                QCoreApplication::translate("cli", "the folder cannot be read (%1)").arg(entries.error));
 
         open.push_back(*resolved);
         const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';

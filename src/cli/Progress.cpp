@@ -27,12 +27,12 @@ constexpr auto kRedrawInterval = std::chrono::milliseconds(200);
 
 QString progressLine(std::size_t done, std::size_t total, double elapsedSeconds)
 {
-    QString line = QStringLiteral("%1/%2 files").arg(done).arg(total);
+    QString line = QCoreApplication::translate("cli", "%1/%2 files").arg(done).arg(total);
     if (done == 0 || elapsedSeconds <= 0)
         return line;
     const double rate = double(done) / elapsedSeconds;
     return line
-        + QStringLiteral(", %1 files/s, %2 left")
+        + QCoreApplication::translate("cli", ", %1 files/s, %2 left")
               .arg(rate, 0, 'f', 1)
               .arg(duration(double(total - done) / rate));
 }

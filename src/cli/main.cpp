@@ -11,6 +11,7 @@
 #include "host/FileName.h"
 #include "host/FileSystem.h"
 #include "host/MemoryPolicy.h"
+#include "host/Translations.h"
 
 #include <QCoreApplication>
 
@@ -48,6 +49,7 @@ int main(int argc, char* argv[])
     qInstallMessageHandler(onQtMessage);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("thumbrix"));
+    const host::Translations translations(host::messageLocale());
 
     // Not QCoreApplication::arguments(), which decodes every argument as UTF-8 and loses the
     // bytes of a file name that is not.
@@ -65,7 +67,8 @@ int main(int argc, char* argv[])
     for (const QString& list : parsed.fileLists) {
         const cli::FileList read = cli::readFileList(list, parsed.listSeparator);
         if (!read.error.isEmpty()) {
-            std::fputs(qUtf8Printable(QStringLiteral("thumbrix-convert: the list %1 cannot be read (%2)\n")
+            std::fputs(qUtf8Printable(QCoreApplication::translate(
+                           "cli", "thumbrix-convert: the list %1 cannot be read (%2)\n")
                                           .arg(host::displayFileName(list), read.error)),
                 stderr);
             return 2;
@@ -120,8 +123,9 @@ int main(int argc, char* argv[])
     report.endProgress();
     if (parsed.update)
         report.note(plan.upToDate == 1
-                ? QStringLiteral("1 file was up to date and passed over")
-                : QStringLiteral("%1 files were up to date and passed over").arg(plan.upToDate));
+                ? QCoreApplication::translate("cli", "1 file was up to date and passed over")
+                : QCoreApplication::translate("cli", "%1 files were up to date and passed over")
+                      .arg(plan.upToDate));
     // The list of written files is part of the result: a list cut short (a full disk) fails.
     const bool listWritten = std::fflush(stdout) == 0 && !std::ferror(stdout);
     if (cli::outputClosed()) {
@@ -133,10 +137,10 @@ int main(int argc, char* argv[])
         return 1;
     }
     if (!listWritten)
-        report.failed(
-            QStringLiteral("standard output cannot be written: the list of written files is not whole"));
+        report.failed(QCoreApplication::translate(
+            "cli", "standard output cannot be written: the list of written files is not whole"));
     if (summary.stopped) {
-        report.failed(QStringLiteral("stopped: %1 of %2 files were not converted")
+        report.failed(QCoreApplication::translate("cli", "stopped: %1 of %2 files were not converted")
                           .arg(summary.notStarted)
                           .arg(plan.items.size()));
         return 128 + cli::interruptSignal(); // as a shell tells a program ended by the signal

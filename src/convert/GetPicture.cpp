@@ -31,7 +31,7 @@ namespace {
 QString notEnoughMemory()
 {
     // A huge file or picture among many at once: this one fails, the rest go on.
-    return QStringLiteral("there is not enough memory to convert it");
+    return QCoreApplication::translate("convert", "there is not enough memory to convert it");
 }
 
 ConversionResult outOfMemory(const QString& source, const QString& output)
@@ -83,7 +83,8 @@ ConversionResult convertOrThrow(const QString& source, const QString& output, co
     // Only a hand-edited settings file can ask for more; refused before any memory is taken.
     if (!picture::fitsPictureLimits(std::max(settings.Width, 1), std::max(settings.Height, 1)))
         return { Outcome::Failed, source, output,
-            QStringLiteral("the target size of %1 × %2 pixels is larger than a picture may be")
+            QCoreApplication::translate(
+                "convert", "the target size of %1 × %2 pixels is larger than a picture may be")
                 .arg(settings.Width)
                 .arg(settings.Height) };
 
@@ -110,7 +111,8 @@ ConversionResult convertOrThrow(const QString& source, const QString& output, co
 
     if (const auto error = picture::SavePicture(view.image(), output))
         return { Outcome::Failed, source, output,
-            QStringLiteral("cannot write %1: %2").arg(host::displayFileName(output), *error) };
+            QCoreApplication::translate("convert", "cannot write %1: %2")
+                .arg(host::displayFileName(output), *error) };
     view.refresh();
     return { Outcome::Converted, source, output, {}, note };
 }

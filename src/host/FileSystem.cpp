@@ -3,6 +3,7 @@
 #include "FileName.h"
 #include "PathSeparator.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -65,7 +66,7 @@ FolderEntries listFolder(const QString& path)
 {
     const QDir folder(path);
     if (!folder.exists())
-        return { {}, QStringLiteral("it does not exist") };
+        return { {}, QCoreApplication::translate("host", "it does not exist") };
     FolderEntries entries;
     for (const QString& name :
         folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
@@ -78,7 +79,7 @@ FolderEntries listFolder(const QString& path)
 std::optional<QString> makeFolders(const QString& path)
 {
     if (!QDir().mkpath(path))
-        return QStringLiteral("it cannot be made");
+        return QCoreApplication::translate("host", "it cannot be made");
     return std::nullopt;
 }
 
@@ -198,7 +199,8 @@ std::optional<QString> makeFolders(const QString& path)
         if (::stat(step.constData(), &st) != 0)
             return qt_error_string(errno);
         if (!S_ISDIR(st.st_mode))
-            return QStringLiteral("%1 is not a folder").arg(displayFileName(fileNameFromBytes(step)));
+            return QCoreApplication::translate("host", "%1 is not a folder")
+                .arg(displayFileName(fileNameFromBytes(step)));
     }
     return std::nullopt;
 }

@@ -5,6 +5,8 @@
 #include "host/FileSystem.h"
 #include "host/PathSeparator.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -81,15 +83,17 @@ std::optional<QString> SavePicture(const QImage& image, const QString& path)
     case host::PathKind::Folder:
         break;
     case host::PathKind::Missing:
-        return QStringLiteral("the folder %1 does not exist").arg(host::displayFileName(folder));
+        return QCoreApplication::translate("picture", "the folder %1 does not exist")
+            .arg(host::displayFileName(folder));
     case host::PathKind::Unknown:
         // No access to a folder above it: the write's own reason tells why.
         break;
     default:
-        return QStringLiteral("%1 is not a folder").arg(host::displayFileName(folder));
+        return QCoreApplication::translate("picture", "%1 is not a folder")
+            .arg(host::displayFileName(folder));
     }
     if (host::pathKind(path) == host::PathKind::Folder)
-        return QStringLiteral("a folder of that name is in the way");
+        return QCoreApplication::translate("picture", "a folder of that name is in the way");
     return error;
 }
 

@@ -206,7 +206,8 @@ QString readFailure(const JpegRowSource::Decoder& d)
     if (d.errors.outOfMemory)
         throw std::bad_alloc();
     if (d.source.readFailed)
-        return QStringLiteral("the file cannot be read (%1)").arg(d.source.file->errorString());
+        return QCoreApplication::translate("picture", "the file cannot be read (%1)")
+            .arg(d.source.file->errorString());
     if (d.source.cutShort)
         return QCoreApplication::translate("picture", "the JPEG file is cut short");
     const QString message = QString::fromLocal8Bit(d.errors.message);
@@ -214,7 +215,7 @@ QString readFailure(const JpegRowSource::Decoder& d)
     if (d.errors.code == JERR_BAD_PRECISION || d.errors.code == JERR_SOF_UNSUPPORTED)
         return QCoreApplication::translate("picture", "it is a kind of JPEG that is not read (%1)")
             .arg(message);
-    return QStringLiteral("it cannot be read as a picture (%1)").arg(message);
+    return QCoreApplication::translate("picture", "it cannot be read as a picture (%1)").arg(message);
 }
 
 } // namespace

@@ -64,7 +64,8 @@ QImage opaque(QImage image, QRgb background)
 
 QString tooLarge(std::int64_t width, std::int64_t height)
 {
-    return QStringLiteral("the picture is %1 × %2 pixels; a picture may have at most %3 pixels a side")
+    return QCoreApplication::translate(
+        "picture", "the picture is %1 × %2 pixels; a picture may have at most %3 pixels a side")
         .arg(width)
         .arg(height)
         .arg(kMaxPictureSide);
@@ -94,7 +95,8 @@ LoadedPicture decodedJpeg(QIODevice& file, int denominator, QSize reduced,
     QImageIOHandler::Transformations turn, QSize fullSize, QRgb background)
 {
     if (!file.seek(0))
-        return { {}, {}, QStringLiteral("the file cannot be read (%1)").arg(file.errorString()) };
+        return { {}, {},
+            QCoreApplication::translate("picture", "the file cannot be read (%1)").arg(file.errorString()) };
     DecodedJpeg decoded = decodeJpeg(file, denominator);
     if (decoded.image.isNull())
         return { {}, {}, decoded.error };
@@ -159,7 +161,7 @@ LoadedPicture decodePicture(QIODevice& file, QRgb background, const ReducedSize&
     (void)allocationLimitSet;
     const qint64 size = file.size();
     if (size == 0)
-        return { {}, {}, QStringLiteral("the file is empty") };
+        return { {}, {}, QCoreApplication::translate("picture", "the file is empty") };
 
     const QByteArray head = file.peek(kHeadBytes);
     if (const PictureFormat* format = formatOf(head))
@@ -178,7 +180,8 @@ LoadedPicture decodePicture(QIODevice& file, QRgb background, const ReducedSize&
     // A cut-off JPEG would decode with its missing part grey: refused, so that no half picture
     // passes for a thumbnail.
     if (format == "jpeg" && jpegHasEnd(file) == false)
-        return { {}, {}, QStringLiteral("the JPEG file is cut short (its end is missing)") };
+        return { {}, {},
+            QCoreApplication::translate("picture", "the JPEG file is cut short (its end is missing)") };
 
     const QSize stored = reader.size();
     // Qt's reader says only "Unable to read image data" of a header it refuses; the decoder
@@ -227,7 +230,8 @@ LoadedPicture decodePicture(QIODevice& file, QRgb background, const ReducedSize&
         if (stored.isValid() && !madePicture(stored, reader.imageFormat()))
             throw std::bad_alloc();
         const QString reason = reader.errorString();
-        return { {}, {}, QStringLiteral("it cannot be read as a picture (%1)").arg(reason) };
+        return { {}, {},
+            QCoreApplication::translate("picture", "it cannot be read as a picture (%1)").arg(reason) };
     }
     const QSize fullSize = stored.isValid() ? upright : image.size();
     // An icon's PNG entry may carry a profile, which Qt's reader hands on beside the pixels.
@@ -248,18 +252,21 @@ LoadedPicture LoadPicture(const QString& path, QRgb background, const ReducedSiz
 {
     switch (host::pathKind(path)) {
     case host::PathKind::Missing:
-        return { {}, {}, QStringLiteral("the file does not exist") };
+        return { {}, {}, QCoreApplication::translate("picture", "the file does not exist") };
     case host::PathKind::Folder:
-        return { {}, {}, QStringLiteral("it is a folder") };
+        return { {}, {}, QCoreApplication::translate("picture", "it is a folder") };
     case host::PathKind::Other:
         // Opening a pipe would wait for a writer, for ever.
-        return { {}, {}, QStringLiteral("it is not a regular file (a pipe, a device or a socket)") };
+        return { {}, {},
+            QCoreApplication::translate(
+                "picture", "it is not a regular file (a pipe, a device or a socket)") };
     default:
         break;
     }
     QFile file;
     if (const auto reason = host::openForReading(file, path))
-        return { {}, {}, QStringLiteral("the file cannot be opened (%1)").arg(*reason) };
+        return { {}, {},
+            QCoreApplication::translate("picture", "the file cannot be opened (%1)").arg(*reason) };
     return decodePicture(file, background, reducedSize);
 }
 

@@ -3,6 +3,7 @@
 #include "host/AtomicFile.h"
 #include "IniText.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -38,12 +39,12 @@ std::optional<QString> writeIniValues(const QString& path, const std::vector<Ini
 {
     const QFileInfo info(path);
     if (info.exists() && !info.isFile())
-        return QStringLiteral("it is not a file");
+        return QCoreApplication::translate("settings", "it is not a file");
     QByteArray existing;
     if (info.exists()) {
         const auto bytes = readWhole(path);
         if (!bytes)
-            return QStringLiteral("it cannot be read");
+            return QCoreApplication::translate("settings", "it cannot be read");
         existing = *bytes;
     }
 
@@ -55,7 +56,7 @@ std::optional<QString> writeIniValues(const QString& path, const std::vector<Ini
         return std::nullopt;
 
     if (!QDir().mkpath(info.absolutePath()))
-        return QStringLiteral("its folder cannot be created");
+        return QCoreApplication::translate("settings", "its folder cannot be created");
     return host::writeFileAtomically(path, out);
 }
 

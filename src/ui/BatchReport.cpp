@@ -1,14 +1,18 @@
 #include "BatchReport.h"
 
+#include "ProgramIcon.h"
+
 #include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QScreen>
 #include <QStyle>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 
 namespace thumbrix::ui {
 
@@ -23,6 +27,8 @@ QString BatchReport::summaryText(const BatchOutcome& outcome)
     // Counts stand alone ("… : 3"), so the texts need no plural forms.
     QStringList lines;
     lines << tr("Converted: %1 of %2 files.").arg(outcome.converted).arg(outcome.accepted);
+    if (outcome.written && *outcome.written != outcome.converted)
+        lines << tr("Output files written: %1.").arg(*outcome.written);
     if (outcome.stopped)
         lines << tr("Not converted because you stopped the conversion: %1.").arg(outcome.notStarted);
     if (!outcome.failures.isEmpty())
@@ -35,28 +41,27 @@ QString BatchReport::summaryText(const BatchOutcome& outcome)
 
 QString BatchReport::detailsText(const BatchOutcome& outcome)
 {
-    return (outcome.failures + outcome.replaced + outcome.notes).join(u'\n');
+    QStringList lines;
+    for (const FileLine& line : outcome.failures + outcome.replaced + outcome.notes)
+        lines << line.whole();
+    return lines.join(u'\n');
 }
 
-QString BatchReport::replacedLine(const QString& earlier, const QString& later, const QString& output)
+QString BatchReport::replacedReason(const QString& later, const QString& output)
 {
-    return tr("%1: replaced within the drop by %2, which has the same output %3").arg(earlier, later, output);
+    return tr("replaced within the drop by %1, which has the same output %2").arg(later, output);
 }
 
 BatchReport::BatchReport(const BatchOutcome& outcome, const QString& title, QWidget* parent)
     : QDialog(parent)
     , summary_(new QLabel(summaryText(outcome), this))
-    , details_(new QPlainTextEdit(this))
+    , details_(new ReportList(outcome.failures + outcome.replaced + outcome.notes, this))
 {
     setWindowTitle(title);
+    setWindowIcon(programIcon());
     summary_->setWordWrap(true);
     summary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-
-    details_->setReadOnly(true);
-    details_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    details_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    details_->setPlainText(detailsText(outcome));
-    details_->setVisible(!details_->document()->isEmpty());
+    details_->setVisible(outcome.namesFiles());
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -66,24 +71,33 @@ BatchReport::BatchReport(const BatchOutcome& outcome, const QString& title, QWid
     layout->addWidget(details_, 1);
     layout->addWidget(buttons);
 
-    // As large as the list needs, up to a few lines and most of the screen; the rest scrolls.
+    // As wide as the longest line needs and as tall as the lines need at that width, up to a few
+    // lines and part of the screen; longer lines wrap, more lines scroll.
     const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
     const QSize available = screen ? screen->availableGeometry().size() : QSize(640, 480);
-    const QFontMetrics metrics = details_->fontMetrics();
-    int widest = 0;
-    for (const QString& line : details_->toPlainText().split(u'\n'))
-        widest = std::max(widest, metrics.horizontalAdvance(line));
-    const int lines = std::min<int>(details_->document()->blockCount(), kShownLines);
-    const int frame = 2 * details_->frameWidth() + 2 * int(details_->document()->documentMargin());
-    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     int widestSummary = 0;
     for (const QString& line : summary_->text().split(u'\n'))
         widestSummary = std::max(widestSummary, summary_->fontMetrics().horizontalAdvance(line));
     summary_->setMinimumWidth(std::min(widestSummary, available.width() * 2 / 3));
-    details_->setMinimumSize(std::min(widest + frame + scrollBar, available.width() * 2 / 3),
-        std::min(lines * metrics.lineSpacing() + frame + scrollBar, available.height() / 2));
+    if (details_->isVisibleTo(this)) {
+        const std::unique_ptr<QTextDocument> unwrapped(details_->document()->clone());
+        unwrapped->setTextWidth(-1);
+        const int frame = 2 * details_->frameWidth();
+        const int width
+            = std::min(int(std::ceil(unwrapped->idealWidth())) + frame, available.width() * 2 / 3);
+        const int tallest = std::min(kShownLines * details_->fontMetrics().lineSpacing()
+                + 2 * int(details_->document()->documentMargin()) + frame,
+            available.height() / 2);
+        const QSize list(width, std::min(details_->heightFor(width), tallest));
+        details_->setMinimumSize(list);
+        details_->setPreferredSize(list);
+    }
     setMaximumSize(available);
-    resize(sizeHint().boundedTo(available));
+    // The wrapped summary's height at the width the dialog takes, so that no spare height goes
+    // to the list.
+    const int width = sizeHint().width();
+    const int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : sizeHint().height();
+    resize(QSize(width, height).boundedTo(available));
 }
 
 } // namespace thumbrix::ui

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "ReportList.h"
+
 #include <QDialog>
 #include <QStringList>
 
+#include <optional>
+
 class QLabel;
-class QPlainTextEdit;
 
 namespace thumbrix::ui {
 
@@ -12,11 +15,14 @@ namespace thumbrix::ui {
 struct BatchOutcome {
     int accepted = 0; ///< files that were to be converted
     int converted = 0;
+    /// Output files written, when fewer than the files converted: one that several files went to
+    /// counts once.
+    std::optional<int> written;
     bool stopped = false; ///< the user stopped it
     int notStarted = 0; ///< accepted files left out by the stop
-    QStringList failures; ///< "path: reason", in the batch's order
-    QStringList replaced; ///< outputs that a later file of the same batch replaced
-    QStringList notes; ///< "path: note" of converted files the user should know of (each says why)
+    QList<FileLine> failures; ///< in the batch's order
+    QList<FileLine> replaced; ///< files whose output a later file of the same batch replaced
+    QList<FileLine> notes; ///< converted files the user should know of, each with why
 
     /// Whether files are named: failed ones, outputs that were replaced, or notes.
     bool namesFiles() const { return !failures.isEmpty() || !replaced.isEmpty() || !notes.isEmpty(); }
@@ -25,24 +31,26 @@ struct BatchOutcome {
 };
 
 /// The report at the end of a batch: a short summary, and the files with their reasons in a
-/// scrollable list that can be selected and copied. It fits on the screen however long the list.
+/// list under their folders that can be selected and copied. It is as tall as the list needs, up
+/// to a few lines, and fits on the screen however long the list.
 class BatchReport : public QDialog {
     Q_OBJECT
 public:
     BatchReport(const BatchOutcome& outcome, const QString& title, QWidget* parent);
 
-    /// The summary line(s) and the list, as the dialog shows them.
+    /// The summary line(s), as the dialog shows them.
     static QString summaryText(const BatchOutcome& outcome);
+    /// The files with their whole paths and reasons, one to a line, as they are copied.
     static QString detailsText(const BatchOutcome& outcome);
-    /// The line for an output that a later file of the batch replaced.
-    static QString replacedLine(const QString& earlier, const QString& later, const QString& output);
+    /// Why an output is not the file's: a later file of the batch replaced it.
+    static QString replacedReason(const QString& later, const QString& output);
 
     QLabel* summary() const { return summary_; }
-    QPlainTextEdit* details() const { return details_; }
+    ReportList* details() const { return details_; }
 
 private:
     QLabel* summary_;
-    QPlainTextEdit* details_;
+    ReportList* details_;
 };
 
 } // namespace thumbrix::ui

@@ -1,9 +1,10 @@
 #include "BrowseForFolder.h"
 
+#include "FolderTreeModel.h"
+
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QEvent>
-#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLabel>
 #include <QScrollBar>
@@ -20,22 +21,17 @@ QString BrowseCaption;
 
 FolderBrowser::FolderBrowser(QWidget* owner, const QString& prompt)
     : QDialog(owner)
-    , model_(new QFileSystemModel(this))
+    , model_(new FolderTreeModel(this))
     , prompt_(new QLabel(prompt, this))
     , tree_(new QTreeView(this))
 {
     setWindowTitle(tr("Browse for Folder")); // the toolkit's own title, as the caption may leave it
-    model_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
-    model_->setRootPath(QDir::rootPath());
     tree_->setModel(model_);
-    for (int column = 1; column < model_->columnCount(); ++column)
-        tree_->hideColumn(column);
     tree_->header()->hide();
     prompt_->setWordWrap(true);
 
-    // The tree lists folders as they are read and sorts them, after it has shown: rows that
-    // arrive above the selection push it down, so it is brought back into view until the user
-    // moves in the tree.
+    // Rows that arrive above the selection (a folder opened above it) push it down, so it is
+    // brought back into view until the user moves in the tree.
     connect(model_, &QAbstractItemModel::rowsInserted, this, &FolderBrowser::keepSelectionInView);
     connect(model_, &QAbstractItemModel::layoutChanged, this, &FolderBrowser::keepSelectionInView);
     tree_->installEventFilter(this);
@@ -56,8 +52,7 @@ FolderBrowser::FolderBrowser(QWidget* owner, const QString& prompt)
 
 void FolderBrowser::selectFolder(const QString& path)
 {
-    const QModelIndex index
-        = path.isEmpty() ? QModelIndex() : model_->index(QDir::fromNativeSeparators(path));
+    const QModelIndex index = path.isEmpty() ? QModelIndex() : model_->index(path);
     if (!index.isValid())
         return;
     tree_->setCurrentIndex(index);

@@ -5,11 +5,12 @@
 
 #include <cstdint>
 
-class QFileSystemModel;
 class QLabel;
 class QTreeView;
 
 namespace thumbrix::ui {
+
+class FolderTreeModel;
 
 /// Only file-system folders can be chosen (the only kind this chooser offers).
 inline constexpr std::int32_t BIF_RETURNONLYFSDIRS = 1;
@@ -38,7 +39,7 @@ private:
     void keepSelectionInView();
     bool following_ = true; // the selection is kept in view until the user moves in the tree
 
-    QFileSystemModel* model_;
+    FolderTreeModel* model_;
     QLabel* prompt_;
     QTreeView* tree_;
 };

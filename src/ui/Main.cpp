@@ -1,12 +1,13 @@
 #include "Main.h"
 
+#include "ProgramIcon.h"
 #include "SettingsSaveReport.h"
-#include "Translations.h"
 #include "frmMain.h"
 #include "host/AppFolder.h"
 #include "host/FileName.h"
 #include "host/FileSystem.h"
 #include "host/MemoryPolicy.h"
+#include "host/Translations.h"
 #include "settings/Settings.h"
 
 #include <QApplication>
@@ -34,7 +35,8 @@ int Main(int argc, char* argv[])
     host::keepLargeBlocksForReuse();
     QApplication app(argc, argv); // takes the toolkit's own options out of argv
     QApplication::setApplicationName(QStringLiteral("thumbrix"));
-    const Translations translations(QLocale::system());
+    QApplication::setWindowIcon(programIcon()); // every window and message box carries it
+    const host::Translations translations(host::messageLocale());
     const QStringList files = startupFiles(argc, argv);
 
     Settings settings;

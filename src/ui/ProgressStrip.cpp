@@ -1,6 +1,8 @@
 #include "ProgressStrip.h"
 
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cstdint>
@@ -15,13 +17,35 @@ ProgressStrip::ProgressStrip(QWidget* parent)
     hide();
 }
 
+bool ProgressStrip::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        tipAt_ = static_cast<QHelpEvent*>(event)->globalPos();
+        tipShown_ = text();
+        QToolTip::showText(tipAt_, tipShown_, this, rect());
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void ProgressStrip::showCount()
+{
+    setToolTip(text());
+    // A tooltip on show would keep the words it opened with; it is given the new count, which
+    // also keeps it up while the pointer rests on the strip.
+    if (isVisible() && QToolTip::isVisible() && QToolTip::text() == tipShown_) {
+        tipShown_ = text();
+        QToolTip::showText(tipAt_, tipShown_, this, rect());
+    }
+}
+
 void ProgressStrip::start(int total)
 {
     total_ = std::max(total, 0);
     done_ = 0;
     stopping_ = false;
-    setToolTip(text());
     show();
+    showCount();
     raise();
     repaint();
 }
@@ -29,19 +53,21 @@ void ProgressStrip::start(int total)
 void ProgressStrip::setDone(int done)
 {
     done_ = std::clamp(done, 0, total_);
-    setToolTip(text());
+    showCount();
     repaint(); // the event loop takes no input meanwhile, but this is what the user watches
 }
 
 void ProgressStrip::setStopping()
 {
     stopping_ = true;
-    setToolTip(text());
+    showCount();
     repaint();
 }
 
 void ProgressStrip::finish()
 {
+    if (QToolTip::isVisible() && QToolTip::text() == tipShown_)
+        QToolTip::hideText();
     hide();
 }
 

@@ -3,8 +3,21 @@
 #include "host/FileName.h"
 #include "host/FileSystem.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QLayout>
+#include <QListView>
+#include <QLocale>
+#include <QMimeDatabase>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QStyle>
+#include <QTimer>
+#include <QTreeView>
 
 #include <algorithm>
 
@@ -66,6 +79,118 @@ QStringList qtNameFilters(const QString& filterPattern)
     return filters;
 }
 
+namespace {
+
+// The widest text a column shows for the files this dialog offers, at the view's font: sizes up
+// to a thousand of the largest unit, the types of the filters' files and of folders, a date late
+// in the year at a late hour, as the file system model writes them.
+int widestSize(const QFontMetrics& metrics, const QLocale& locale)
+{
+    int widest = 0;
+    for (const qint64 bytes : { qint64(1023) * 1024 + 1000, qint64(1023) * 1024 * 1024 + 1000 * 1024 })
+        widest = std::max(widest, metrics.horizontalAdvance(locale.formattedDataSize(bytes)));
+    return widest;
+}
+
+int widestType(const QFontMetrics& metrics, const QStringList& nameFilters)
+{
+    const QMimeDatabase types;
+    // Qt's own word, in Qt's translations: not one of ours for the translation tools to take.
+    static constexpr const char* qtContext = "QFileSystemModel";
+    static constexpr const char* folder = "Folder";
+    int widest = metrics.horizontalAdvance(QCoreApplication::translate(qtContext, folder));
+    for (const QString& filter : nameFilters) {
+        const QString patterns = filter.section(u'(', -1).section(u')', 0, 0);
+        for (const QString& pattern : patterns.split(u' ', Qt::SkipEmptyParts)) {
+            if (pattern.startsWith(QStringLiteral("*.")) && pattern.size() > 2)
+                widest = std::max(widest,
+                    metrics.horizontalAdvance(
+                        types.mimeTypeForFile(u'x' + pattern.mid(1), QMimeDatabase::MatchExtension)
+                            .comment()));
+        }
+    }
+    return widest;
+}
+
+int widestDate(const QFontMetrics& metrics, const QLocale& locale)
+{
+    const QDateTime late(QDate(2026, 12, 28), QTime(23, 58));
+    return metrics.horizontalAdvance(locale.toString(late, QLocale::ShortFormat));
+}
+
+// The places on the left as wide as their names ("コンピ…" otherwise).
+void fitSidebar(QFileDialog& dialog)
+{
+    auto* sidebar = dialog.findChild<QListView*>(QStringLiteral("sidebar"));
+    auto* splitter = dialog.findChild<QSplitter*>(QStringLiteral("splitter"));
+    if (!sidebar || !splitter || splitter->count() != 2 || !sidebar->model())
+        return;
+    int widest = 0;
+    for (int row = 0; row < sidebar->model()->rowCount(); ++row)
+        widest = std::max(widest,
+            sidebar->fontMetrics().horizontalAdvance(sidebar->model()->index(row, 0).data().toString()));
+    const int width = widest + sidebar->iconSize().width() + 4 * sidebar->fontMetrics().averageCharWidth()
+        + 2 * sidebar->frameWidth();
+    const QList<int> sizes = splitter->sizes();
+    if (sizes.size() == 2 && sizes[0] < width)
+        splitter->setSizes({ width, std::max(sizes[1] - (width - sizes[0]), 0) });
+}
+
+// Opens with the size, type and date columns wide enough for what they show, and the name
+// column as wide as the rest of them: Qt's first size cuts them ("25…iB").
+void fitColumns(QFileDialog& dialog)
+{
+    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!view)
+        return;
+    QHeaderView* header = view->header();
+    const QFontMetrics metrics = view->fontMetrics();
+    const QLocale locale = QLocale::system();
+    // Room for the cell's margins and the header's sort arrow.
+    const int padding = view->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header)
+        + 2 * metrics.averageCharWidth();
+    const int widths[] = { widestSize(metrics, locale), widestType(metrics, dialog.nameFilters()),
+        widestDate(metrics, locale) };
+    int columns = 0;
+    for (int column = 1; column <= 3 && column < header->count(); ++column) {
+        const int width = std::max(widths[column - 1] + padding,
+            header->fontMetrics().horizontalAdvance(
+                header->model()->headerData(column, Qt::Horizontal).toString())
+                + padding);
+        header->resizeSection(column, width);
+        columns += width;
+    }
+    // As wide as the screen allows for a name column as wide as the other three together.
+    if (dialog.layout())
+        dialog.layout()->activate();
+    const int chrome = view->verticalScrollBar()->sizeHint().width() + 2 * view->frameWidth();
+    const int wanted
+        = dialog.width() + std::max(header->sectionSize(0), columns) + columns + chrome - view->width();
+    const QScreen* screen = dialog.screen();
+    const int room = screen ? screen->availableGeometry().width() * 9 / 10 : wanted;
+    dialog.resize(std::max(dialog.width(), std::min(wanted, room)), dialog.height());
+}
+
+} // namespace
+
+void FileOpenDialog::showEvent(QShowEvent* event)
+{
+    QFileDialog::showEvent(event);
+    // Once laid out, the name column takes the room the other columns leave.
+    QTimer::singleShot(0, this, [this] {
+        auto* view = findChild<QTreeView*>(QStringLiteral("treeView"));
+        if (!view)
+            return;
+        QHeaderView* header = view->header();
+        const int others = header->length() - header->sectionSize(0);
+        header->resizeSection(0, std::max(view->viewport()->width() - others, others / 2));
+    });
+}
+
+namespace {
+
+} // namespace
+
 std::unique_ptr<FileOpenDialog> clsDialog::makeDialog(QWidget* owner, QFileDialog::FileMode mode) const
 {
     auto dialog = std::make_unique<FileOpenDialog>(owner, SelectTitle, DefaultFolder);
@@ -75,6 +200,9 @@ std::unique_ptr<FileOpenDialog> clsDialog::makeDialog(QWidget* owner, QFileDialo
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setNameFilters(qtNameFilters(FilterPattern));
     dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->resize(dialog->sizeHint());
+    fitColumns(*dialog);
+    fitSidebar(*dialog);
     return dialog;
 }
 

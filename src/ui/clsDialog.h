@@ -23,6 +23,9 @@ public:
 public slots:
     void accept() override;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QStringList chosen_; // set when a name that is not UTF-8 was chosen
 };

@@ -2,6 +2,7 @@
 
 #include "BatchReport.h"
 #include "PictureView.h"
+#include "ProgramIcon.h"
 #include "ProgressStrip.h"
 #include "clsDialog.h"
 #include "convert/SourcePath.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFontDatabase>
+#include <QHash>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
@@ -77,8 +79,11 @@ frmMain::frmMain(Settings& settings, QWidget* parent)
     , jobs_(QThread::idealThreadCount())
 {
     setWindowTitle(QStringLiteral("Thumbrix"));
-    setWindowIcon(QIcon(QStringLiteral(":/thumbrix/icon.png")));
+    setWindowIcon(programIcon());
     setAcceptDrops(false);
+    // Right after a drop the file manager it came from is the active window, and the progress
+    // strip's tooltip is what tells how far the drop is.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
 
     const QFont font = smallFont();
     const QRect buttonRects[2] = { { 8, 4, 49, 16 }, { 56, 4, 17, 16 } };
@@ -136,6 +141,47 @@ void frmMain::WinSize()
     update();
 }
 
+void frmMain::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The frame is known once the window manager has framed the window, which it does in its
+    // own time; a window sized before that for the whole screen may reach past it. Its moves
+    // and resizes meanwhile are the window manager's, not the user's.
+    placing_ = true;
+    QTimer::singleShot(1000, this, [this] { placing_ = false; });
+    QTimer::singleShot(0, this, &frmMain::keepFrameOnScreen);
+}
+
+void frmMain::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    if (placing_)
+        QTimer::singleShot(0, this, &frmMain::keepFrameOnScreen);
+}
+
+void frmMain::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (placing_)
+        QTimer::singleShot(0, this, &frmMain::keepFrameOnScreen);
+}
+
+void frmMain::keepFrameOnScreen()
+{
+    const QScreen* screen = this->screen();
+    if (!screen || !isVisible())
+        return;
+    const QRect room = screen->availableGeometry();
+    if (room.contains(frameGeometry()))
+        return;
+    const bool tooLarge = frameGeometry().width() > room.width() || frameGeometry().height() > room.height();
+    if (tooLarge && !batchRunning_)
+        WinSize(); // with the frame as it is now known
+    const QRect frame = frameGeometry();
+    move(std::clamp(frame.left(), room.left(), std::max(room.left(), room.right() + 1 - frame.width())),
+        std::clamp(frame.top(), room.top(), std::max(room.top(), room.bottom() + 1 - frame.height())));
+}
+
 void frmMain::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -175,7 +221,14 @@ void frmMain::convertBatch(const QStringList& paths, Pointer pointer)
     stopAsked_ = false;
     closeAsked_ = false;
     const Settings snapshot = settings_;
-    const std::vector<BatchItem> items = planBatch(paths, snapshot);
+    // A folder is passed over without a word, even one named like a picture (album.jpg), as
+    // the converter passes folders over.
+    QStringList files;
+    for (const QString& path : paths) {
+        if (host::pathKind(path) != host::PathKind::Folder)
+            files << path;
+    }
+    const std::vector<BatchItem> items = planBatch(files, snapshot);
     std::vector<bool> converted(items.size(), false), finished(items.size(), false);
     BatchOutcome outcome;
     BatchSummary summary;
@@ -200,9 +253,9 @@ void frmMain::convertBatch(const QStringList& paths, Pointer pointer)
                 converted[index] = true;
                 ++outcome.converted;
                 if (!done.result.note.isEmpty())
-                    outcome.notes << describeNote(done.result);
+                    outcome.notes << FileLine { host::displayFileName(done.result.source), done.result.note };
             } else if (done.result.outcome == ConversionResult::Outcome::Failed) {
-                outcome.failures << describeFailure(done.result);
+                outcome.failures << FileLine { host::displayFileName(done.result.source), done.result.error };
             }
             showResult(done);
         };
@@ -244,9 +297,22 @@ void frmMain::convertBatch(const QStringList& paths, Pointer pointer)
         if (!finished[k])
             ++outcome.notStarted;
     }
-    for (const ReplacedOutput& r : replacedOutputs(items, converted))
-        outcome.replaced << BatchReport::replacedLine(host::displayFileName(items[r.item].source),
-            host::displayFileName(items[r.by].source), host::displayFileName(items[r.item].output));
+    // An output that a later file of the drop wrote again is one file written, not two.
+    std::vector<bool> rewritten(items.size(), false);
+    for (const ReplacedOutput& r : replacedOutputs(items, converted)) {
+        rewritten[r.item] = true;
+        outcome.replaced << FileLine { host::displayFileName(items[r.item].source),
+            BatchReport::replacedReason(
+                host::displayFileName(items[r.by].source), host::displayFileName(items[r.item].output)) };
+    }
+    QHash<QString, std::size_t> lastWriter; // the same file dropped twice writes its output twice
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        if (converted[k])
+            lastWriter.insert(items[k].output, k);
+    }
+    for (std::size_t k = 0; k < items.size(); ++k)
+        rewritten[k] = rewritten[k] || (converted[k] && lastWriter.value(items[k].output) != k);
+    outcome.written = outcome.converted - int(std::count(rewritten.begin(), rewritten.end(), true));
 
     if (closeAsked_ && !outcome.namesFiles()) {
         // The window goes as asked; the counts of the stop go where a terminal may show them.
@@ -319,6 +385,7 @@ void frmMain::BTN_Click(int Index)
         options.setWindowModality(Qt::ApplicationModal);
         options.exec();
         WinSize();
+        keepFrameOnScreen();
     } else if (Index == 1) {
         clsDialog dialog;
         dialog.SelectTitle = QStringLiteral("画像ファイルを選択");

@@ -70,10 +70,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QSize roomOnScreen() const;
+    void keepFrameOnScreen();
     void requestStop(bool thenClose);
     void showResult(const BatchResult& done);
     BatchReport* report(const BatchOutcome& outcome);
@@ -91,6 +95,7 @@ private:
     std::atomic<bool> stopAsked_ = false;
     std::optional<ResultHandOff> handOff_; // of the batch running or last run
     bool closeAsked_ = false;
+    bool placing_ = false; // just shown: the window manager is still framing and placing it
 };
 
 } // namespace thumbrix::ui

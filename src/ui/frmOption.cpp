@@ -1,15 +1,19 @@
 #include "frmOption.h"
 
 #include "BrowseForFolder.h"
+#include "FolderLabel.h"
 #include "OptionBar.h"
+#include "ProgramIcon.h"
 #include "SettingsSaveReport.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -63,9 +67,9 @@ QRadioButton* option(QWidget* parent, const QString& text, const QRect& where)
     return fitText(place(new QRadioButton(text, parent), where));
 }
 
-QLabel* valueLabel(QWidget* parent, const QRect& where, Qt::Alignment alignment)
+template <typename L = QLabel> L* valueLabel(QWidget* parent, const QRect& where, Qt::Alignment alignment)
 {
-    auto* l = place(new QLabel(parent), where);
+    auto* l = place(new L(parent), where);
     l->setFrameStyle(QFrame::Box | QFrame::Plain);
     l->setLineWidth(1);
     l->setAlignment(alignment | Qt::AlignVCenter);
@@ -90,6 +94,7 @@ frmOption::frmOption(Settings& settings, QWidget* parent)
     , folderPicker_(BrowseForFolder)
 {
     setWindowTitle(QStringLiteral("Options"));
+    setWindowIcon(programIcon());
     // 4470 twips wide as drawn; tall enough for 閉じる, which the drawn outer height would cut off.
     setFixedSize(292, 360);
     // The layout was drawn for a small dialog font; the toolkit's default would not fit it.
@@ -124,13 +129,15 @@ frmOption::frmOption(Settings& settings, QWidget* parent)
     fld_[0] = place(new QLineEdit(this), twips(1080, 3060, 615, 270));
     lbl_[2] = label(this, QStringLiteral("接尾語"), twips(2040, 3120, 615, 255), black);
     fld_[1] = place(new QLineEdit(this), twips(2640, 3060, 615, 270));
+    for (QLineEdit* box : fld_)
+        box->installEventFilter(this);
 
     lbl_[5] = label(this, QStringLiteral("作成先フォルダ"), twips(120, 3480, 1215, 255), kHeading);
     opt_[2] = option(this, QStringLiteral("元画像と同じところへ作成"), twips(600, 3840, 2415, 255));
     opt_[3] = option(this, QStringLiteral("以下のフォルダへ作成"), twips(600, 4200, 2415, 255));
     colour(opt_[2], black);
     colour(opt_[3], black);
-    folder_ = valueLabel(this, twips(840, 4560, 3255, 255), Qt::AlignLeft);
+    folder_ = valueLabel<FolderLabel>(this, twips(840, 4560, 3255, 255), Qt::AlignLeft);
     browse_ = place(new QPushButton(QStringLiteral("..."), this), twips(4080, 4560, 255, 255));
     close_ = place(new QPushButton(QStringLiteral("閉じる"), this), twips(3480, 4920, 855, 375));
     // The two pairs are separate groups: choosing one button clears only its partner.
@@ -207,7 +214,7 @@ void frmOption::Form_Load()
         QScrollBar* bar = scr_[i];
         bar->setValue(std::clamp(values[i], bar->minimum(), bar->maximum()));
     }
-    folder_->setText(settings_.FolderName);
+    folder_->setFolder(settings_.FolderName);
     for (int i = 0; i < 3; ++i)
         Scr_Change(i);
 }
@@ -223,7 +230,7 @@ void frmOption::BTN_Click(int Index)
         const QString folder = folderPicker_(this, QStringLiteral("画像変換先フォルダ"), folder_->text(),
             BIF_RETURNONLYFSDIRS, QStringLiteral("フォルダの選択"));
         if (!folder.isEmpty())
-            folder_->setText(folder);
+            folder_->setFolder(folder);
     } else if (Index == 9) {
         close();
     }
@@ -251,6 +258,26 @@ void frmOption::done(int result)
         Form_QueryUnload();
     }
     QDialog::done(result);
+}
+
+bool frmOption::eventFilter(QObject* watched, QEvent* event)
+{
+    // The dialog covers the small main window, so a file meant for the view is often dropped
+    // here: it is no prefix or suffix. The text boxes take dropped text, never files, and the
+    // dialog, which takes no drops, refuses the drag as a whole.
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        if (static_cast<QDropEvent*>(event)->mimeData()->hasUrls()) {
+            event->ignore();
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void frmOption::keyPressEvent(QKeyEvent* event)

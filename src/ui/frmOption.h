@@ -17,6 +17,8 @@ class QScrollBar;
 
 namespace thumbrix::ui {
 
+class FolderLabel;
+
 /// The options dialog: every persisted setting, stored and saved on every way of closing.
 class frmOption : public QDialog {
     Q_OBJECT
@@ -49,6 +51,7 @@ public slots:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     Settings& settings_;
@@ -59,7 +62,7 @@ private:
     std::array<QRadioButton*, 4> opt_ {}; // 10, 11, 20, 21
     std::array<QScrollBar*, 3> scr_ {};
     std::array<QLabel*, 3> dsp_ {};
-    QLabel* folder_ = nullptr; // DSP(5)
+    FolderLabel* folder_ = nullptr; // DSP(5)
     QCheckBox* chk_ = nullptr;
     std::array<QLineEdit*, 2> fld_ {};
     QPushButton* browse_ = nullptr; // BTN(0)

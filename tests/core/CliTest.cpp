@@ -619,6 +619,54 @@ TEST(ThumbrixConvert, ProgressLineText)
     }
 }
 
+#ifdef Q_OS_UNIX
+// Messages take the language of LC_ALL, else LC_MESSAGES, else LANG, as command-line tools do; the
+// C locale gives English whatever LANGUAGE lists.
+TEST(ThumbrixConvert, SpeaksTheLanguageOfTheLocale)
+{
+    struct Case {
+        const char* name;
+        QStringList environment;
+        bool japanese;
+    };
+    const Case cases[] = {
+        { "none", {}, false },
+        { "LANG", { "LANG=ja_JP.UTF-8" }, true },
+        { "LC_MESSAGES over LANG", { "LC_MESSAGES=ja_JP.UTF-8", "LANG=en_US.UTF-8" }, true },
+        { "LC_ALL over both", { "LC_ALL=en_US.UTF-8", "LC_MESSAGES=ja_JP.UTF-8", "LANG=ja_JP.UTF-8" },
+            false },
+        { "C", { "LC_ALL=C", "LANG=ja_JP.UTF-8" }, false },
+        { "C.UTF-8 and LANGUAGE", { "LC_ALL=C.UTF-8", "LANGUAGE=ja" }, false },
+        { "LANGUAGE outside C", { "LANG=en_US.UTF-8", "LANGUAGE=ja:en" }, true },
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : { "LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE" })
+            environment.remove(name);
+        for (const QString& setting : c.environment)
+            environment.insert(setting.section('=', 0, 0), setting.section('=', 1));
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(dir.path());
+        process.start(QStringLiteral(THUMBRIX_CONVERT), { "--help" });
+        ASSERT_TRUE(process.waitForFinished(60000));
+        const QString help = QString::fromUtf8(process.readAllStandardOutput());
+        // Qt's own words in the help, which come with the same translations as ours.
+        EXPECT_EQ(help.contains("オプション:"), c.japanese) << help.toStdString();
+        EXPECT_EQ(help.contains("Options:"), !c.japanese) << help.toStdString();
+        EXPECT_EQ(help.contains("縦横比を維持します。"), c.japanese);
+        // And the reason a file failed.
+        process.start(QStringLiteral(THUMBRIX_CONVERT), { "--ini", "none.ini", "missing.jpg" });
+        ASSERT_TRUE(process.waitForFinished(60000));
+        const QString failure = QString::fromUtf8(process.readAllStandardError());
+        EXPECT_TRUE(failure.contains(c.japanese ? "設定ファイル" : "the settings file"))
+            << failure.toStdString();
+    }
+}
+#endif
+
 TEST(ThumbrixConvert, Version)
 {
     QTemporaryDir dir;

@@ -1,17 +1,19 @@
 // The user's locale chooses the language of our own messages and of Qt's texts in the pickers;
 // the window's and the options dialog's own texts read the same in every locale.
 
+#include "host/Translations.h"
 #include "ui/BatchReport.h"
 #include "ui/BrowseForFolder.h"
 #include "ui/ProgressStrip.h"
-#include "ui/Translations.h"
 #include "ui/frmMain.h"
 #include "ui/frmOption.h"
 
+#include "Fixtures.h"
 #include "QtPrinters.h"
 #include "TestSettings.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -30,7 +32,7 @@ ui::BatchOutcome stoppedWithAFailure()
     outcome.converted = 1;
     outcome.stopped = true;
     outcome.notStarted = 3;
-    outcome.failures << QStringLiteral("/d/bad.jpg: not a picture");
+    outcome.failures << ui::FileLine { QStringLiteral("/d/bad.jpg"), QStringLiteral("not a picture") };
     return outcome;
 }
 
@@ -53,7 +55,7 @@ TEST(Translations, JapaneseForOurMessagesAndQtsOwnTexts)
     strip.start(12);
     strip.setDone(3);
     {
-        const ui::Translations japanese(QLocale(QLocale::Japanese, QLocale::Japan));
+        const host::Translations japanese(QLocale(QLocale::Japanese, QLocale::Japan));
         EXPECT_TRUE(japanese.ownLoaded());
         EXPECT_TRUE(japanese.qtLoaded());
         EXPECT_EQ(ui::BatchReport::summaryText(stoppedWithAFailure()),
@@ -73,6 +75,35 @@ TEST(Translations, JapaneseForOurMessagesAndQtsOwnTexts)
     EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), "Look in:");
 }
 
+// The reasons come from the conversion core: they speak the window's language too.
+TEST(Translations, TheReportsReasonsSpeakTheLanguageOfTheLocale)
+{
+    QTemporaryDir dir;
+    Settings s = defaultSettings();
+    ui::frmMain window(s);
+    const QStringList paths { dir.filePath("missing.jpg"), dir.filePath("empty.jpg") };
+    const auto reasons = [&] {
+        window.convertBatch(paths);
+        auto* report = window.findChild<ui::BatchReport*>(QStringLiteral("failureReport"));
+        EXPECT_NE(report, nullptr);
+        const QString whole = report ? report->details()->wholeText() : QString();
+        if (report)
+            report->setObjectName(QString()); // the next look finds the next report
+        return whole;
+    };
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath("empty.jpg"), ""));
+    const QString english = reasons();
+    EXPECT_EQ(english,
+        dir.filePath("missing.jpg") + ": the file does not exist\n" + dir.filePath("empty.jpg")
+            + ": the file is empty");
+    {
+        const host::Translations japanese(QLocale(QLocale::Japanese, QLocale::Japan));
+        const QString translated = reasons();
+        EXPECT_EQ(translated.section(u'\n', 0, 0), dir.filePath("missing.jpg") + ": ファイルがありません");
+        EXPECT_EQ(translated.section(u'\n', 1, 1), dir.filePath("empty.jpg") + ": ファイルが空です");
+    }
+}
+
 TEST(Translations, EnglishFirstKeepsEnglishAndQtFollowsALanguageWeLack)
 {
     const QString english = ui::BatchReport::summaryText(stoppedWithAFailure());
@@ -80,13 +111,13 @@ TEST(Translations, EnglishFirstKeepsEnglishAndQtFollowsALanguageWeLack)
         "Converted: 1 of 5 files.\nNot converted because you stopped the conversion: 3.\n"
         "Could not be converted: 1 (listed below).");
     {
-        const ui::Translations us(QLocale(QLocale::English, QLocale::UnitedStates));
+        const host::Translations us(QLocale(QLocale::English, QLocale::UnitedStates));
         EXPECT_FALSE(us.ownLoaded());
         EXPECT_FALSE(us.qtLoaded());
         EXPECT_EQ(ui::BatchReport::summaryText(stoppedWithAFailure()), english);
     }
     {
-        const ui::Translations german(QLocale(QLocale::German, QLocale::Germany));
+        const host::Translations german(QLocale(QLocale::German, QLocale::Germany));
         EXPECT_FALSE(german.ownLoaded()); // ours stay English
         EXPECT_TRUE(german.qtLoaded());
         EXPECT_EQ(ui::BatchReport::summaryText(stoppedWithAFailure()), english);

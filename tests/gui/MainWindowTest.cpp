@@ -4,21 +4,23 @@
 #include "ui/ProgressStrip.h"
 #include "ui/clsDialog.h"
 #include "ui/frmMain.h"
+#include "ui/frmOption.h"
 
 #include "Fixtures.h"
 #include "QtPrinters.h"
 #include "TestSettings.h"
 #include "TextFits.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QDeadlineTimer>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QDropEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -27,6 +29,8 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include <thread>
 
@@ -133,7 +137,6 @@ TEST(frmMain, WindowLooksAsDesigned)
     EXPECT_FALSE(window.windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(window.windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(window.windowFlags() & Qt::WindowCloseButtonHint);
-    EXPECT_FALSE(window.windowIcon().isNull());
     EXPECT_TRUE(window.View()->acceptDrops());
     EXPECT_FALSE(window.acceptDrops());
     EXPECT_FALSE(window.BTN(0)->acceptDrops());
@@ -143,6 +146,34 @@ TEST(frmMain, WindowLooksAsDesigned)
     EXPECT_EQ(shot.pixelColor(7, 23), QColor(128, 0, 0)); // the border's corner
     EXPECT_EQ(shot.pixelColor(8 + 64, 24 + 64), QColor(128, 0, 0));
     EXPECT_EQ(shot.pixelColor(30, 40), QColor(Qt::white)); // the blank view
+}
+
+// The program's icon at both of its sizes, as drawn, not the toolkit's stand-in.
+void expectProgramIcon(const QWidget& w)
+{
+    const QIcon icon = w.windowIcon();
+    for (const int side : { 16, 32 }) {
+        SCOPED_TRACE(testing::Message() << w.metaObject()->className() << " " << side);
+        EXPECT_TRUE(icon.availableSizes().contains(QSize(side, side)));
+        const QImage drawn(QStringLiteral(THUMBRIX_ASSETS "/thumbrix-%1.png").arg(side));
+        ASSERT_FALSE(drawn.isNull());
+        EXPECT_EQ(icon.pixmap(side, side).toImage().convertToFormat(QImage::Format_ARGB32),
+            drawn.convertToFormat(QImage::Format_ARGB32));
+    }
+}
+
+TEST(frmMain, TheWindowAndItsDialogsCarryTheProgramsIcon)
+{
+    QTemporaryDir dir;
+    Settings s = defaultSettings();
+    s.IniPath = dir.filePath("Thumbrix.ini");
+    frmMain window(s);
+    expectProgramIcon(window);
+    ui::frmOption options(s); // opened without an owner
+    expectProgramIcon(options);
+    ui::BatchOutcome stopped;
+    stopped.stopped = true;
+    expectProgramIcon(ui::BatchReport(stopped, window.windowTitle(), nullptr));
 }
 
 TEST(frmMain, DropConvertsEveryFileInOrderAndReportsFailuresOnce)
@@ -177,11 +208,25 @@ TEST(frmMain, DropConvertsEveryFileInOrderAndReportsFailuresOnce)
     ASSERT_NE(report, nullptr);
     EXPECT_EQ(
         report->summary()->text(), "Converted: 2 of 3 files.\nCould not be converted: 1 (listed below).");
-    const QString details = report->details()->toPlainText();
+    const QString details = report->details()->wholeText();
     EXPECT_TRUE(details.startsWith(dir.filePath("missing.jpg") + ": ")) << details.toStdString();
     EXPECT_FALSE(details.contains("b.svg"));
     EXPECT_EQ(window.findChildren<ui::BatchReport*>().size(), 1);
     delete data;
+}
+
+TEST(frmMain, AFolderNamedLikeAPicturePassesSilently)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("album.jpg"));
+    ASSERT_TRUE(fixtures::writeSolid(dir.filePath("a.jpg"), 10, 10, qRgb(1, 2, 3), "JPEG"));
+    Settings s = defaultSettings();
+    frmMain window(s);
+    window.show();
+    dropFiles(window, { dir.filePath("album.jpg"), dir.filePath("a.jpg") });
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("tx_a.bmp")));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("tx_album.bmp")));
+    EXPECT_EQ(failureReport(window), nullptr);
 }
 
 TEST(frmMain, BusyPointerShowsWhileADropIsConverted)
@@ -471,7 +516,7 @@ TEST(frmMain, AfterTheCloseBoxFailedFilesAreToldBeforeTheWindowCloses)
     QTRY_VERIFY(report->isVisible());
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(report->summary()->text().contains("Not converted because you stopped the conversion"));
-    EXPECT_TRUE(report->details()->toPlainText().startsWith(dir.filePath("broken.jpg") + ": "));
+    EXPECT_TRUE(report->details()->wholeText().startsWith(dir.filePath("broken.jpg") + ": "));
     report->accept();
     QTRY_VERIFY(!window.isVisible());
 }
@@ -500,15 +545,73 @@ TEST(frmMain, TheReportOfManyFailuresFitsOnTheScreenAndCanBeCopied)
     ASSERT_NE(ok, nullptr);
     EXPECT_TRUE(QRect(QPoint(0, 0), report->size()).contains(ok->geometry()));
 
-    QPlainTextEdit* list = report->details();
-    EXPECT_EQ(list->document()->blockCount(), 300);
+    ui::ReportList* list = report->details();
+    EXPECT_EQ(list->document()->blockCount(), 301); // the folder once, and each file
     EXPECT_GT(list->verticalScrollBar()->maximum(), 0); // the rest scrolls
     EXPECT_TRUE(list->isReadOnly());
     EXPECT_TRUE(list->textInteractionFlags() & Qt::TextSelectableByKeyboard);
     list->setFocus();
     QTest::keySequence(list, QKeySequence::SelectAll);
     QTest::keySequence(list, QKeySequence::Copy);
-    EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(dir.filePath("broken-299.jpg") + ": "));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), list->wholeText());
+    EXPECT_TRUE(list->wholeText().contains(dir.filePath("broken-299.jpg") + ": "));
+    report->accept();
+}
+
+// Each folder shows once, each file as its name and its reason, wrapped; the box is as tall as its
+// lines. A selection copies the files it touches with their whole paths.
+TEST(frmMain, TheReportShowsFoldersOnceAndWrapsNamesAndReasons)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath("a");
+    QDir(dir.path()).mkpath("b");
+    const QString longName = QString(120, u'l') + QStringLiteral(".jpg");
+    const QStringList paths { dir.filePath("a/x.jpg"), dir.filePath("b/y.jpg"),
+        dir.filePath("a/" + longName) };
+    for (const QString& path : paths)
+        ASSERT_TRUE(fixtures::writeFile(path, "not a picture"));
+    Settings s = defaultSettings();
+    frmMain window(s);
+    window.show();
+    dropFiles(window, paths);
+    ui::BatchReport* report = failureReport(window);
+    ASSERT_NE(report, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(report));
+    ui::ReportList* list = report->details();
+    const QStringList shown = list->toPlainText().split(u'\n');
+    ASSERT_EQ(shown.size(), 5) << list->toPlainText().toStdString();
+    EXPECT_EQ(shown[0], dir.filePath("a/"));
+    EXPECT_TRUE(shown[1].startsWith("x.jpg: "));
+    EXPECT_TRUE(shown[2].startsWith(longName + ": "));
+    EXPECT_EQ(shown[3], dir.filePath("b/"));
+    EXPECT_TRUE(shown[4].startsWith("y.jpg: "));
+    // Nothing scrolls sideways: the long line wraps, and every line shows.
+    EXPECT_LE(report->frameGeometry().width(), report->screen()->availableGeometry().width());
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+    EXPECT_GT(
+        list->document()->documentLayout()->documentSize().height(), 5.5 * list->fontMetrics().lineSpacing());
+    EXPECT_EQ(list->verticalScrollBar()->maximum(), 0);
+
+    // The keyboard's selection of the second file's line copies it with its whole path.
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keySequence(list, QKeySequence::Copy);
+    const QString firstLine = list->wholeText().section(u'\n', 0, 0);
+    EXPECT_TRUE(firstLine.startsWith(paths[0] + ": "));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), firstLine);
+    report->accept();
+
+    // One failure: a box as tall as its folder and its line, not of twelve lines.
+    dropFiles(window, { paths[1] });
+    report = failureReport(window);
+    ASSERT_NE(report, nullptr);
+    list = report->details();
+    const int needed = int(std::ceil(list->document()->size().height())) + 2 * list->frameWidth();
+    EXPECT_LE(list->height(), needed + 4);
+    EXPECT_LE(list->height(), 5 * list->fontMetrics().lineSpacing());
+    EXPECT_EQ(list->verticalScrollBar()->maximum(), 0);
     report->accept();
 }
 
@@ -526,12 +629,22 @@ TEST(frmMain, TheReportNamesAnOutputThatALaterFileOfTheDropReplaced)
     ui::BatchReport* report = failureReport(window);
     ASSERT_NE(report, nullptr);
     EXPECT_EQ(report->summary()->text(),
-        "Converted: 2 of 2 files.\nReplaced by a later file of the same output name: 1 (listed below).");
-    EXPECT_EQ(report->details()->toPlainText(),
-        ui::BatchReport::replacedLine(
-            dir.filePath("photo.bmp"), dir.filePath("photo.jpg"), dir.filePath("tx_photo.bmp")));
-    EXPECT_TRUE(report->details()->toPlainText().startsWith(
+        "Converted: 2 of 2 files.\nOutput files written: 1.\n"
+        "Replaced by a later file of the same output name: 1 (listed below).");
+    EXPECT_EQ(report->details()->wholeText(),
+        dir.filePath("photo.bmp") + ": "
+            + ui::BatchReport::replacedReason(dir.filePath("photo.jpg"), dir.filePath("tx_photo.bmp")));
+    EXPECT_TRUE(report->details()->wholeText().startsWith(
         dir.filePath("photo.bmp") + ": replaced within the drop by "));
+    report->accept();
+
+    // The same file dropped twice writes one output, and replaces nothing of its own.
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath("broken.jpg"), "not a picture"));
+    dropFiles(window, { dir.filePath("photo.jpg"), dir.filePath("photo.jpg"), dir.filePath("broken.jpg") });
+    report = failureReport(window);
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->summary()->text(),
+        "Converted: 2 of 3 files.\nOutput files written: 1.\nCould not be converted: 1 (listed below).");
 }
 
 TEST(frmMain, AHugeTargetSizeStopsAtTheScreenAndTheFileKeepsItsFullSize)
@@ -549,7 +662,10 @@ TEST(frmMain, AHugeTargetSizeStopsAtTheScreenAndTheFileKeepsItsFullSize)
     EXPECT_EQ(window.View()->size(), window.size() - QSize(16, 32));
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    EXPECT_LE(window.frameGeometry().height(), room.height());
+    // The whole frame, its borders too, on the screen.
+    const QRect screen = window.screen()->availableGeometry();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen.contains(window.frameGeometry()); }));
+    EXPECT_GT(window.frameGeometry().width(), window.width()); // a frame, as the test platform draws
 
     QTemporaryDir dir;
     QImage halves(40, 10, QImage::Format_RGB32);

@@ -1,15 +1,17 @@
 #include "ui/BrowseForFolder.h"
+#include "ui/FolderLabel.h"
 #include "ui/frmOption.h"
 
 #include "Fixtures.h"
 #include "QtPrinters.h"
 #include "TextFits.h"
+#include "host/FileName.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -19,8 +21,14 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <QUrl>
 
 #include <gtest/gtest.h>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 using namespace thumbrix;
 using thumbrix::ui::frmOption;
@@ -258,6 +266,88 @@ TEST(frmOption, LayoutTextsAndFocus)
     dialog.close();
 }
 
+// The folder's own name is what tells folders apart: a long path shows its end, and the whole
+// path in its tooltip; closing stores the whole path.
+TEST(frmOption, ALongFolderShowsItsEndAndTheWholePathOnHover)
+{
+    QTemporaryDir dir;
+    Settings s = defaultsIn(dir);
+    const QString shortFolder = QStringLiteral("/srv/out");
+    const QString longFolder
+        = QStringLiteral("/home/someone/Pictures/2026/Holidays in the mountains/サムネイル 最終");
+    for (const QString& folder : { shortFolder, longFolder }) {
+        SCOPED_TRACE(folder.toStdString());
+        s.FolderName = folder;
+        frmOption dialog(s);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        auto* label = qobject_cast<ui::FolderLabel*>(dialog.DSP(5));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->toolTip(), folder);
+        const QString shown = label->shownText();
+        const int room = label->contentsRect().width() - label->indent();
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), room);
+        if (folder == shortFolder) {
+            EXPECT_EQ(shown, folder);
+        } else {
+            EXPECT_TRUE(shown.startsWith(QChar(0x2026))) << shown.toStdString();
+            EXPECT_TRUE(shown.endsWith("/サムネイル 最終")) << shown.toStdString();
+        }
+        // What is drawn is that text, in the label's frame, left of the "..." button.
+        EXPECT_LE(dialog.DSP(5)->geometry().right(), dialog.BTN(0)->geometry().left());
+        dialog.close();
+        EXPECT_EQ(s.FolderName, folder);
+    }
+}
+
+// The dialog covers the small main window: a photo dragged "onto the program" lands here. A file
+// manager's drag carries the file's URL and its path as text.
+TEST(frmOption, RefusesDroppedFilesEverywhereAndTheTextBoxesKeepTheirText)
+{
+    QTemporaryDir dir;
+    Settings s = defaultsIn(dir);
+    frmOption dialog(s);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QMimeData file;
+    file.setUrls({ QUrl::fromLocalFile(dir.filePath("photo.jpg")) });
+    file.setText(QUrl::fromLocalFile(dir.filePath("photo.jpg")).toString());
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+    const auto widgetAt = [&](QPoint p) {
+        QWidget* w = dialog.childAt(p);
+        return w ? w : &dialog;
+    };
+    // Every point of the dialog refuses the drag, the text boxes' first.
+    QList<QPoint> points { dialog.Fld(0)->geometry().center(), dialog.Fld(1)->geometry().center() };
+    for (int y = 2; y < dialog.height(); y += 12)
+        for (int x = 2; x < dialog.width(); x += 12)
+            points << QPoint(x, y);
+    for (const QPoint p : points) {
+        QWidget* target = widgetAt(p);
+        QDragEnterEvent enter(target->mapFrom(&dialog, p), offered, &file, Qt::LeftButton, Qt::ShiftModifier);
+        QApplication::sendEvent(target, &enter);
+        ASSERT_FALSE(enter.isAccepted())
+            << target->metaObject()->className() << " at " << p.x() << "," << p.y();
+    }
+    // Nor does a drop that comes all the same change a text box.
+    for (int i = 0; i < 2; ++i) {
+        QLineEdit* box = dialog.Fld(i);
+        const QString before = box->text();
+        QDropEvent drop(QPointF(5, 5), offered, &file, Qt::LeftButton, Qt::ShiftModifier);
+        QApplication::sendEvent(box, &drop);
+        EXPECT_FALSE(drop.isAccepted());
+        EXPECT_EQ(box->text(), before);
+    }
+    // Dragged text still goes into a box.
+    QMimeData text;
+    text.setText(QStringLiteral("x_"));
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(dialog.Fld(0), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    dialog.close();
+    EXPECT_EQ(s.Prefix, defaultsIn(dir).Prefix);
+}
+
 // Real key presses on a focused bar: Right and Left go as the arrow buttons do, the other keys
 // and the wheel keep the toolkit's convention (towards the start lowers).
 TEST(frmOption, EveryLabelShowsItsWholeText)
@@ -432,7 +522,7 @@ TEST(BrowseForFolder, OpensWithTheFolderInView)
         ASSERT_NE(browser, nullptr);
         const auto look = [&] {
             QTreeView* tree = browser->tree();
-            auto* model = qobject_cast<QFileSystemModel*>(tree->model());
+            const QAbstractItemModel* model = tree->model();
             const QModelIndex current = tree->currentIndex();
             ASSERT_TRUE(current.isValid());
             // Once its folder is listed, with every sibling in place, the selection is in view.
@@ -447,5 +537,40 @@ TEST(BrowseForFolder, OpensWithTheFolderInView)
     ui::BrowseForFolder(nullptr, "p", QDir::toNativeSeparators(target), 1, "");
     EXPECT_TRUE(inView);
 }
+
+#ifndef Q_OS_WIN
+// A folder whose name is not UTF-8 (from an old archive) is listed, shown by its bytes, and chosen
+// by them, as the file picker chooses such files.
+TEST(BrowseForFolder, ListsAndChoosesAFolderWhoseNameIsNotUtf8)
+{
+    QTemporaryDir dir;
+    const QByteArray raw = QFile::encodeName(dir.path()) + "/caf\xe9 \x82\xa0";
+    ASSERT_EQ(::mkdir(raw.constData(), 0755), 0);
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("plain")));
+    const QString folder = host::fileNameFromBytes(raw);
+    QStringList shown;
+    QTimer::singleShot(0, [&] {
+        auto* browser = qobject_cast<ui::FolderBrowser*>(QApplication::activeModalWidget());
+        ASSERT_NE(browser, nullptr);
+        QTreeView* tree = browser->tree();
+        const QModelIndex current = tree->currentIndex();
+        if (!current.isValid()) {
+            browser->reject();
+            return;
+        }
+        for (int row = 0; row < tree->model()->rowCount(current.parent()); ++row)
+            shown << tree->model()->index(row, 0, current.parent()).data().toString();
+        // Chosen with the keyboard: down to "plain" and back up.
+        tree->setFocus();
+        QTest::keyClick(tree, Qt::Key_Down);
+        QTest::keyClick(tree, Qt::Key_Up);
+        browser->accept();
+    });
+    const QString chosen = ui::BrowseForFolder(nullptr, "p", folder, 1, "");
+    EXPECT_EQ(shown, (QStringList { "caf\\xE9 \\x82\\xA0", "plain" }));
+    EXPECT_EQ(host::fileNameToBytes(chosen), raw);
+    ::rmdir(raw.constData());
+}
+#endif
 
 } // namespace

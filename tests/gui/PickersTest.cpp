@@ -7,11 +7,14 @@
 #include "Fixtures.h"
 #include "QtPrinters.h"
 #include "host/FileName.h"
+#include "host/Translations.h"
 #include "picture/PictureDecoder.h"
 
 #include <QAbstractItemView>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -19,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -123,7 +127,7 @@ TEST(frmMainButtons, FileButtonConvertsThePickedFile)
     window.BTN_Click(1);
     auto* report = window.findChild<ui::BatchReport*>(QStringLiteral("failureReport"));
     ASSERT_NE(report, nullptr);
-    EXPECT_TRUE(report->details()->toPlainText().startsWith(dir.filePath("bad.jpg") + ": "));
+    EXPECT_TRUE(report->details()->wholeText().startsWith(dir.filePath("bad.jpg") + ": "));
     report->accept();
 }
 
@@ -152,10 +156,61 @@ TEST(frmMainButtons, SeveralPickedFilesConvertAsOneDropInThePickersOrder)
         EXPECT_EQ(window.viewSurface().image(), a);
         auto* report = window.findChild<ui::BatchReport*>(QStringLiteral("failureReport"));
         ASSERT_NE(report, nullptr); // the replaced one is named
-        EXPECT_TRUE(report->details()->toPlainText().startsWith(picked.front() + ": "));
+        EXPECT_TRUE(report->details()->wholeText().startsWith(picked.front() + ": "));
         report->accept();
         QTRY_VERIFY(window.findChild<ui::BatchReport*>() == nullptr);
     }
+}
+
+// The dialog opens wide enough for its columns at the font in use, in English and in Japanese:
+// no "25…iB", "JP…像" or "2026/1… 12:43".
+TEST(clsDialog, OpensWithItsColumnsWholeInEveryLanguage)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath("a.jpg"), QByteArray(25 * 1024 + 300, 'x')));
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath("b.bmp"), QByteArray(1000 * 1024, 'x')));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+    for (const QLocale& locale :
+        { QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::Japanese, QLocale::Japan) }) {
+        SCOPED_TRACE(locale.name().toStdString());
+        QLocale::setDefault(locale);
+        const host::Translations translations(locale);
+        ui::clsDialog picker;
+        picker.FilterPattern = kPictureFilter;
+        picker.DefaultFolder = dir.path();
+        const auto dialog = picker.makeDialog(nullptr);
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_NE(view, nullptr);
+        const QAbstractItemModel* model = view->model();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount(view->rootIndex()) == 3; }));
+        for (int row = 0; row < 3; ++row) {
+            for (int column = 1; column < 4; ++column) {
+                const QModelIndex index = model->index(row, column, view->rootIndex());
+                const QString text = index.data().toString();
+                SCOPED_TRACE(text.toStdString());
+                EXPECT_FALSE(text.isEmpty() && column != 1);
+                EXPECT_LE(
+                    view->fontMetrics().horizontalAdvance(text) + 8, view->header()->sectionSize(column));
+            }
+        }
+        // And the places on the left show their whole names ("コンピ…" otherwise).
+        auto* sidebar = dialog->findChild<QListView*>(QStringLiteral("sidebar"));
+        ASSERT_NE(sidebar, nullptr);
+        for (int row = 0; row < sidebar->model()->rowCount(); ++row) {
+            const QString place = sidebar->model()->index(row, 0).data().toString();
+            EXPECT_LE(sidebar->fontMetrics().horizontalAdvance(place) + sidebar->iconSize().width(),
+                sidebar->viewport()->width())
+                << place.toStdString();
+        }
+        // The columns are all in view, unless the screen is too narrow for them.
+        if (dialog->width() < dialog->screen()->availableGeometry().width() * 9 / 10) {
+            EXPECT_LE(view->header()->length(), view->viewport()->width());
+        }
+        dialog->close();
+    }
+    QLocale::setDefault(QLocale::system());
 }
 
 TEST(clsDialog, SeveralFilesComeInTheDialogsOrder)

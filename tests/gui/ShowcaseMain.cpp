@@ -1,7 +1,10 @@
 // Opens the real windows for a screenshot: the main window after a drop of the files given
-// (the drop goes through the same events a desktop sends), or the options dialog.
+// (the drop goes through the same events a desktop sends, and a report follows when a file
+// fails), or the options dialog; in the language of the locale, as the program.
 //   thumbrix-showcase --drop FILE...   |   thumbrix-showcase --options
 
+#include "host/Translations.h"
+#include "ui/BatchReport.h"
 #include "ui/PictureView.h"
 #include "ui/frmMain.h"
 #include "ui/frmOption.h"
@@ -22,6 +25,7 @@ using namespace thumbrix;
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    const host::Translations translations(host::messageLocale());
     QStringList args = QApplication::arguments().mid(1);
     const bool options = args.removeAll(QStringLiteral("--options")) > 0;
     args.removeAll(QStringLiteral("--drop"));
@@ -40,7 +44,7 @@ int main(int argc, char* argv[])
     std::unique_ptr<ui::frmOption> dialog;
     if (options) {
         dialog = std::make_unique<ui::frmOption>(settings);
-        dialog->move(200, 40);
+        dialog->move(320, 40);
         dialog->show();
         dialog->activateWindow(); // as the options button leaves it: the focus on the width bar
     }
@@ -60,6 +64,9 @@ int main(int argc, char* argv[])
             QCoreApplication::processEvents();
             while (window.batchRunning())
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            // The report beside the window, not over it.
+            for (ui::BatchReport* report : window.findChildren<ui::BatchReport*>())
+                report->move(window.frameGeometry().right() + 24, window.frameGeometry().top());
         }
         std::puts("ready");
         std::fflush(stdout);

@@ -72,7 +72,7 @@ TEST(Startup, TheFilesConvertAsOneDropOnceTheWindowIsUp)
     EXPECT_TRUE(QFileInfo::exists(dir.filePath("tx_a.bmp")));
     auto* report = window.findChild<ui::BatchReport*>(QStringLiteral("failureReport"));
     ASSERT_NE(report, nullptr);
-    EXPECT_TRUE(report->details()->toPlainText().startsWith(
+    EXPECT_TRUE(report->details()->wholeText().startsWith(
         QDir::toNativeSeparators(QDir::current().absoluteFilePath("missing.jpg")) + ": "));
 }
 

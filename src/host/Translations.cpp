@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QLibraryInfo>
 
-namespace thumbrix::ui {
+namespace thumbrix::host {
 
 namespace {
 
@@ -23,6 +23,24 @@ bool loadPreferred(QTranslator& translator, const QLocale& locale, const QString
 
 } // namespace
 
+QLocale messageLocale()
+{
+#ifdef Q_OS_UNIX
+    for (const char* name : { "LC_ALL", "LC_MESSAGES", "LANG" }) {
+        const QByteArray value = qgetenv(name);
+        if (value.isEmpty())
+            continue;
+        // "C.UTF-8" is the C locale too; the system's locale then adds LANGUAGE's list, as
+        // gettext does outside the C locale.
+        const QByteArray language = value.left(value.indexOf('.'));
+        return language == "C" || language == "POSIX" ? QLocale::c() : QLocale::system();
+    }
+    return QLocale::c();
+#else
+    return QLocale::system();
+#endif
+}
+
 Translations::Translations(const QLocale& locale)
     : ownLoaded_(loadPreferred(own_, locale, QStringLiteral("thumbrix"), QStringLiteral(":/i18n")))
     , qtLoaded_(loadPreferred(
@@ -38,4 +56,4 @@ Translations::~Translations()
         QCoreApplication::removeTranslator(&qt_);
 }
 
-} // namespace thumbrix::ui
+} // namespace thumbrix::host

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QLabel>
+
+namespace thumbrix::ui {
+
+/// A label for a folder's path: when the path is too long for it, its end is shown, the
+/// folder's own name, behind an ellipsis; the whole path is its text and its tooltip.
+class FolderLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit FolderLabel(QWidget* parent);
+
+    void setFolder(const QString& path);
+    /// The words drawn: the whole path, or its end when that is all that fits.
+    QString shownText() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QRect textRoom() const;
+};
+
+} // namespace thumbrix::ui
