@@ -196,6 +196,10 @@ written.</source>
         <source>stopped: standard output was closed before the end; %1 of %2 files were not converted</source>
         <translation>止めました: 標準出力が途中で閉じられました。%2 件中 %1 件は変換していません</translation>
     </message>
+    <message>
+        <source>%1 files found so far</source>
+        <translation>これまでに %1 件見つかりました</translation>
+    </message>
 </context>
 <context>
     <name>convert</name>
