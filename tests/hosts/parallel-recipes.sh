@@ -66,6 +66,7 @@ set -o pipefail
 # ssh hands over no environment: a sanitizer build's options come along here.
 export ASAN_OPTIONS='${ASAN_OPTIONS:-}' LSAN_OPTIONS='${LSAN_OPTIONS:-}' UBSAN_OPTIONS='${UBSAN_OPTIONS:-}'
 export QT_QPA_PLATFORM=offscreen
+[ -e "$work/slow" ] && sleep 1
 args=()
 for a in "\$@"; do [ "\$a" = -q ] || args+=("\$a"); done
 "$convert_bin" "\${args[@]}" 2>/dev/null | tee "$work/written/\$\$"
@@ -250,14 +251,18 @@ make_photos /srv/photos 90
 cp -a /srv/photos /srv/one-machine
 find /srv/one-machine -type f -iname '*.jpg' -print0 | "$convert_bin" --ini /srv/Thumbrix.ini -0 --files-from - >"$work/one-machine-list"
 written >/dev/null
+touch "$work/slow"
 set +e
 run_recipe shared-list 2>"$work/lost.err" &
 run=$!
+# beta goes while its parts are under way: the converters wait a second before they start (see
+# the wrapper), so that on any build it has parts in hand when it goes.
 sleep 0.6
 kill_tree "$(cat "$work/sshd-beta.pid")" KILL
 wait "$run"
 status=$?
 set -e
+rm "$work/slow"
 [ "$status" -ne 0 ] || fail "host lost: parallel exited 0"
 grep -q "beta.*255" /srv/joblog || fail "host lost: the job log names no failed part of beta"
 missing=$(( 90 - $(find /srv/photos -name 'tx_*' -printf . | wc -c) ))
