@@ -439,8 +439,10 @@ TEST(Batch, AResultWaitingToBeHandedOnStaysInTheMemoryBudget)
         }
         changed.notify_all();
     };
+    // Two workers: once the first is done, one is free for the third, which only memory can hold
+    // back. (With three, the third could take the memory before a slow first one asked for it.)
     runBatch(
-        planBatch(paths, s), s, 3,
+        planBatch(paths, s), s, 2,
         [&](std::size_t index, const BatchResult&) {
             if (index != 0)
                 return;
