@@ -159,17 +159,6 @@ TEST(PngReader, TurnedByItsExifWhereverTheChunkLies)
     }
 }
 
-Settings averaging(int w, int h, int stretch, int rate)
-{
-    Settings s = defaultSettings();
-    s.Commit = 1;
-    s.Width = w;
-    s.Height = h;
-    s.Stretch = stretch;
-    s.Rate = rate;
-    return s;
-}
-
 TEST(PngReader, RowsConvertToTheSameBytesAsTheWholePicture)
 {
     std::mt19937 rng(71);

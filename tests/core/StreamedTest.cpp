@@ -187,17 +187,6 @@ BothPaths drawBoth(const QString& path, const Settings& s)
     return both;
 }
 
-Settings averaging(int w, int h, int stretch, int rate)
-{
-    Settings s = defaultSettings();
-    s.Commit = 1;
-    s.Width = w;
-    s.Height = h;
-    s.Stretch = stretch;
-    s.Rate = rate;
-    return s;
-}
-
 TEST(StreamedJpeg, SameBytesAsTheWholePicture)
 {
     using Colour = JpegKind::Colour;

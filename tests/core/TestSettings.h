@@ -12,3 +12,15 @@ inline thumbrix::Settings defaultSettings()
     s.Rate = 40;
     return s;
 }
+
+/// The averaging method at a target size, aspect flag and rate.
+inline thumbrix::Settings averaging(int w, int h, int stretch, int rate)
+{
+    thumbrix::Settings s = defaultSettings();
+    s.Commit = 1;
+    s.Width = w;
+    s.Height = h;
+    s.Stretch = stretch;
+    s.Rate = rate;
+    return s;
+}

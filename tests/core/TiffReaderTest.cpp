@@ -145,17 +145,6 @@ QImage turned(const QImage& stored, QImageIOHandler::Transformations t)
     return image.convertToFormat(QImage::Format_RGB32);
 }
 
-Settings averaging(int w, int h, int stretch, int rate)
-{
-    Settings s = defaultSettings();
-    s.Commit = 1;
-    s.Width = w;
-    s.Height = h;
-    s.Stretch = stretch;
-    s.Rate = rate;
-    return s;
-}
-
 TEST(TiffReader, TurnedByItsOrientationTagOnBothPaths)
 {
     const QImageIOHandler::Transformations expected[] = { T::TransformationNone, T::TransformationMirror,
