@@ -181,55 +181,55 @@ heif_error appendHeif(heif_context*, const void* data, std::size_t size, void* u
 
 } // namespace
 
-std::optional<QByteArray> heifFile(const QImage& picture, const HeifSpec& spec)
+std::optional<QByteArray> heifFile(const QImage& picture, const HeifEncoding& encoding)
 {
     // Debian 12's libheif sets up libaom wrongly for more than 8 bits, which then fails an
     // assertion and ends the process.
-    if (spec.codec == HeifCodec::Av1 && spec.bitDepth > 8)
+    if (encoding.codec == HeifCodec::Av1 && encoding.bitDepth > 8)
         return std::nullopt;
     heif_context* context = heif_context_alloc();
     heif_encoder* encoder = nullptr;
     const heif_compression_format format
-        = spec.codec == HeifCodec::Hevc ? heif_compression_HEVC : heif_compression_AV1;
+        = encoding.codec == HeifCodec::Hevc ? heif_compression_HEVC : heif_compression_AV1;
     if (heif_context_get_encoder_for_format(context, format, &encoder).code) {
         heif_context_free(context);
         return std::nullopt;
     }
     heif_encoder_set_lossy_quality(encoder, 95);
-    if (spec.codec == HeifCodec::Av1)
+    if (encoding.codec == HeifCodec::Av1)
         heif_encoder_set_parameter(encoder, "speed", "9");
     else
         heif_encoder_set_parameter(encoder, "preset", "ultrafast");
 
     const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
     const bool alpha = picture.hasAlphaChannel();
-    const bool high = spec.bitDepth > 8;
+    const bool high = encoding.bitDepth > 8;
     const int w = argb.width(), h = argb.height();
     heif_image* image = nullptr;
-    if (spec.grey) {
+    if (encoding.grey) {
         heif_image_create(w, h, heif_colorspace_monochrome, heif_chroma_monochrome, &image);
-        heif_image_add_plane(image, heif_channel_Y, w, h, spec.bitDepth);
+        heif_image_add_plane(image, heif_channel_Y, w, h, encoding.bitDepth);
     } else {
         const heif_chroma chroma = high
             ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
             : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
         heif_image_create(w, h, heif_colorspace_RGB, chroma, &image);
-        heif_image_add_plane(image, heif_channel_interleaved, w, h, spec.bitDepth);
+        heif_image_add_plane(image, heif_channel_interleaved, w, h, encoding.bitDepth);
     }
     int stride = 0;
     std::uint8_t* plane
-        = heif_image_get_plane(image, spec.grey ? heif_channel_Y : heif_channel_interleaved, &stride);
-    const int most = (1 << spec.bitDepth) - 1;
+        = heif_image_get_plane(image, encoding.grey ? heif_channel_Y : heif_channel_interleaved, &stride);
+    const int most = (1 << encoding.bitDepth) - 1;
     for (int y = 0; y < h; ++y) {
         const QRgb* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
         std::uint8_t* out = plane + std::ptrdiff_t(y) * stride;
         for (int x = 0; x < w; ++x) {
             std::vector<int> samples;
-            if (spec.grey)
+            if (encoding.grey)
                 samples = { qGreen(row[x]) };
             else
                 samples = { qRed(row[x]), qGreen(row[x]), qBlue(row[x]) };
-            if (alpha && !spec.grey)
+            if (alpha && !encoding.grey)
                 samples.push_back(qAlpha(row[x]));
             for (const int s : samples) {
                 const int v = high ? int(std::lrint(s * most / 255.0)) : s;
@@ -239,16 +239,16 @@ std::optional<QByteArray> heifFile(const QImage& picture, const HeifSpec& spec)
             }
         }
     }
-    if (!spec.icc.isEmpty())
-        heif_image_set_raw_color_profile(image, "prof", spec.icc.constData(), std::size_t(spec.icc.size()));
+    if (!encoding.icc.isEmpty())
+        heif_image_set_raw_color_profile(image, "prof", encoding.icc.constData(), std::size_t(encoding.icc.size()));
     heif_encoding_options* options = heif_encoding_options_alloc();
-    options->image_orientation = heif_orientation(spec.orientation);
+    options->image_orientation = heif_orientation(encoding.orientation);
     heif_image_handle* handle = nullptr;
     const heif_error encoded = heif_context_encode_image(context, image, encoder, options, &handle);
     std::optional<QByteArray> bytes;
     if (!encoded.code) {
-        if (!spec.exif.isEmpty())
-            heif_context_add_exif_metadata(context, handle, spec.exif.constData(), int(spec.exif.size()));
+        if (!encoding.exif.isEmpty())
+            heif_context_add_exif_metadata(context, handle, encoding.exif.constData(), int(encoding.exif.size()));
         heif_writer writer { 1, appendHeif };
         bytes.emplace();
         heif_context_write(context, &writer, &*bytes);

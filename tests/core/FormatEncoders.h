@@ -36,7 +36,7 @@ QImage libwebpDecode(const QByteArray& webp);
 
 enum class HeifCodec { Hevc, Av1 };
 
-struct HeifSpec {
+struct HeifEncoding {
     HeifCodec codec = HeifCodec::Hevc;
     int bitDepth = 8;
     bool grey = false;
@@ -48,7 +48,7 @@ struct HeifSpec {
 
 /// A HEIF file of one picture (ARGB32 or RGB32; grey takes the green channel) at good quality;
 /// none when Debian's libheif cannot encode the codec at that depth.
-std::optional<QByteArray> heifFile(const QImage& picture, const HeifSpec& spec);
+std::optional<QByteArray> heifFile(const QImage& picture, const HeifEncoding& encoding);
 
 /// libheif's decode of a HEIF file's primary image, transforms applied: at 8 bits, or at its
 /// own depth rounded to 8; RGB32, or ARGB32 straight.

@@ -105,18 +105,18 @@ Kind gifKind(const char* name, QSize screen, std::vector<GifFrame> frames)
         [=](const QByteArray&) { return shownGif(screen, kPalette, frames.front()); }, 0 };
 }
 
-HeifSpec spec(HeifCodec codec, int bitDepth = 8, bool grey = false)
+HeifEncoding heifEncoding(HeifCodec codec, int bitDepth = 8, bool grey = false)
 {
-    HeifSpec spec;
-    spec.codec = codec;
-    spec.bitDepth = bitDepth;
-    spec.grey = grey;
-    return spec;
+    HeifEncoding encoding;
+    encoding.codec = codec;
+    encoding.bitDepth = bitDepth;
+    encoding.grey = grey;
+    return encoding;
 }
 
-Kind heifKind(const char* name, QImage picture, HeifSpec spec, int tolerance)
+Kind heifKind(const char* name, QImage picture, HeifEncoding encoding, int tolerance)
 {
-    return { name, [=] { return heifFile(picture, spec); },
+    return { name, [=] { return heifFile(picture, encoding); },
         [](const QByteArray& f) { return overWhite(libheifDecode(f)); }, tolerance };
 }
 
@@ -145,14 +145,14 @@ std::vector<Kind> kinds()
                 return animatedWebp({ clear, opaque });
             },
             asIs(clear), 0 },
-        heifKind("HEIC 8-bit", opaque, spec(HeifCodec::Hevc), 0),
-        heifKind("HEIC with alpha", clear, spec(HeifCodec::Hevc), 0),
-        heifKind("HEIC grey", opaque, spec(HeifCodec::Hevc, 8, true), 0),
-        heifKind("HEIC 10-bit", opaque, spec(HeifCodec::Hevc, 10), 2),
-        heifKind("AVIF 8-bit", opaque, spec(HeifCodec::Av1), 0),
-        heifKind("AVIF with alpha", clear, spec(HeifCodec::Av1), 0),
-        heifKind("AVIF 10-bit", opaque, spec(HeifCodec::Av1, 10), 2),
-        heifKind("AVIF 12-bit", opaque, spec(HeifCodec::Av1, 12), 2),
+        heifKind("HEIC 8-bit", opaque, heifEncoding(HeifCodec::Hevc), 0),
+        heifKind("HEIC with alpha", clear, heifEncoding(HeifCodec::Hevc), 0),
+        heifKind("HEIC grey", opaque, heifEncoding(HeifCodec::Hevc, 8, true), 0),
+        heifKind("HEIC 10-bit", opaque, heifEncoding(HeifCodec::Hevc, 10), 2),
+        heifKind("AVIF 8-bit", opaque, heifEncoding(HeifCodec::Av1), 0),
+        heifKind("AVIF with alpha", clear, heifEncoding(HeifCodec::Av1), 0),
+        heifKind("AVIF 10-bit", opaque, heifEncoding(HeifCodec::Av1, 10), 2),
+        heifKind("AVIF 12-bit", opaque, heifEncoding(HeifCodec::Av1, 12), 2),
     };
 }
 
@@ -237,7 +237,7 @@ TEST(GifWebpHeif, OrientationByWebpExifAndHeifTransforms)
     const QImage stored = corners(QSize(64, 48));
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "orientation " << c.orientation);
-        HeifSpec heif;
+        HeifEncoding heif;
         heif.orientation = c.orientation;
         heif.exif = exifOrientationBlock(c.orientation % 8 + 1);
         const std::optional<QByteArray> heifBytes = heifFile(stored, heif);
@@ -276,10 +276,10 @@ TEST(GifWebpHeif, ProfilesAreHandedOnAsStored)
         return icc;
     };
     const QImage stored = corners(QSize(16, 16));
-    HeifSpec grey;
+    HeifEncoding grey;
     grey.grey = true;
     grey.icc = profile("GRAY");
-    HeifSpec colour;
+    HeifEncoding colour;
     colour.icc = profile("RGB ");
     const struct {
         const char* name;
@@ -361,7 +361,7 @@ TEST(GifWebpHeif, RefusalsSayWhy)
     const QByteArray webp = webpFile(gradient(size, false));
     const QByteArray lossy = webpFile(gradient(size, false), 80.f);
     const QByteArray heic = heifFile(gradient(size, false), {}).value();
-    const QByteArray avif = heifFile(gradient(size, false), spec(HeifCodec::Av1)).value();
+    const QByteArray avif = heifFile(gradient(size, false), heifEncoding(HeifCodec::Av1)).value();
     QByteArray wideGif = gif;
     wideGif[6] = char(20000 & 0xFF), wideGif[7] = char(20000 >> 8);
     const struct {
@@ -421,7 +421,7 @@ TEST(GifWebpHeif, ConvertByBothMethods)
         { "photo.gif", gifFile(QSize(40, 30), { blue, qRgb(1, 1, 1) }, { frame }), false },
         { "photo.webp", webp, false },
         { "photo.heic", heifFile(half, {}).value(), false },
-        { "photo.avif", heifFile(half, spec(HeifCodec::Av1)).value(), false },
+        { "photo.avif", heifFile(half, heifEncoding(HeifCodec::Av1)).value(), false },
         { "damaged.webp", damagedFrom(webp, 30), true },
     };
     QTemporaryDir dir;
@@ -471,7 +471,7 @@ TEST(GifWebpHeif, DISABLED_WriteFuzzSeeds)
 {
     const QSize size(8, 6);
     const QImage opaque = gradient(size, false), clear = gradient(size, true);
-    HeifSpec turned;
+    HeifEncoding turned;
     turned.orientation = 6;
     const struct {
         const char* name;
@@ -485,7 +485,7 @@ TEST(GifWebpHeif, DISABLED_WriteFuzzSeeds)
         { "lossless.webp", webpFile(clear, {}, exifOrientationBlock(6), QByteArray(140, 'i')) },
         { "anim.webp", animatedWebp({ clear, opaque }) },
         { "turned.heic", heifFile(clear, turned).value() },
-        { "av1.avif", heifFile(opaque, spec(HeifCodec::Av1)).value() },
+        { "av1.avif", heifFile(opaque, heifEncoding(HeifCodec::Av1)).value() },
     };
     const QString folder = QStringLiteral(THUMBRIX_TEST_DATA "/../../fuzz/seeds/picture/");
     for (const auto& seed : seeds) {
