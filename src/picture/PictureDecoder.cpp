@@ -234,7 +234,7 @@ LoadedPicture decodePicture(QIODevice& file, QRgb background, const ReducedSize&
             QCoreApplication::translate("picture", "it cannot be read as a picture (%1)").arg(reason) };
     }
     const QSize fullSize = stored.isValid() ? upright : image.size();
-    // An icon's PNG entry may carry a profile, which Qt's reader hands on beside the pixels.
+    // Another kind Qt's reader knows (a portable pixmap named .jpg, say) may carry a profile.
     const ColourStep colour = colourStepFor(image.colorSpace().iccProfile(), ColourModel::Rgb);
     image = colouredPicture(std::move(image), colour);
     return { opaque(std::move(image), background), fullSize, {}, colour.note };

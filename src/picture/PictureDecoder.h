@@ -23,9 +23,9 @@ struct LoadedPicture {
 /// an empty function asks for the full size.
 using ReducedSize = std::function<QSize(QSize fullSize)>;
 
-/// Reads a BMP, JPEG or icon file (judged by its contents). A JPEG is turned upright by its
-/// orientation tag; an icon gives its largest, then deepest, image. Throws std::bad_alloc when
-/// memory runs short.
+/// Reads a picture file of any format read here (judged by its contents), turned upright by its
+/// orientation, its colours in sRGB; an icon gives its largest, then deepest, image. Throws
+/// std::bad_alloc when memory runs short.
 LoadedPicture LoadPicture(const QString& path, QRgb background, const ReducedSize& reducedSize = {});
 
 /// The same, for an open file (read as a stream, never whole) or a file's bytes in memory.
