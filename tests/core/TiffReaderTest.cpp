@@ -9,6 +9,7 @@
 #include "Fixtures.h"
 #include "PngEncoder.h"
 #include "QtPrinters.h"
+#include "BothMethods.h"
 #include "TestSettings.h"
 #include "TiffEncoder.h"
 
@@ -235,15 +236,7 @@ TEST(TiffReader, RefusalsSayWhyAndLibtiffSaysNothing)
         EXPECT_TRUE(p.error.contains(QString::fromUtf8(c.reason))) << p.error.toStdString();
         const QString path = dir.filePath("bad.tif");
         ASSERT_TRUE(writeFile(path, c.bytes));
-        for (const int commit : { 0, 1 }) {
-            picture::PictureSurface loadPic, view;
-            Settings s = averaging(16, 16, 1, 40);
-            s.Commit = std::int16_t(commit);
-            const ConversionResult r = convertFile(path, dir.filePath("out.bmp"), s, loadPic, view);
-            EXPECT_EQ(r.outcome, ConversionResult::Outcome::Failed);
-            EXPECT_TRUE(r.error.contains(QString::fromUtf8(c.reason))) << r.error.toStdString();
-            EXPECT_FALSE(QFileInfo::exists(dir.filePath("out.bmp")));
-        }
+        expectBothMethodsRefuse(path, dir.filePath("out.bmp"), c.reason);
     }
 }
 
