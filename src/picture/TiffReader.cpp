@@ -143,7 +143,7 @@ inline unsigned packed(const unsigned char* row, std::uint32_t x, int bits)
 }
 
 // One stored row of `width` pixels into blue, green, red and alpha (straight), as libtiff's RGBA
-// interface would colour it.
+// interface would colour it; a row of inks into its four inks.
 void convertRow(const Layout& l, const unsigned char* in, unsigned char* out, std::uint32_t width)
 {
     const int s = l.samples;
@@ -196,11 +196,12 @@ void convertRow(const Layout& l, const unsigned char* in, unsigned char* out, st
             }
             break;
         case Kind::Cmyk: {
+            // The inks as stored; the colour step turns them into RGB, by the page's profile.
             const unsigned char* p = in + x * std::uint32_t(s);
-            const unsigned k = 255u - p[3];
-            out[2] = static_cast<unsigned char>(k * (255u - p[0]) / 255);
-            out[1] = static_cast<unsigned char>(k * (255u - p[1]) / 255);
-            out[0] = static_cast<unsigned char>(k * (255u - p[2]) / 255);
+            out[0] = p[0];
+            out[1] = p[1];
+            out[2] = p[2];
+            a = p[3];
             break;
         }
         case Kind::Whole:
@@ -435,9 +436,6 @@ public:
             TIFFGetField(tif, TIFFTAG_TILEWIDTH, &l.tileWidth);
             TIFFGetField(tif, TIFFTAG_TILELENGTH, &l.tileHeight);
         }
-        model_ = l.photometric == PHOTOMETRIC_MINISBLACK || l.photometric == PHOTOMETRIC_MINISWHITE
-            ? ColourModel::Grey
-            : ColourModel::Rgb;
         l.kind = kindOf(tif, l);
         l.alphaSample = l.kind == Kind::Grey ? 1 : 3;
         if (l.kind == Kind::Grey || l.kind == Kind::Rgb)
@@ -450,11 +448,15 @@ public:
             = l.tiled ? std::int64_t(TIFFTileRowSize64(tif)) : std::int64_t(TIFFScanlineSize64(tif));
         if ((l.tiled && (l.tileWidth == 0 || l.tileHeight == 0)) || held < needed)
             l.kind = Kind::Whole;
-        // The CMYK page's numbers come out as RGB by the simple rule libtiff's RGBA interface uses,
-        // which its CMYK profile does not describe.
+        model_ = l.kind == Kind::Cmyk ? ColourModel::Cmyk
+            : l.photometric == PHOTOMETRIC_MINISBLACK || l.photometric == PHOTOMETRIC_MINISWHITE
+            ? ColourModel::Grey
+            : ColourModel::Rgb;
+        // A page of inks that libtiff's RGBA interface reads comes out as RGB by its own simple
+        // rule, which the page's CMYK profile does not describe.
         std::uint32_t length = 0;
         void* profile = nullptr;
-        if (l.kind != Kind::Cmyk && l.photometric != PHOTOMETRIC_SEPARATED
+        if ((l.kind == Kind::Cmyk || l.photometric != PHOTOMETRIC_SEPARATED)
             && TIFFGetField(tif, TIFFTAG_ICCPROFILE, &length, &profile) && profile)
             profile_ = QByteArray(static_cast<const char*>(profile), qsizetype(length));
         memory_ = memoryOf(tif, l);

@@ -13,17 +13,20 @@
 #include "JpegEncoder.h"
 #include "QtPrinters.h"
 #include "TestSettings.h"
+#include "TiffEncoder.h"
 
 #include <QBuffer>
 #include <QColorSpace>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 
 #include <gtest/gtest.h>
 
 #include <cstdio> // jpeglib.h needs FILE and size_t first
 #include <jpeglib.h>
 #include <lcms2.h>
+#include <tiffio.h>
 
 #include <algorithm>
 #include <functional>
@@ -228,6 +231,34 @@ QByteArray jpegWith(Colour colour, const QByteArray& profile)
     return encodeJpeg(jpegPicture(colour), kind);
 }
 
+// The inks of a TIFF's first page as libtiff reads them, 0 for none.
+StoredNumbers tiffNumbers(const QByteArray& file)
+{
+    QTemporaryFile saved;
+    EXPECT_TRUE(saved.open());
+    saved.write(file);
+    saved.flush();
+    StoredNumbers n;
+    n.layout = TYPE_CMYK_8;
+    const std::unique_ptr<TIFF, void (*)(TIFF*)> tif(
+        TIFFOpen(QFile::encodeName(saved.fileName()), "r"), TIFFClose);
+    std::uint32_t w = 0, h = 0;
+    TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &h);
+    n.width = int(w);
+    n.height = int(h);
+    n.bytes.resize(std::size_t(w) * h * 4);
+    for (std::uint32_t y = 0; y < h; ++y)
+        EXPECT_EQ(TIFFReadScanline(tif.get(), n.bytes.data() + std::size_t(y) * w * 4, y), 1);
+    return n;
+}
+
+QByteArray cmykTiffWith(const QByteArray& profile)
+{
+    std::mt19937 rng(113);
+    return encodeTiff(41, 29, { PHOTOMETRIC_SEPARATED, 8, 4 }, rng, 0, profile);
+}
+
 // An icon of one PNG entry, which carries the profile, written by Qt's encoder.
 QByteArray iconWith(const QByteArray& profile)
 {
@@ -273,6 +304,9 @@ const TaggedFile kTagged[] = {
         [] { return packagedProfile("default_cmyk.icc"); } },
     { "JPEG, YCCK with a press profile", "jpg",
         [] { return jpegWith(Colour::Ycck, packagedProfile("default_cmyk.icc")); }, jpegNumbers,
+        [] { return packagedProfile("default_cmyk.icc"); } },
+    { "TIFF, CMYK with a press profile", "tif",
+        [] { return cmykTiffWith(packagedProfile("default_cmyk.icc")); }, tiffNumbers,
         [] { return packagedProfile("default_cmyk.icc"); } },
     { "icon, PNG entry with an Adobe-like profile", "ico", [] { return iconWith(adobeLike()); }, iconNumbers,
         adobeLike, false },

@@ -6,10 +6,10 @@
 #include "picture/PictureRows.h"
 #include "resample/SizeChange.h"
 
+#include "BothMethods.h"
 #include "Fixtures.h"
 #include "PngEncoder.h"
 #include "QtPrinters.h"
-#include "BothMethods.h"
 #include "TestSettings.h"
 #include "TiffEncoder.h"
 
@@ -71,7 +71,8 @@ const struct {
         { PHOTOMETRIC_PALETTE, 8, 1, kNone, COMPRESSION_NONE, false, false, true }, true, 0 },
     { "RGB 8-bit", {}, true, 0 },
     { "RGB 8-bit, BigTIFF",
-        { PHOTOMETRIC_RGB, 8, 3, kNone, COMPRESSION_LZW, false, false, false, SAMPLEFORMAT_UINT, true }, true, 0 },
+        { PHOTOMETRIC_RGB, 8, 3, kNone, COMPRESSION_LZW, false, false, false, SAMPLEFORMAT_UINT, true }, true,
+        0 },
     { "RGB 8-bit tiled Deflate", { PHOTOMETRIC_RGB, 8, 3, kNone, COMPRESSION_ADOBE_DEFLATE, true }, true, 0 },
     { "RGB 16-bit LZW", { PHOTOMETRIC_RGB, 16, 3, kNone, COMPRESSION_LZW }, true, 0 },
     { "RGB 16-bit tiled", { PHOTOMETRIC_RGB, 16, 3, kNone, COMPRESSION_NONE, true }, true, 0 },
@@ -219,7 +220,8 @@ TEST(TiffReader, RefusalsSayWhyAndLibtiffSaysNothing)
             "the TIFF file is cut short" },
         { "grey of 32-bit floating point samples",
             encodeTiff(4, 4,
-                { PHOTOMETRIC_MINISBLACK, 32, 1, kNone, COMPRESSION_NONE, false, false, false, SAMPLEFORMAT_IEEEFP },
+                { PHOTOMETRIC_MINISBLACK, 32, 1, kNone, COMPRESSION_NONE, false, false, false,
+                    SAMPLEFORMAT_IEEEFP },
                 rng),
             "the TIFF file is of a kind that cannot be read (" },
         { "a directory of no entries", QByteArray("II*\0\x08\0\0\0\0\0\0\0\0\0", 14),
@@ -240,7 +242,7 @@ TEST(TiffReader, RefusalsSayWhyAndLibtiffSaysNothing)
     }
 }
 
-TEST(TiffReader, HandsOnItsProfileButNotACmykOnes)
+TEST(TiffReader, HandsOnItsProfileAndItsColourModel)
 {
     std::mt19937 rng(107);
     const QByteArray profile("an ICC profile's bytes, as they are", 35);
@@ -251,8 +253,10 @@ TEST(TiffReader, HandsOnItsProfileButNotACmykOnes)
     } cases[] = {
         { {}, profile, picture::ColourModel::Rgb },
         { { PHOTOMETRIC_MINISBLACK, 8, 1 }, profile, picture::ColourModel::Grey },
-        // Its colours come out as RGB by a fixed rule, which a CMYK profile does not describe.
-        { { PHOTOMETRIC_SEPARATED, 8, 4 }, {}, picture::ColourModel::Rgb },
+        { { PHOTOMETRIC_SEPARATED, 8, 4 }, profile, picture::ColourModel::Cmyk },
+        // Read by libtiff's RGBA interface, whose fixed rule a CMYK profile does not describe.
+        { { PHOTOMETRIC_SEPARATED, 8, 4, kNone, COMPRESSION_NONE, false, true }, {},
+            picture::ColourModel::Rgb },
     };
     for (const auto& c : cases) {
         const QByteArray file = encodeTiff(3, 3, c.kind, rng, 0, profile);
