@@ -28,12 +28,13 @@ public:
     std::int64_t workingMemory() const override { return DibRows::workingMemory(format_); }
     QImage readWhole() override;
     QString error() const override { return error_; }
-    // Known once an embedded picture is read.
+    // The header's; an embedded picture's own, once it is read, where it has one.
     QByteArray iccProfile() const override { return profile_; }
     ColourModel colourModel() const override { return model_; }
 
 private:
     bool byRows() const { return format_.coding != DibCoding::Jpeg && format_.coding != DibCoding::Png; }
+    void readProfile();
     bool shorterThanStated();
     QImage embedded();
 
@@ -79,6 +80,7 @@ BmpReader::BmpReader(QIODevice& file)
     dataOffset_ = offsetSound ? qint64(offset) : kFileHeaderBytes + format_.headerBytes;
     size_ = QSize(int(std::min<std::int64_t>(format_.width, std::numeric_limits<int>::max())),
         int(std::min<std::int64_t>(format_.height, std::numeric_limits<int>::max())));
+    readProfile();
     if (byRows())
         return;
 
@@ -108,6 +110,20 @@ BmpReader::BmpReader(QIODevice& file)
     size_ = jpeg.storedSize();
 }
 
+// The profile the header names, when the file holds it whole; a picture without it is shown
+// as its numbers are, as one whose profile is of no use.
+void BmpReader::readProfile()
+{
+    constexpr std::int64_t kMostProfileBytes = 64 << 20;
+    const std::int64_t at = kFileHeaderBytes + format_.profileOffset;
+    if (format_.profileBytes <= 0 || format_.profileBytes > kMostProfileBytes
+        || at + format_.profileBytes > file_.size() || !file_.seek(at))
+        return;
+    QByteArray profile = file_.read(format_.profileBytes);
+    if (profile.size() == format_.profileBytes)
+        profile_ = std::move(profile);
+}
+
 // Whether an uncompressed file holds fewer bytes than its rows need.
 bool BmpReader::shorterThanStated()
 {
@@ -116,9 +132,8 @@ bool BmpReader::shorterThanStated()
     // The stride stays below 2^34; its product with a height of up to 2^31 may not fit.
     constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
     const std::int64_t stride = format_.stride();
-    const std::int64_t needed = stride > (kMost - dataOffset_) / format_.height
-        ? kMost
-        : dataOffset_ + stride * format_.height;
+    const std::int64_t needed
+        = stride > (kMost - dataOffset_) / format_.height ? kMost : dataOffset_ + stride * format_.height;
     if (needed <= file_.size())
         return false;
     error_
@@ -166,7 +181,8 @@ QImage BmpReader::embedded()
     if (format_.coding == DibCoding::Png) {
         EmbeddedPicture png = decodeEmbeddedPng(embedded_);
         error_ = png.error;
-        profile_ = png.iccProfile;
+        if (!png.iccProfile.isEmpty())
+            profile_ = png.iccProfile;
         return std::move(png.image);
     }
     QBuffer buffer;
@@ -184,7 +200,8 @@ QImage BmpReader::embedded()
         return {};
     }
     // A CMYK JPEG comes as its inks; the colour step after the reader makes them RGB.
-    profile_ = jpeg.iccProfile;
+    if (!jpeg.iccProfile.isEmpty())
+        profile_ = jpeg.iccProfile;
     model_ = jpeg.colourModel;
     if (jpeg.image.format() == QImage::Format_RGB32)
         return std::move(jpeg.image);

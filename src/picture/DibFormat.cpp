@@ -141,6 +141,13 @@ ParsedDib parseDib(const QByteArray& b, bool inIcon)
             f.masks = { 0xFF0000, 0xFF00, 0xFF, inIcon ? 0xFF000000u : 0u };
     }
 
+    // The longest header names its colour space; 'MBED', a profile of its own behind it.
+    constexpr std::uint32_t kEmbeddedProfile = 0x4D424544;
+    if (size == 124 && le(b, 56, 4) == kEmbeddedProfile) {
+        f.profileOffset = le(b, 112, 4);
+        f.profileBytes = le(b, 116, 4);
+    }
+
     const int entryBytes = size == 12 ? 3 : 4;
     f.headerBytes = size + maskBytes;
     if (f.bits <= 8 && !direct) {

@@ -29,6 +29,10 @@ struct DibFormat {
     std::vector<QRgb> palette;
     std::int64_t headerBytes = 0; ///< the header itself, then its masks and palette
     std::int64_t dataBytes = 0; ///< the pixel data's size as the header states it; 0 when it says none
+    /// An ICC profile the header says is embedded: where it lies, counted from the header's
+    /// start, and its length; 0 bytes when there is none.
+    std::int64_t profileOffset = 0;
+    std::int64_t profileBytes = 0;
 
     /// The bytes of one stored row of uncompressed pixels, padded to 4 bytes.
     std::int64_t stride() const { return ((width * bits + 31) / 32) * 4; }

@@ -259,6 +259,52 @@ QByteArray cmykTiffWith(const QByteArray& profile)
     return encodeTiff(41, 29, { PHOTOMETRIC_SEPARATED, 8, 4 }, rng, 0, profile);
 }
 
+void putLe(QByteArray& b, qsizetype at, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = char((v >> (8 * i)) & 0xFF);
+}
+
+// A 24-bit BMP of the longest header, its profile behind the pixels, as Windows writes it.
+QByteArray bmpWith(const QByteArray& profile)
+{
+    const QImage picture = colourful(41, 29);
+    const int stride = (picture.width() * 3 + 3) / 4 * 4;
+    QByteArray pixels(stride * picture.height(), '\0');
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb c = picture.pixel(x, picture.height() - 1 - y);
+            char* p = pixels.data() + y * stride + x * 3;
+            p[0] = char(qBlue(c));
+            p[1] = char(qGreen(c));
+            p[2] = char(qRed(c));
+        }
+    QByteArray header(14 + 124, '\0');
+    header[0] = 'B';
+    header[1] = 'M';
+    putLe(header, 2, std::uint32_t(header.size() + pixels.size() + profile.size()));
+    putLe(header, 10, std::uint32_t(header.size()));
+    putLe(header, 14, 124);
+    putLe(header, 18, std::uint32_t(picture.width()));
+    putLe(header, 22, std::uint32_t(picture.height()));
+    putLe(header, 26, 1 | (24 << 16));
+    putLe(header, 14 + 56, 0x4D424544); // 'MBED'
+    putLe(header, 14 + 108, 4); // for pictures
+    putLe(header, 14 + 112, std::uint32_t(124 + pixels.size()));
+    putLe(header, 14 + 116, std::uint32_t(profile.size()));
+    return header + pixels + profile;
+}
+
+StoredNumbers bmpNumbers(const QByteArray&)
+{
+    const QImage picture = colourful(41, 29).convertToFormat(QImage::Format_RGB888);
+    StoredNumbers n { picture.width(), picture.height(), {}, TYPE_RGB_8 };
+    for (int y = 0; y < picture.height(); ++y)
+        n.bytes.insert(
+            n.bytes.end(), picture.constScanLine(y), picture.constScanLine(y) + picture.width() * 3);
+    return n;
+}
+
 // An icon of one PNG entry, which carries the profile, written by Qt's encoder.
 QByteArray iconWith(const QByteArray& profile)
 {
@@ -308,6 +354,8 @@ const TaggedFile kTagged[] = {
     { "TIFF, CMYK with a press profile", "tif",
         [] { return cmykTiffWith(packagedProfile("default_cmyk.icc")); }, tiffNumbers,
         [] { return packagedProfile("default_cmyk.icc"); } },
+    { "BMP, 24-bit with an Adobe-like profile", "bmp", [] { return bmpWith(adobeLike()); }, bmpNumbers,
+        adobeLike },
     { "icon, PNG entry with an Adobe-like profile", "ico", [] { return iconWith(adobeLike()); }, iconNumbers,
         adobeLike, false },
 };
