@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-qpa-plugins libgl-dev libjpeg62-turbo-dev
+  libxcb1-dev # the window hands the clipboard over on the toolkit's own X connection
   libpng-dev libtiff-dev
   libgif-dev libwebp-dev libheif-dev
   qt6-l10n-tools qt6-translations-l10n
