@@ -13,6 +13,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk
   xvfb xauth x11-utils imagemagick openbox
+  libx11-dev libxtst-dev # the closing test's stand-ins for a clipboard manager and a keyboard
   liblcms2-dev libgs-common # colour profiles: lcms2, and the printing profiles the tests use
   bsdutils man-db desktop-file-utils appstream bash-completion dpkg-dev file debootstrap lintian
   openssh-server openssh-client parallel rsync
