@@ -173,14 +173,8 @@ int close(Display* x, const char* title)
     return found.empty() ? 1 : 0;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int run(Display* x, int argc, char** argv)
 {
-    Display* x = XOpenDisplay(nullptr);
-    if (!x || argc < 2)
-        return 2;
-    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; }); // windows of others that have gone
     const std::string command = argv[1];
     if (command == "manager" && argc >= 3)
         return manager(x, std::strcmp(argv[2], "keeps") == 0 && argc >= 4, argc >= 4 ? argv[3] : "");
@@ -202,4 +196,17 @@ int main(int argc, char** argv)
         return 0;
     }
     return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Display* x = XOpenDisplay(nullptr);
+    if (!x || argc < 2)
+        return 2;
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; }); // windows of others that have gone
+    const int status = run(x, argc, argv);
+    XCloseDisplay(x);
+    return status;
 }
