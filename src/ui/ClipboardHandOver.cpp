@@ -109,19 +109,18 @@ void handClipboardOver(std::chrono::milliseconds most)
     std::optional<AskingWindow> asking;
     // Only the clipboard is handed over: the selection is what the pointer last marked, and a
     // manager keeps none of it.
-    if (clipboard->ownsClipboard()) {
-        if (const xcb_atom_t manager = atom(x, "CLIPBOARD_MANAGER"); selectionOwner(x, manager) != XCB_WINDOW_NONE) {
-            asking.emplace(x);
-            // No list of targets: the manager takes every one the clipboard offers. It asks for
-            // them while the loop below runs, and the toolkit answers.
-            xcb_convert_selection(
-                x, asking->id(), manager, atom(x, "SAVE_TARGETS"), atom(x, "THUMBRIX_SAVED"), XCB_CURRENT_TIME);
-            xcb_flush(x);
-            QEventLoop loop;
-            const ManagerAnswer answer(asking->id(), loop);
-            QTimer::singleShot(most, &loop, &QEventLoop::quit);
-            loop.exec(QEventLoop::ExcludeUserInputEvents);
-        }
+    const xcb_atom_t manager = atom(x, "CLIPBOARD_MANAGER");
+    if (clipboard->ownsClipboard() && selectionOwner(x, manager) != XCB_WINDOW_NONE) {
+        asking.emplace(x);
+        // No list of targets: the manager takes every one the clipboard offers. It asks for them
+        // while the loop below runs, and the toolkit answers.
+        xcb_convert_selection(
+            x, asking->id(), manager, atom(x, "SAVE_TARGETS"), atom(x, "THUMBRIX_SAVED"), XCB_CURRENT_TIME);
+        xcb_flush(x);
+        QEventLoop loop;
+        const ManagerAnswer answer(asking->id(), loop);
+        QTimer::singleShot(most, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
     // Let go while the asking window still stands, so that a manager that takes the clipboard
     // when it goes is not undone by this.

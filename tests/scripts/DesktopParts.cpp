@@ -24,7 +24,10 @@
 
 namespace {
 
-Atom atom(Display* x, const char* name) { return XInternAtom(x, name, False); }
+Atom atom(Display* x, const char* name)
+{
+    return XInternAtom(x, name, False);
+}
 
 // Waits up to two seconds for the answer to a conversion to `window`.
 bool waitForNotify(Display* x, Window window, XEvent& event)
@@ -52,8 +55,8 @@ std::string textOf(Display* x, Window window, Atom selection)
     unsigned long count, left;
     unsigned char* data = nullptr;
     std::string text;
-    if (XGetWindowProperty(x, window, property, 0, 1 << 20, True, AnyPropertyType, &type, &format, &count,
-            &left, &data)
+    if (XGetWindowProperty(
+            x, window, property, 0, 1 << 20, True, AnyPropertyType, &type, &format, &count, &left, &data)
             == Success
         && data) {
         text.assign(reinterpret_cast<const char*>(data), count);
