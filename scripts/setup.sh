@@ -6,12 +6,14 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-qpa-plugins libgl-dev libjpeg62-turbo-dev
+  libxcb1-dev # the window hands the clipboard over on the toolkit's own X connection
   libpng-dev libtiff-dev
   libgif-dev libwebp-dev libheif-dev
   qt6-l10n-tools qt6-translations-l10n
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk
   xvfb xauth x11-utils imagemagick openbox
+  libx11-dev libxtst-dev # the closing test's stand-ins for a clipboard manager and a keyboard
   liblcms2-dev libgs-common # colour profiles: lcms2, and the printing profiles the tests use
   bsdutils man-db desktop-file-utils appstream bash-completion dpkg-dev file debootstrap lintian
   openssh-server openssh-client parallel rsync

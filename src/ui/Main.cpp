@@ -1,5 +1,6 @@
 #include "Main.h"
 
+#include "ClipboardHandOver.h"
 #include "ProgramIcon.h"
 #include "SettingsSaveReport.h"
 #include "frmMain.h"
@@ -47,7 +48,11 @@ int Main(int argc, char* argv[])
     window.show();
     tellSettingsSaveFailure(&window, settings.IniPath, saveFailure); // returns once it is read
     convertOnceUp(window, files);
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // The window has gone; what the user copied goes to the clipboard manager without keeping
+    // the process for long.
+    handClipboardOver(std::chrono::milliseconds(100));
+    return status;
 }
 
 } // namespace thumbrix::ui
