@@ -247,15 +247,20 @@ BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& setti
                 continue;
             }
             lock.unlock();
+            // An output that holds what the item would write already is kept as it is: its source
+            // is not read, not even for an estimate.
+            std::optional<ConversionResult> unchanged;
+            if (!items[*k].output.isEmpty())
+                unchanged = keptOutput(items[*k].source, items[*k].output, settings, loadPic, view);
             // With one worker nothing runs beside the item: no estimate is needed.
             std::int64_t estimate = 0;
-            if (threads > 1 && !items[*k].output.isEmpty()) {
+            if (threads > 1 && !items[*k].output.isEmpty() && !unchanged) {
                 QtMessageCatcher headerOnly; // the conversion reads the header again and says it then
                 estimate = estimatedConversionMemory(items[*k].source, settings);
             }
             budget.acquire(*k, estimate);
             lock.lock();
-            if (stopTaken()) {
+            if (!unchanged && stopTaken()) {
                 // A stop came while it waited for memory: it has not begun, so it never does.
                 started[*k] = false;
                 --startedCount;
@@ -272,7 +277,9 @@ BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& setti
             QtMessageCatcher messages;
             done.result = items[*k].output.isEmpty()
                 ? ConversionResult { ConversionResult::Outcome::Ignored, items[*k].source, {}, {} }
-                : convertFile(items[*k].source, items[*k].output, settings, loadPic, view);
+                : unchanged
+                ? std::move(*unchanged)
+                : convertFile(items[*k].source, items[*k].output, settings, loadPic, view, OutputCheck::Done);
             done.qtMessages = messages.take();
             if (done.result.outcome == ConversionResult::Outcome::Converted && !control.viewPart.isEmpty())
                 done.view
