@@ -72,8 +72,9 @@ bool holdsNul(const QString& source, const QString& output)
     return source.contains(QChar(u'\0')) || output.contains(QChar(u'\0'));
 }
 
-// The output's largest size: the largest picture, 3 bytes a pixel.
-constexpr qint64 kLargestOutput = qint64(picture::kMaxPictureSide) * picture::kMaxPictureSide * 3 + (1 << 16);
+// The largest output judged for keeping (a little over 2 megapixels): it is read whole and its
+// picture made before the batch's memory budget is asked, so larger ones are converted as ever.
+constexpr qint64 kLargestKeptOutput = qint64(16) << 20;
 
 bool keptOrThrow(const OutputStamp& stamp, const QString& output, picture::PictureSurface& view)
 {
@@ -82,7 +83,7 @@ bool keptOrThrow(const OutputStamp& stamp, const QString& output, picture::Pictu
     const host::ExistingFile there(output, kOutputStampName);
     if (there.attribute().isEmpty())
         return false;
-    const auto bytes = there.bytes(kLargestOutput);
+    const auto bytes = there.bytes(kLargestKeptOutput);
     if (!bytes || !stamp.stamps(there.attribute(), *bytes))
         return false;
     QImage picture = picture::decodeBmp24(*bytes);
