@@ -96,4 +96,10 @@ for (way, tool), byRound in t.items():
     m = statistics.median(byRound.values())
     ratios = [byRound[r] / t[(way, 'thumbrix')][r] for r in byRound]
     print(f"{way:9} {tool:9} {m:9.3f} {files / m:8.0f} {statistics.median(ratios):8.2f} ({min(ratios):.2f}-{max(ratios):.2f})")
+# How much faster the same command once more is than the first run, into a new folder, per round.
+for tool in sorted({tool for _, tool in t}):
+    new, again = t.get(('new', tool)), t.get(('again', tool))
+    if new and again:
+        ratios = [new[r] / again[r] for r in new if r in again]
+        print(f"{tool}: first run ÷ the same again {statistics.median(ratios):.2f} ({min(ratios):.2f}-{max(ratios):.2f})")
 PY

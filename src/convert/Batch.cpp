@@ -186,10 +186,15 @@ BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& setti
 {
     const std::size_t count = items.size();
     const auto before = batchOrder(items);
+    std::vector<bool> prerequisite(items.size(), false); // of an item that waits for it
+    for (const auto& waits : before)
+        for (const std::size_t i : waits)
+            prerequisite[i] = true;
     std::vector<bool> started(count, false), finished(count, false);
     std::size_t startedCount = 0;
     std::mutex mutex;
-    std::condition_variable changed;
+    std::condition_variable changed; // for the workers
+    std::condition_variable handOn; // for the calling thread, which hands the results on
     std::size_t nextToReport = 0;
     bool stopped = false; // no item starts any more
     bool over = false; // everything reported
@@ -202,6 +207,7 @@ BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& setti
         if (!stopped && control.stopRequested && control.stopRequested()) {
             stopped = true;
             changed.notify_all();
+            handOn.notify_all();
         }
         return stopped;
     };
@@ -247,19 +253,24 @@ BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& setti
                 continue;
             }
             lock.unlock();
+            // An output that holds what the item would write already is kept as it is: its source
+            // is not read, not even for an estimate.
+            std::optional<ConversionResult> unchanged;
+            if (!items[*k].output.isEmpty())
+                unchanged = keptOutput(items[*k].source, items[*k].output, settings, loadPic, view);
             // With one worker nothing runs beside the item: no estimate is needed.
             std::int64_t estimate = 0;
-            if (threads > 1 && !items[*k].output.isEmpty()) {
+            if (threads > 1 && !items[*k].output.isEmpty() && !unchanged) {
                 QtMessageCatcher headerOnly; // the conversion reads the header again and says it then
                 estimate = estimatedConversionMemory(items[*k].source, settings);
             }
             budget.acquire(*k, estimate);
             lock.lock();
-            if (stopTaken()) {
+            if (!unchanged && stopTaken()) {
                 // A stop came while it waited for memory: it has not begun, so it never does.
                 started[*k] = false;
                 --startedCount;
-                changed.notify_all();
+                handOn.notify_all();
                 lock.unlock();
                 budget.release(estimate);
                 lock.lock();
@@ -272,7 +283,9 @@ BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& setti
             QtMessageCatcher messages;
             done.result = items[*k].output.isEmpty()
                 ? ConversionResult { ConversionResult::Outcome::Ignored, items[*k].source, {}, {} }
-                : convertFile(items[*k].source, items[*k].output, settings, loadPic, view);
+                : unchanged
+                ? std::move(*unchanged)
+                : convertFile(items[*k].source, items[*k].output, settings, loadPic, view, OutputCheck::Done);
             done.qtMessages = messages.take();
             if (done.result.outcome == ConversionResult::Outcome::Converted && !control.viewPart.isEmpty())
                 done.view
@@ -289,7 +302,11 @@ BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& setti
             held[*k % lookAhead] = kept;
             results[*k % lookAhead] = std::move(done);
             finished[*k] = true;
-            changed.notify_all();
+            // Other workers can go on only where an item waited for this one; this worker takes
+            // the next item itself.
+            handOn.notify_one();
+            if (prerequisite[*k])
+                changed.notify_all();
         }
     };
 
@@ -312,7 +329,7 @@ BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& setti
     std::unique_lock lock(mutex);
     while (nextToReport < count) {
         // After a stop, an item that never started is passed over; one that did is awaited.
-        changed.wait(lock, [&] { return finished[nextToReport] || (stopped && !started[nextToReport]); });
+        handOn.wait(lock, [&] { return finished[nextToReport] || (stopped && !started[nextToReport]); });
         const std::size_t index = nextToReport++;
         if (!finished[index]) {
             ++summary.notStarted;
@@ -320,9 +337,10 @@ BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& setti
         }
         const BatchResult result = std::move(*results[index % lookAhead]);
         results[index % lookAhead].reset();
-        // The slot may take a later item's result as soon as the lock is let go.
+        // The slot may take a later item's result as soon as the lock is let go: one more item
+        // may start.
         const std::int64_t heldByResult = held[index % lookAhead];
-        changed.notify_all();
+        changed.notify_one();
         lock.unlock();
         onResult(index, result);
         budget.giveBack(heldByResult);

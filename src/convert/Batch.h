@@ -62,7 +62,8 @@ struct BatchControl {
     /// Asked before each item would start; once it gives true, no further item starts, while
     /// those already running finish.
     std::function<bool()> stopRequested;
-    /// Called on the worker's thread just before an item's work begins and just after it ends.
+    /// Called on the worker's thread just before an item's work begins and just after it ends
+    /// (an output kept as it is, keptOutput, was judged before).
     std::function<void(std::size_t index, ItemPhase phase)> aroundItem;
     /// A test seam: of the items that may start now (in order, never empty), the one to start.
     /// Left empty, the first starts.
@@ -86,7 +87,8 @@ struct BatchSummary {
 /// Converts the planned items on `jobs` threads of Qt's pool (as many as can be started; with
 /// none, every file fails with that reason), each with picture surfaces of its own, and
 /// hands every result to `onResult` in the items' order, on the calling thread, as soon as it
-/// and all before it are done. Outputs are exactly those of converting the items one by one.
+/// and all before it are done. Outputs are exactly those of converting the items one by one; an
+/// item whose output holds what it would write already (keptOutput) reads nothing of its source.
 /// Workers run at most twice their number of items ahead of the last one handed on, so that
 /// results waiting behind a slow item stay few.
 BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& settings, int jobs,

@@ -1,6 +1,8 @@
 #include "GetPicture.h"
 
 #include "OutputName.h"
+#include "OutputStamp.h"
+#include "QtMessages.h"
 #include "picture/AlphaOver.h"
 #include "picture/BmpWriter.h"
 #include "host/FileName.h"
@@ -64,8 +66,36 @@ bool drawStreamed(const QString& source, const Settings& settings, picture::Pict
     return true;
 }
 
+// A name the system would cut at its first NUL (convertOrThrow says why).
+bool holdsNul(const QString& source, const QString& output)
+{
+    return source.contains(QChar(u'\0')) || output.contains(QChar(u'\0'));
+}
+
+// The largest output judged for keeping (a little over 2 megapixels): it is read whole and its
+// picture made before the batch's memory budget is asked, so larger ones are converted as ever.
+constexpr qint64 kLargestKeptOutput = qint64(16) << 20;
+
+bool keptOrThrow(const OutputStamp& stamp, const QString& output, picture::PictureSurface& view)
+{
+    if (!stamp.usable())
+        return false;
+    const host::ExistingFile there(output, kOutputStampName);
+    if (there.attribute().isEmpty())
+        return false;
+    const auto bytes = there.bytes(kLargestKeptOutput);
+    if (!bytes || !stamp.stamps(there.attribute(), *bytes))
+        return false;
+    QImage picture = picture::decodeBmp24(*bytes);
+    if (picture.isNull() || !there.keep())
+        return false;
+    view.setPicture(std::move(picture));
+    view.refresh();
+    return true;
+}
+
 ConversionResult convertOrThrow(const QString& source, const QString& output, const Settings& settings,
-    picture::PictureSurface& loadPic, picture::PictureSurface& view)
+    picture::PictureSurface& loadPic, picture::PictureSurface& view, OutputCheck check)
 {
     using Outcome = ConversionResult::Outcome;
     // The system ends a name at its first NUL: the cut name could be another file, even the
@@ -88,6 +118,11 @@ ConversionResult convertOrThrow(const QString& source, const QString& output, co
                 .arg(settings.Width)
                 .arg(settings.Height) };
 
+    // Taken before the source is read: a change while it is read shows in the next run's stamp.
+    const OutputStamp stamp(source, settings, loadPic.background());
+    if (check == OutputCheck::First && keptOrThrow(stamp, output, view))
+        return { Outcome::Converted, source, output, {} };
+
     // The plain stretch never needs more than twice the output's pixels in each direction.
     QString failure, note;
     picture::ReducedSize reduced;
@@ -109,7 +144,11 @@ ConversionResult convertOrThrow(const QString& source, const QString& output, co
     if (!failure.isEmpty())
         return { Outcome::Failed, source, output, failure };
 
-    if (const auto error = picture::SavePicture(view.image(), output))
+    // A conversion with something to tell is not stamped: it is made, and told, on every run.
+    const QByteArray bytes = picture::encodeBmp24(view.image());
+    const bool quiet = note.isEmpty() && !qtMessagesCaught();
+    if (const auto error = picture::SavePicture(
+            bytes, output, quiet ? stamp.attributeFor(bytes) : host::FileAttribute { kOutputStampName, {} }))
         return { Outcome::Failed, source, output,
             QCoreApplication::translate("convert", "cannot write %1: %2")
                 .arg(host::displayFileName(output), *error) };
@@ -120,13 +159,29 @@ ConversionResult convertOrThrow(const QString& source, const QString& output, co
 } // namespace
 
 ConversionResult convertFile(const QString& source, const QString& output, const Settings& settings,
-    picture::PictureSurface& loadPic, picture::PictureSurface& view)
+    picture::PictureSurface& loadPic, picture::PictureSurface& view, OutputCheck check)
 {
     try {
-        return convertOrThrow(source, output, settings, loadPic, view);
+        return convertOrThrow(source, output, settings, loadPic, view, check);
     } catch (const std::bad_alloc&) {
         return outOfMemory(source, output);
     }
+}
+
+std::optional<ConversionResult> keptOutput(const QString& source, const QString& output,
+    const Settings& settings, const picture::PictureSurface& loadPic, picture::PictureSurface& view)
+{
+    // What convertFile refuses before it reads anything is left to it.
+    if (holdsNul(source, output)
+        || !picture::fitsPictureLimits(std::max(settings.Width, 1), std::max(settings.Height, 1)))
+        return std::nullopt;
+    try {
+        if (keptOrThrow(OutputStamp(source, settings, loadPic.background()), output, view))
+            return ConversionResult { ConversionResult::Outcome::Converted, source, output, {} };
+    } catch (const std::bad_alloc&) {
+        // Judged again, and said, by the conversion itself.
+    }
+    return std::nullopt;
 }
 
 QString describeFailure(const ConversionResult& result)

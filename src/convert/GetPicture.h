@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace thumbrix {
 
 /// What became of one path handed to the conversion.
@@ -27,9 +29,18 @@ ConversionResult GetPicture(const QString& lFileName, const Settings& settings, 
     picture::PictureSurface& view, const host::Clock& clock = host::systemClock,
     QChar separator = host::kPathSeparator);
 
+/// Whether convertFile first asks keptOutput, or its caller has asked already.
+enum class OutputCheck { First, Done };
+
 /// The conversion of an accepted path to its output file, named already.
 ConversionResult convertFile(const QString& source, const QString& output, const Settings& settings,
-    picture::PictureSurface& loadPic, picture::PictureSurface& view);
+    picture::PictureSurface& loadPic, picture::PictureSurface& view, OutputCheck check = OutputCheck::First);
+
+/// Whether the output holds already what convertFile would write, as the stamp kept with it tells
+/// (OutputStamp.h): then it is left as it is with the time of now, `view` holds its picture, and
+/// the source is not read at all; the result is that of a conversion. Else nothing has changed.
+std::optional<ConversionResult> keptOutput(const QString& source, const QString& output,
+    const Settings& settings, const picture::PictureSurface& loadPic, picture::PictureSurface& view);
 
 /// "path: reason", the line a user is shown for a failed conversion.
 QString describeFailure(const ConversionResult& result);

@@ -27,6 +27,11 @@ QStringList QtMessageCatcher::take()
     return messages;
 }
 
+bool qtMessagesCaught()
+{
+    return innermost && !innermost->messages_.isEmpty();
+}
+
 bool catchQtMessage(const QString& message)
 {
     if (!innermost)

@@ -19,9 +19,13 @@ public:
 
 private:
     friend bool catchQtMessage(const QString& message);
+    friend bool qtMessagesCaught();
     QtMessageCatcher* outer_;
     QStringList messages_;
 };
+
+/// Whether this thread's innermost catcher holds a message not taken yet.
+bool qtMessagesCaught();
 
 /// For a front end's Qt message handler: hands the message to this thread's catcher, if it has
 /// one, and says whether it did.

@@ -28,7 +28,7 @@ namespace thumbrix::host {
 
 #ifdef Q_OS_WIN
 
-std::optional<QString> writeFileAtomically(const QString& path, const QByteArray& bytes)
+std::optional<QString> writeFileAtomically(const QString& path, const QByteArray& bytes, const FileAttribute&)
 {
     {
         QFile there(path);
@@ -48,6 +48,8 @@ std::optional<QString> writeFileAtomically(const QString& path, const QByteArray
         return file.errorString();
     return std::nullopt;
 }
+
+void removeLeftTemporaryFilesBeside(const QString&) { }
 
 #else
 
@@ -316,7 +318,13 @@ int writeAll(int fd, const QByteArray& bytes)
 
 } // namespace
 
-std::optional<QString> writeFileAtomically(const QString& path, const QByteArray& bytes)
+void removeLeftTemporaryFilesBeside(const QString& path)
+{
+    removeLeftTemporaryFilesOnce(folderOf(fileNameToBytes(path)));
+}
+
+std::optional<QString> writeFileAtomically(
+    const QString& path, const QByteArray& bytes, const FileAttribute& attribute)
 {
     const WriteTarget target = writeTarget(fileNameToBytes(path));
     // A file made read-only stays as it is.
@@ -326,8 +334,11 @@ std::optional<QString> writeFileAtomically(const QString& path, const QByteArray
     // The same bytes again (a batch run once more): nothing is written, and the time tells that
     // the file is as new as the run.
     if (target.exists && holdsBytes(target, bytes)
-        && ::utimensat(AT_FDCWD, target.path.constData(), nullptr, 0) == 0)
+        && ::utimensat(AT_FDCWD, target.path.constData(), nullptr, 0) == 0) {
+        if (!attribute.name.isEmpty())
+            putFileAttribute(target.path, attribute); // without it, the file is only judged again
         return std::nullopt;
+    }
     TemporaryFile temporary;
     if (const int error = temporary.create(target.path))
         return qt_error_string(error);
@@ -335,6 +346,8 @@ std::optional<QString> writeFileAtomically(const QString& path, const QByteArray
         ::fchmod(temporary.fd(), target.status.st_mode & 07777);
     if (const int error = writeAll(temporary.fd(), bytes))
         return qt_error_string(error);
+    if (!attribute.value.isEmpty())
+        setFileAttribute(temporary.fd(), attribute);
     if (::fdatasync(temporary.fd()) != 0 && errno != EINVAL && errno != EROFS)
         return qt_error_string(errno);
     if (const int error = temporary.commit(target.path, target.exists))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileAttribute.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -9,8 +11,16 @@ namespace thumbrix::host {
 
 /// Writes the bytes to a temporary file beside `path` and puts it in place only once it is
 /// complete, so the file is either the old one or the whole new one. A file that holds these
-/// bytes already is left as it is, its modification time set to now. The reason on failure.
-std::optional<QString> writeFileAtomically(const QString& path, const QByteArray& bytes);
+/// bytes already is left as it is, its modification time set to now. The attribute, if one is
+/// named, arrives with the bytes (set on the new file before it is put in place, or on the file
+/// left as it is), where the file system keeps attributes. The reason on failure.
+std::optional<QString> writeFileAtomically(
+    const QString& path, const QByteArray& bytes, const FileAttribute& attribute = {});
+
+/// What writeFileAtomically does before its first write into each folder, for a caller that
+/// leaves a file there as it is: removes the temporary files that writers killed mid-write left
+/// beside `path` (once per folder and process).
+void removeLeftTemporaryFilesBeside(const QString& path);
 
 /// The name part that marks this program's temporary files (".NAME.<marker>RANDOM.tmp"), so that
 /// a later run can tell them from other files when it clears those a killed run left.

@@ -71,9 +71,49 @@ QByteArray encodeBmp24(const QImage& source)
     return out;
 }
 
+QImage decodeBmp24(const QByteArray& bytes)
+{
+    const auto at = [&bytes](int offset, int length) {
+        std::uint32_t v = 0;
+        for (int i = length - 1; i >= 0; --i)
+            v = v << 8 | std::uint8_t(bytes[offset + i]);
+        return v;
+    };
+    constexpr std::uint32_t headerSize = 14 + 40;
+    if (bytes.size() < qsizetype(headerSize) || bytes[0] != 'B' || bytes[1] != 'M')
+        return {};
+    const std::uint32_t w = at(18, 4), h = at(22, 4);
+    const std::uint64_t stride = (std::uint64_t(w) * 3 + 3) & ~std::uint64_t(3);
+    const std::uint64_t dataSize = stride * h;
+    // Every field as encodeBmp24 writes it, so that no other file passes for one of ours.
+    if (w == 0 || h == 0 || w > 0x7FFFFFFF || h > 0x7FFFFFFF
+        || dataSize + headerSize != std::uint64_t(bytes.size()) || at(2, 4) != headerSize + dataSize
+        || at(6, 4) != 0 || at(10, 4) != headerSize || at(14, 4) != 40 || at(26, 2) != 1 || at(28, 2) != 24
+        || at(30, 4) != 0 || at(34, 4) != dataSize || at(38, 4) != 0 || at(42, 4) != 0 || at(46, 4) != 0
+        || at(50, 4) != 0)
+        return {};
+    QImage image(int(w), int(h), QImage::Format_RGB32);
+    if (image.isNull())
+        return {};
+    for (std::uint32_t r = 0; r < h; ++r) {
+        auto* line = reinterpret_cast<std::uint32_t*>(image.scanLine(int(h - 1 - r)));
+        const auto* row = reinterpret_cast<const unsigned char*>(bytes.constData() + headerSize + r * stride);
+        for (std::uint32_t i = 0; i < w; ++i)
+            line[i] = 0xFF000000u | std::uint32_t(row[3 * i + 2]) << 16 | std::uint32_t(row[3 * i + 1]) << 8
+                | row[3 * i];
+    }
+    return image;
+}
+
 std::optional<QString> SavePicture(const QImage& image, const QString& path)
 {
-    const auto error = host::writeFileAtomically(path, encodeBmp24(image));
+    return SavePicture(encodeBmp24(image), path, {});
+}
+
+std::optional<QString> SavePicture(
+    const QByteArray& bytes, const QString& path, const host::FileAttribute& attribute)
+{
+    const auto error = host::writeFileAtomically(path, bytes, attribute);
     if (!error)
         return std::nullopt;
     // Asked only once the write failed, which it does not for nearly every file.

@@ -420,14 +420,21 @@ TEST(Batch, AResultWaitingToBeHandedOnStaysInTheMemoryBudget)
     // handed on: until then the third may not start.
     std::mutex mutex;
     std::condition_variable changed;
-    bool firstDone = false, secondDone = false, firstHandedOn = false, thirdStarted = false,
-         thirdAfterFirst = false;
+    bool secondStarted = false, firstDone = false, secondDone = false, firstHandedOn = false,
+         thirdStarted = false, thirdAfterFirst = false;
     control.aroundItem = [&](std::size_t index, ItemPhase phase) {
         std::unique_lock lock(mutex);
-        if (index == 0 && phase == ItemPhase::Finished)
+        // The second has its memory before the first ends: else the third, alone in asking,
+        // would be let in whatever its size.
+        if (index == 0 && phase == ItemPhase::Finished) {
+            changed.wait(lock, [&] { return secondStarted; });
             firstDone = true;
-        if (index == 1 && phase == ItemPhase::Starting)
+        }
+        if (index == 1 && phase == ItemPhase::Starting) {
+            secondStarted = true;
+            changed.notify_all();
             changed.wait(lock, [&] { return firstDone; });
+        }
         if (index == 1 && phase == ItemPhase::Finished) {
             secondDone = true;
             changed.notify_all();

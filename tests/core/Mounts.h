@@ -32,14 +32,21 @@ inline void cannotMount()
     GTEST_SKIP() << "cannot mount a file system here";
 }
 
-/// A tmpfs of the given size at a fresh folder, unmounted again at the end.
+/// A tmpfs of the given size at a fresh folder, unmounted again at the end; or a file system of
+/// another kind that needs no device (ramfs), with mount flags (MS_STRICTATIME).
 class SmallDisk {
 public:
     explicit SmallDisk(const char* options)
+        : SmallDisk("tmpfs", 0, options)
+    {
+    }
+    SmallDisk(const char* type, unsigned long flags, const char* options)
     {
 #ifdef Q_OS_LINUX
-        mounted_ = ::mount("tmpfs", qPrintable(dir_.path()), "tmpfs", 0, options) == 0;
+        mounted_ = ::mount(type, qPrintable(dir_.path()), type, flags, options) == 0;
 #else
+        (void)type;
+        (void)flags;
         (void)options;
 #endif
     }
