@@ -10,8 +10,10 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -20,8 +22,12 @@
 #include <set>
 #include <string_view>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 #endif
 
 namespace thumbrix::host {
@@ -48,6 +54,8 @@ std::optional<QString> writeFileAtomically(const QString& path, const QByteArray
         return file.errorString();
     return std::nullopt;
 }
+
+void releaseReplacedFiles() { }
 
 #else
 
@@ -297,6 +305,85 @@ private:
     QByteArray name_;
 };
 
+// The files replaced so far, each held open by a path-only descriptor, unnamed. Their blocks are
+// freed when the last descriptor goes; on a disk mounted to discard what is freed, each journal
+// commit then waits for the discards, and every output's sync waits for a commit, so frees
+// between the writes cost each write about a millisecond more. Held, they are freed after the
+// writes, several at once, off the workers' path. A held file stays whole for anyone who has it
+// open, and nothing can reach it by a name: the rename put the new file in its place already.
+class ReplacedFiles {
+public:
+    // Takes `fd` and holds it, or closes it at once when enough is held already.
+    void hold(int fd, std::int64_t bytes)
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            if (std::int64_t(held_.size()) < limit() && heldBytes_ + bytes <= kMaxBytes) {
+                held_.push_back(fd);
+                heldBytes_ += bytes;
+                return;
+            }
+        }
+        ::close(fd);
+    }
+
+    void release()
+    {
+        std::vector<int> held;
+        {
+            const std::lock_guard lock(mutex_);
+            held.swap(held_);
+            heldBytes_ = 0;
+        }
+        // Each close frees one file in a journal handle of its own: several threads free them
+        // side by side.
+        const std::size_t threads
+            = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), held.size() / 64 + 1);
+        std::atomic<std::size_t> next { 0 };
+        const auto closeSome = [&] {
+            for (std::size_t i; (i = next++) < held.size();)
+                ::close(held[i]);
+        };
+        std::vector<std::thread> helpers;
+        try {
+            for (std::size_t t = 1; t < threads; ++t)
+                helpers.emplace_back(closeSome);
+        } catch (const std::system_error&) {
+            // No thread to be had: this one closes the rest.
+        }
+        closeSome();
+        for (std::thread& helper : helpers)
+            helper.join();
+    }
+
+private:
+    // Held files count against the process's descriptors: a quarter of them at most.
+    static std::int64_t limit()
+    {
+        static const std::int64_t files = [] {
+            rlimit open { };
+            if (::getrlimit(RLIMIT_NOFILE, &open) != 0 || open.rlim_cur == RLIM_INFINITY)
+                return kMaxFiles;
+            return std::min<std::int64_t>(kMaxFiles, std::int64_t(open.rlim_cur / 4));
+        }();
+        return files;
+    }
+
+    static constexpr std::int64_t kMaxFiles = 4096;
+    // Room on the disk that stays taken until the end of the batch.
+    static constexpr std::int64_t kMaxBytes = std::int64_t(256) << 20;
+
+    std::mutex mutex_;
+    std::vector<int> held_;
+    std::int64_t heldBytes_ = 0;
+};
+
+ReplacedFiles& replacedFiles()
+{
+    static ReplacedFiles files;
+    return files;
+}
+
 int writeAll(int fd, const QByteArray& bytes)
 {
     const char* at = bytes.constData();
@@ -337,9 +424,23 @@ std::optional<QString> writeFileAtomically(const QString& path, const QByteArray
         return qt_error_string(error);
     if (::fdatasync(temporary.fd()) != 0 && errno != EINVAL && errno != EROFS)
         return qt_error_string(errno);
-    if (const int error = temporary.commit(target.path, target.exists))
+    // The old file, held past the rename so that its blocks are not freed on the way.
+    const int old = target.exists && S_ISREG(target.status.st_mode)
+        ? ::open(target.path.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC)
+        : -1;
+    if (const int error = temporary.commit(target.path, target.exists)) {
+        if (old >= 0)
+            ::close(old);
         return qt_error_string(error);
+    }
+    if (old >= 0)
+        replacedFiles().hold(old, std::int64_t(target.status.st_blocks) * 512);
     return std::nullopt;
+}
+
+void releaseReplacedFiles()
+{
+    replacedFiles().release();
 }
 
 #endif
