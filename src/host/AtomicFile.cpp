@@ -228,11 +228,8 @@ public:
 #ifdef O_TMPFILE
         if (canLinkUnnamedFiles()) {
             fd_ = ::open(folderOf(target).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-            if (fd_ >= 0) {
-                // Locked before it has any name, so no one ever takes it for a left one.
-                ::flock(fd_, LOCK_EX);
+            if (fd_ >= 0)
                 return 0;
-            }
             // A file system or kernel without unnamed files says so in one of these ways.
             if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
                 return errno;
@@ -275,6 +272,8 @@ public:
                 if (error != EEXIST)
                     return error;
             }
+            // Locked before it has a temporary name, so no one ever takes it for a left one.
+            ::flock(fd_, LOCK_EX);
             for (int attempt = 0;; ++attempt) {
                 const QByteArray name = temporaryName(target);
                 const int error = linkTo(name);
