@@ -356,19 +356,30 @@ public:
     }
 
 private:
-    // Held files count against the process's descriptors: a quarter of them at most.
+    // Held files count against the process's descriptors: half of them at most. Their number is
+    // raised as far as the held files need, where the system allows it (a desktop session's
+    // default of 1024 would hold few).
     static std::int64_t limit()
     {
-        static const std::int64_t files = [] {
+        static const std::int64_t files = []() -> std::int64_t {
             rlimit open { };
-            if (::getrlimit(RLIMIT_NOFILE, &open) != 0 || open.rlim_cur == RLIM_INFINITY)
-                return kMaxFiles;
-            return std::min<std::int64_t>(kMaxFiles, std::int64_t(open.rlim_cur / 4));
+            if (::getrlimit(RLIMIT_NOFILE, &open) != 0)
+                return 0;
+            const rlim_t wanted = 2 * kMaxFiles;
+            if (open.rlim_cur != RLIM_INFINITY && open.rlim_cur < wanted && open.rlim_max > open.rlim_cur) {
+                rlimit raised = open;
+                raised.rlim_cur = open.rlim_max == RLIM_INFINITY ? wanted : std::min(open.rlim_max, wanted);
+                if (::setrlimit(RLIMIT_NOFILE, &raised) == 0)
+                    open = raised;
+            }
+            if (open.rlim_cur == RLIM_INFINITY)
+                return std::int64_t(kMaxFiles);
+            return std::min<std::int64_t>(kMaxFiles, std::int64_t(open.rlim_cur / 2));
         }();
         return files;
     }
 
-    static constexpr std::int64_t kMaxFiles = 4096;
+    static constexpr rlim_t kMaxFiles = 8192;
     // Room on the disk that stays taken until the end of the batch.
     static constexpr std::int64_t kMaxBytes = std::int64_t(256) << 20;
 
