@@ -61,14 +61,15 @@ timed[thumbrix]='thumbrix --method plain'; other[thumbrix]='thumbrix --method av
 timed[gm]='gm_run -size 128x128 -thumbnail 64x64!'; other[gm]='gm_run -size 128x128 -resize 64x64!'
 timed[gmbatch]="gm_batch '-size 128x128' '-thumbnail 64x64!'"; other[gmbatch]="gm_batch '-size 128x128' '-resize 64x64!'"
 timed[vips]='vips_run -s 64x64!'; other[vips]='vips_run -s 64x64! --linear'
-tools=(thumbrix gm gmbatch vips)
+# TOOLS and WAYS choose fewer of them, for more rounds in the same time.
+read -ra tools <<< "${TOOLS:-thumbrix gm gmbatch vips}"
 # Another build of thumbrix-convert in the same rounds, such as the commit before a change.
 if [ -n "${THUMBRIX_BEFORE:-}" ]; then
   before() { "$THUMBRIX_BEFORE" --ini "$ini" --out "$out" --size 64x64 --jobs "$cores" -q "$@" "$src" -r >/dev/null; }
   timed[before]='before --method plain'; other[before]='before --method average --rate 60'
   tools+=(before)
 fi
-ways=(new replaced again)
+read -ra ways <<< "${WAYS:-new replaced again}"
 
 seconds() { local t0 t1; t0=$(date +%s.%N); "$@"; t1=$(date +%s.%N); awk -v a="$t1" -v b="$t0" 'BEGIN { print a - b }'; }
 log=$work/times.txt; : > "$log"
