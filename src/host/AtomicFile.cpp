@@ -435,9 +435,13 @@ std::optional<QString> writeFileAtomically(const QString& path, const QByteArray
     if (::fdatasync(temporary.fd()) != 0 && errno != EINVAL && errno != EROFS)
         return qt_error_string(errno);
     // The old file, held past the rename so that its blocks are not freed on the way.
+#ifdef O_PATH
     const int old = target.exists && S_ISREG(target.status.st_mode)
         ? ::open(target.path.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC)
         : -1;
+#else
+    const int old = -1; // no descriptor that holds a file without opening it for reading
+#endif
     if (const int error = temporary.commit(target.path, target.exists)) {
         if (old >= 0)
             ::close(old);
