@@ -3,8 +3,10 @@
 // files of the same names, with the replaced files' blocks freed on the way or afterwards.
 //   replace_bench FOLDER WAY [FILES] [THREADS]
 // WAY: named-new, unnamed-new, named-replace, unnamed-replace, named-replace-later,
-// unnamed-replace-later. "-later" keeps a second link to each replaced file, so that the rename
-// does not free its blocks, and removes those links once all files are written (not timed apart).
+// unnamed-replace-later, named-replace-held, unnamed-replace-held. "-later" keeps a second link to
+// each replaced file, so that the rename does not free its blocks, and removes those links once
+// all files are written; "-held" keeps each replaced file open instead, and closes them all once
+// all files are written. Both time the removal apart.
 // The folder is emptied, then (for the replacing ways) filled with the old files, untimed.
 
 #include <atomic>
@@ -55,7 +57,14 @@ int main(int argc, char** argv)
     const int threads = argc > 4 ? std::atoi(argv[4]) : int(std::thread::hardware_concurrency());
     const bool unnamed = way.rfind("unnamed", 0) == 0;
     const bool replacing = way.find("replace") != std::string::npos;
-    const bool later = way.size() > 6 && way.compare(way.size() - 6, 6, "-later") == 0;
+    const auto endsWith = [&](const char* end) {
+        const std::size_t n = std::strlen(end);
+        return way.size() > n && way.compare(way.size() - n, n, end) == 0;
+    };
+    const bool later = endsWith("-later");
+    const bool heldApart = endsWith("-held-apart");
+    const bool held = endsWith("-held") || heldApart;
+    std::vector<int> heldFiles(std::size_t(files), -1);
     const std::string bytes(12342, 'n'), old(12342, 'o');
     const auto target = [&](int i) { return folder + "/f" + std::to_string(i) + ".bmp"; };
 
@@ -75,6 +84,8 @@ int main(int argc, char** argv)
             const std::string path = target(i), temporary = folder + "/.f" + std::to_string(i) + ".tmp";
             if (later && ::link(path.c_str(), (folder + "/.old" + std::to_string(i)).c_str()) != 0)
                 fail("link old");
+            if (held && (heldFiles[std::size_t(i)] = ::open(path.c_str(), O_RDONLY)) < 0)
+                fail("hold old");
             if (unnamed) {
                 const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY, 0644);
                 if (fd < 0)
@@ -107,6 +118,21 @@ int main(int argc, char** argv)
     if (later)
         for (int i = 0; i < files; ++i)
             ::unlink((folder + "/.old" + std::to_string(i)).c_str());
+    if (heldApart) {
+        std::atomic<std::size_t> nextHeld { 0 };
+        std::vector<std::thread> closers;
+        for (int t = 0; t < threads; ++t)
+            closers.emplace_back([&] {
+                for (std::size_t i; (i = nextHeld++) < heldFiles.size();)
+                    ::close(heldFiles[i]);
+            });
+        for (std::thread& t : closers)
+            t.join();
+    } else {
+        for (const int fd : heldFiles)
+            if (fd >= 0)
+                ::close(fd);
+    }
     const double all = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("%s %d files %d threads: %.3f s written, %.3f s with the old files freed\n", way.c_str(),
         files, threads, written, all);

@@ -4,8 +4,9 @@
 #   bash bench/smallfiles.sh [ROUNDS] [SET]      SET: jpeg (default) or icons
 # jpeg: 5,000 JPEGs of 320 × 240 (50 pictures, each copied 100 times); icons: 1,000 icons of
 # 128 × 128 and 1,000 BMPs of 320 × 240; all to 64 × 64 on every core, into a folder on the
-# disk below build-rel. Three ways for each tool: into a new folder; over the outputs of another
-# setting (the same names and sizes, other bytes); and the same command once more.
+# disk below build-rel; gm both as mogrify and in its batch mode. Three ways for each tool: into
+# a new folder; over the outputs of another setting (the same names and sizes, other bytes); and
+# the same command once more.
 # THUMBRIX_BEFORE=path/to/thumbrix-convert adds another build to the rounds.
 # Prints each command's median and, per round, its time divided by Thumbrix's for the same way.
 set -euo pipefail
@@ -49,21 +50,26 @@ out=$work/out
 
 thumbrix() { "$convert_bin" --ini "$ini" --out "$out" --size 64x64 --jobs "$cores" -q "$@" "$src" -r >/dev/null; }
 gm_run() { (cd "$src" && ls | xargs -P "$cores" -n 50 gm mogrify -limit threads 1 -output-directory "$out" -format bmp "$@"); }
+# gm mogrify names every icon's output ".bmp" in the output folder (the base name is lost), so
+# its icons are written over one another; gm's batch mode, fed one command a file, names them.
+gm_batch() { (cd "$src" && ls | xargs -P "$cores" -n 50 sh -c 'out=$1 before=$2 after=$3; shift 3; for f; do echo "convert -limit threads 1 $before $f $after BMP3:$out/${f%.*}.bmp"; done | gm batch -stop-on-error off -' _ "$out" "$1" "$2"); }
 vips_run() { ls -d "$src"/* | xargs -P "$cores" -n 50 env VIPS_CONCURRENCY=1 vipsthumbnail "$@" -o "$out/%s.bmp"; }
 
 # tool:way -> "the timed command|the command whose outputs are replaced (other bytes)"
 declare -A timed other
 timed[thumbrix]='thumbrix --method plain'; other[thumbrix]='thumbrix --method average --rate 60'
 timed[gm]='gm_run -size 128x128 -thumbnail 64x64!'; other[gm]='gm_run -size 128x128 -resize 64x64!'
+timed[gmbatch]="gm_batch '-size 128x128' '-thumbnail 64x64!'"; other[gmbatch]="gm_batch '-size 128x128' '-resize 64x64!'"
 timed[vips]='vips_run -s 64x64!'; other[vips]='vips_run -s 64x64! --linear'
-tools=(thumbrix gm vips)
+# TOOLS and WAYS choose fewer of them, for more rounds in the same time.
+read -ra tools <<< "${TOOLS:-thumbrix gm gmbatch vips}"
 # Another build of thumbrix-convert in the same rounds, such as the commit before a change.
 if [ -n "${THUMBRIX_BEFORE:-}" ]; then
   before() { "$THUMBRIX_BEFORE" --ini "$ini" --out "$out" --size 64x64 --jobs "$cores" -q "$@" "$src" -r >/dev/null; }
   timed[before]='before --method plain'; other[before]='before --method average --rate 60'
   tools+=(before)
 fi
-ways=(new replaced again)
+read -ra ways <<< "${WAYS:-new replaced again}"
 
 seconds() { local t0 t1; t0=$(date +%s.%N); "$@"; t1=$(date +%s.%N); awk -v a="$t1" -v b="$t0" 'BEGIN { print a - b }'; }
 log=$work/times.txt; : > "$log"

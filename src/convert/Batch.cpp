@@ -5,6 +5,7 @@
 #include "PoolWorkers.h"
 #include "QtMessages.h"
 
+#include "host/AtomicFile.h"
 #include "host/CaseFolding.h"
 #include "host/FileSystem.h"
 
@@ -349,6 +350,9 @@ BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& setti
     summary.stopped = stopped;
     over = true;
     changed.notify_all();
+    lock.unlock();
+    // The outputs it replaced give their room on the disk back now, together.
+    host::releaseReplacedFiles();
     return summary;
 }
 

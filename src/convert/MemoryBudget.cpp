@@ -48,9 +48,12 @@ std::int64_t estimateOrThrow(const QString& source, const Settings& settings)
                 + outputBytes(settings, turned ? stored.transposed() : stored);
         }
     }
-    QFile file;
-    if (host::pathKind(source) != host::PathKind::File || host::openForReading(file, source))
+    if (host::pathKind(source) != host::PathKind::File)
         return kBaseBytes;
+    const host::OpenedFile opened = host::openFileForReading(source, picture::kReadWholeBytes);
+    if (!opened.device)
+        return kBaseBytes;
+    QIODevice& file = *opened.device;
     // A format of the project's own readers is judged by its reader, from its header.
     if (const picture::PictureFormat* format = picture::formatOf(file.peek(picture::kFormatHeadBytes))) {
         const std::unique_ptr<picture::PictureReader> reader = format->open(file);

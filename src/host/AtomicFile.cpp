@@ -10,8 +10,10 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -20,8 +22,12 @@
 #include <set>
 #include <string_view>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 #endif
 
 namespace thumbrix::host {
@@ -50,6 +56,8 @@ std::optional<QString> writeFileAtomically(const QString& path, const QByteArray
 }
 
 void removeLeftTemporaryFilesBeside(const QString&) { }
+
+void releaseReplacedFiles() { }
 
 #else
 
@@ -222,11 +230,8 @@ public:
 #ifdef O_TMPFILE
         if (canLinkUnnamedFiles()) {
             fd_ = ::open(folderOf(target).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-            if (fd_ >= 0) {
-                // Locked before it has any name, so no one ever takes it for a left one.
-                ::flock(fd_, LOCK_EX);
+            if (fd_ >= 0)
                 return 0;
-            }
             // A file system or kernel without unnamed files says so in one of these ways.
             if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
                 return errno;
@@ -269,6 +274,8 @@ public:
                 if (error != EEXIST)
                     return error;
             }
+            // Locked before it has a temporary name, so no one ever takes it for a left one.
+            ::flock(fd_, LOCK_EX);
             for (int attempt = 0;; ++attempt) {
                 const QByteArray name = temporaryName(target);
                 const int error = linkTo(name);
@@ -298,6 +305,96 @@ private:
     int fd_ = -1;
     QByteArray name_;
 };
+
+// The files replaced so far, each held open by a path-only descriptor, unnamed. Their blocks are
+// freed when the last descriptor goes; on a disk mounted to discard what is freed, each journal
+// commit then waits for the discards, and every output's sync waits for a commit, so frees
+// between the writes cost each write about a millisecond more. Held, they are freed after the
+// writes, several at once, off the workers' path. A held file stays whole for anyone who has it
+// open, and nothing can reach it by a name: the rename put the new file in its place already.
+class ReplacedFiles {
+public:
+    // Takes `fd` and holds it, or closes it at once when enough is held already.
+    void hold(int fd, std::int64_t bytes)
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            if (std::int64_t(held_.size()) < limit() && heldBytes_ + bytes <= kMaxBytes) {
+                held_.push_back(fd);
+                heldBytes_ += bytes;
+                return;
+            }
+        }
+        ::close(fd);
+    }
+
+    void release()
+    {
+        std::vector<int> held;
+        {
+            const std::lock_guard lock(mutex_);
+            held.swap(held_);
+            heldBytes_ = 0;
+        }
+        // Each close frees one file in a journal handle of its own: several threads free them
+        // side by side.
+        const std::size_t threads
+            = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), held.size() / 64 + 1);
+        std::atomic<std::size_t> next { 0 };
+        const auto closeSome = [&] {
+            for (std::size_t i; (i = next++) < held.size();)
+                ::close(held[i]);
+        };
+        std::vector<std::thread> helpers;
+        try {
+            for (std::size_t t = 1; t < threads; ++t)
+                helpers.emplace_back(closeSome);
+        } catch (const std::system_error&) {
+            // No thread to be had: this one closes the rest.
+        }
+        closeSome();
+        for (std::thread& helper : helpers)
+            helper.join();
+    }
+
+private:
+    // Held files count against the process's descriptors: half of them at most. Their number is
+    // raised as far as the held files need, where the system allows it (a desktop session's
+    // default of 1024 would hold few).
+    static std::int64_t limit()
+    {
+        static const std::int64_t files = []() -> std::int64_t {
+            rlimit open { };
+            if (::getrlimit(RLIMIT_NOFILE, &open) != 0)
+                return 0;
+            const rlim_t wanted = 2 * kMaxFiles;
+            if (open.rlim_cur != RLIM_INFINITY && open.rlim_cur < wanted && open.rlim_max > open.rlim_cur) {
+                rlimit raised = open;
+                raised.rlim_cur = open.rlim_max == RLIM_INFINITY ? wanted : std::min(open.rlim_max, wanted);
+                if (::setrlimit(RLIMIT_NOFILE, &raised) == 0)
+                    open = raised;
+            }
+            if (open.rlim_cur == RLIM_INFINITY)
+                return std::int64_t(kMaxFiles);
+            return std::min<std::int64_t>(kMaxFiles, std::int64_t(open.rlim_cur / 2));
+        }();
+        return files;
+    }
+
+    static constexpr rlim_t kMaxFiles = 8192;
+    // Room on the disk that stays taken until the end of the batch.
+    static constexpr std::int64_t kMaxBytes = std::int64_t(256) << 20;
+
+    std::mutex mutex_;
+    std::vector<int> held_;
+    std::int64_t heldBytes_ = 0;
+};
+
+ReplacedFiles& replacedFiles()
+{
+    static ReplacedFiles files;
+    return files;
+}
 
 int writeAll(int fd, const QByteArray& bytes)
 {
@@ -350,9 +447,27 @@ std::optional<QString> writeFileAtomically(
         setFileAttribute(temporary.fd(), attribute);
     if (::fdatasync(temporary.fd()) != 0 && errno != EINVAL && errno != EROFS)
         return qt_error_string(errno);
-    if (const int error = temporary.commit(target.path, target.exists))
+    // The old file, held past the rename so that its blocks are not freed on the way.
+#ifdef O_PATH
+    const int old = target.exists && S_ISREG(target.status.st_mode)
+        ? ::open(target.path.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC)
+        : -1;
+#else
+    const int old = -1; // no descriptor that holds a file without opening it for reading
+#endif
+    if (const int error = temporary.commit(target.path, target.exists)) {
+        if (old >= 0)
+            ::close(old);
         return qt_error_string(error);
+    }
+    if (old >= 0)
+        replacedFiles().hold(old, std::int64_t(target.status.st_blocks) * 512);
     return std::nullopt;
+}
+
+void releaseReplacedFiles()
+{
+    replacedFiles().release();
 }
 
 #endif

@@ -3,6 +3,7 @@
 #include "FileName.h"
 #include "PathSeparator.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -38,6 +39,15 @@ std::optional<QString> openForReading(QFile& file, const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return file.errorString();
     return std::nullopt;
+}
+
+OpenedFile openFileForReading(const QString& path, qint64 wholeUpTo)
+{
+    (void)wholeUpTo;
+    auto file = std::make_unique<QFile>();
+    if (const auto reason = openForReading(*file, path))
+        return { nullptr, *reason, {} };
+    return { std::move(file), {}, {} };
 }
 
 QString currentFolder()
@@ -105,6 +115,43 @@ std::optional<QString> openForReading(QFile& file, const QString& path)
         return file.errorString();
     }
     return std::nullopt;
+}
+
+OpenedFile openFileForReading(const QString& path, qint64 wholeUpTo)
+{
+    const int fd = ::open(fileNameToBytes(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return { nullptr, qt_error_string(errno), {} };
+    struct stat st { };
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= wholeUpTo) {
+        QByteArray bytes(qsizetype(st.st_size), Qt::Uninitialized);
+        qsizetype got = 0;
+        while (got < bytes.size()) {
+            const ssize_t read = ::read(fd, bytes.data() + got, std::size_t(bytes.size() - got));
+            if (read < 0 && errno == EINTR)
+                continue;
+            if (read < 0) {
+                const int error = errno;
+                ::close(fd);
+                return { nullptr, {}, qt_error_string(error) };
+            }
+            if (read == 0)
+                break; // shorter than it was a moment ago
+            got += read;
+        }
+        ::close(fd);
+        bytes.truncate(got);
+        auto buffer = std::make_unique<QBuffer>();
+        buffer->setData(bytes);
+        buffer->open(QIODevice::ReadOnly);
+        return { std::move(buffer), {}, {} };
+    }
+    auto file = std::make_unique<QFile>();
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return { nullptr, file->errorString(), {} };
+    }
+    return { std::move(file), {}, {} };
 }
 
 QString currentFolder()

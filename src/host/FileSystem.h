@@ -2,10 +2,12 @@
 
 #include <QFile>
 #include <QHash>
+#include <QIODevice>
 #include <QString>
 
 #include <compare>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -27,6 +29,18 @@ PathKind pathKind(const QString& path);
 
 /// Opens the file for reading; the reason when it cannot be opened.
 std::optional<QString> openForReading(QFile& file, const QString& path);
+
+/// A file opened for reading by openFileForReading.
+struct OpenedFile {
+    std::unique_ptr<QIODevice> device; ///< open for reading; null when it could not be opened or read
+    QString openError; ///< why it cannot be opened
+    QString readError; ///< why it cannot be read
+};
+
+/// Opens the file for reading; a regular file of at most `wholeUpTo` bytes is read whole with one
+/// call and closed again, and the device is a buffer over its bytes: its readers look at its
+/// start, its end and its header more than once, each a seek and a read from a file.
+OpenedFile openFileForReading(const QString& path, qint64 wholeUpTo);
 
 /// The folder the program runs in.
 QString currentFolder();

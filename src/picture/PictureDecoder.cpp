@@ -263,11 +263,13 @@ LoadedPicture LoadPicture(const QString& path, QRgb background, const ReducedSiz
     default:
         break;
     }
-    QFile file;
-    if (const auto reason = host::openForReading(file, path))
+    const host::OpenedFile file = host::openFileForReading(path, kReadWholeBytes);
+    if (!file.device)
         return { {}, {},
-            QCoreApplication::translate("picture", "the file cannot be opened (%1)").arg(*reason) };
-    return decodePicture(file, background, reducedSize);
+            file.readError.isEmpty()
+                ? QCoreApplication::translate("picture", "the file cannot be opened (%1)").arg(file.openError)
+                : QCoreApplication::translate("picture", "the file cannot be read (%1)").arg(file.readError) };
+    return decodePicture(*file.device, background, reducedSize);
 }
 
 } // namespace thumbrix::picture

@@ -64,6 +64,10 @@ struct PictureFormat {
 /// How many of a file's first bytes a format's `accepts` is given.
 inline constexpr qint64 kFormatHeadBytes = 64;
 
+/// A picture file of at most this many bytes (an icon, a thumbnail, a small web picture) is read
+/// whole before its reader sees it; a larger one is read from the file as its reader asks.
+inline constexpr qint64 kReadWholeBytes = qint64(1) << 20;
+
 /// The format whose first bytes `head` shows, of those read by this folder's readers; none for
 /// the formats still read by Qt's readers, or for a file no reader claims.
 const PictureFormat* formatOf(const QByteArray& head);

@@ -26,10 +26,10 @@ PictureRows openPictureRows(const QString& path)
 {
     if (host::pathKind(path) != host::PathKind::File)
         return {};
-    auto file = std::make_unique<QFile>();
-    if (host::openForReading(*file, path))
-        return {};
-    return openPictureRows(std::move(file));
+    host::OpenedFile file = host::openFileForReading(path, kReadWholeBytes);
+    if (!file.device)
+        return {}; // the whole-picture reader says why
+    return openPictureRows(std::move(file.device));
 }
 
 PictureRows openPictureRows(std::unique_ptr<QIODevice> file)

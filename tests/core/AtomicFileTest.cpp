@@ -171,6 +171,27 @@ TEST(AtomicFile, TemporaryFilesLeftByAKilledRunGoWhenNoOneHoldsThem)
     ::close(holder);
 }
 
+TEST(AtomicFile, ReplacedFilesStayWholeUntilReleasedAndThenGo)
+{
+    QTemporaryDir dir;
+    host::releaseReplacedFiles(); // from earlier tests
+    for (const char* name : { "a.bmp", "b.bmp" })
+        ASSERT_TRUE(fixtures::writeFile(dir.filePath(name), "the old picture"));
+    for (const char* name : { "a.bmp", "b.bmp", "c.bmp" }) // the last one is new
+        ASSERT_FALSE(host::writeFileAtomically(dir.filePath(name), "the new one"));
+    EXPECT_EQ(fixtures::readFile(dir.filePath("a.bmp")), "the new one");
+
+    // Held by no name, whole: a reader that had the old file open still reads all of it.
+    const QStringList held = fixtures::heldWithoutAName(dir.path());
+    ASSERT_EQ(held.size(), 2);
+    for (const QString& old : held)
+        EXPECT_EQ(fixtures::readFile(old), "the old picture");
+
+    host::releaseReplacedFiles();
+    EXPECT_EQ(fixtures::heldWithoutAName(dir.path()), QStringList());
+    EXPECT_EQ(namesIn(dir.path()), (QStringList { "a.bmp", "b.bmp", "c.bmp" }));
+}
+
 #endif
 
 } // namespace

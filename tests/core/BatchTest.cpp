@@ -120,6 +120,29 @@ TEST(Batch, ParallelGivesExactlyTheOneByOneResult)
     }
 }
 
+#ifdef Q_OS_LINUX
+TEST(Batch, TheFilesItReplacedAreLetGoWhenItEnds)
+{
+    QTemporaryDir dir;
+    QStringList sources;
+    for (int i = 0; i < 5; ++i) {
+        sources << dir.filePath(QStringLiteral("p%1.jpg").arg(i));
+        ASSERT_TRUE(fixtures::writeSolid(sources.back(), 60, 40, qRgb(40 * i, 90, 200), "JPEG"));
+    }
+    Settings s = batchSettings();
+    s.Prefix = QStringLiteral("t_");
+    for (const int width : { 48, 32 }) { // the second run replaces every output of the first
+        s.Width = width;
+        int converted = 0;
+        runBatch(planBatch(sources, s), s, 3,
+            [&](std::size_t, const BatchResult& done) { converted += done.result.outcome == Outcome::Converted; });
+        EXPECT_EQ(converted, 5);
+    }
+    EXPECT_EQ(fixtures::heldWithoutAName(dir.path()), QStringList());
+    EXPECT_EQ(picture::LoadPicture(dir.filePath("t_p0.bmp"), qRgb(255, 255, 255)).image.width(), 32);
+}
+#endif
+
 TEST(Batch, AnOutputMeetsItsOtherSpellings)
 {
     // The first item writes real/tx_a.bmp through the folder's other spelling; the second reads

@@ -562,6 +562,33 @@ TEST(ThumbrixConvert, RunningAgainWithTheSameSettingsWritesNothing)
 }
 #endif
 
+#ifdef Q_OS_LINUX
+// Replaced outputs are held open to the end of the run, as many as the descriptors allow: under
+// a hard limit of 64 every one of 80 is still replaced, and nothing fails for want of one.
+TEST(ThumbrixConvert, ReplacingMoreOutputsThanItMayHoldOpenReplacesThemAll)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath("empty.ini"), ""));
+    QStringList sources;
+    for (int i = 0; i < 80; ++i) {
+        sources << QStringLiteral("p%1.jpg").arg(i);
+        ASSERT_TRUE(fixtures::writeSolid(dir.filePath(sources.back()), 40, 30, qRgb(3 * i, 90, 255), "JPEG"));
+    }
+    ASSERT_EQ(convert(QStringList { "--ini", "empty.ini", "--size", "20x20" } + sources, dir.path()).exitCode, 0);
+
+    QProcess shell;
+    shell.setWorkingDirectory(dir.path());
+    shell.start("bash",
+        { "-c",
+            QStringLiteral("ulimit -n 64 && '%1' --ini empty.ini --size 30x30 --jobs 4 -q %2")
+                .arg(THUMBRIX_CONVERT, sources.join(u' ')) });
+    ASSERT_TRUE(shell.waitForFinished(60000));
+    EXPECT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
+    for (int i = 0; i < 80; ++i)
+        EXPECT_EQ(sizeOf(dir.filePath(QStringLiteral("tx_p%1.bmp").arg(i))), QSize(30, 30)) << i;
+}
+#endif
+
 // The program under a pseudo-terminal: `script` gives it one as standard error, while standard
 // output goes to a file.
 QByteArray underTerminal(const QStringList& arguments, const QString& workingFolder)

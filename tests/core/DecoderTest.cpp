@@ -1,6 +1,8 @@
 #include "picture/PictureDecoder.h"
 
 #include "Fixtures.h"
+#include "FormatEncoders.h"
+#include "TiffEncoder.h"
 #include "QtPrinters.h"
 
 #include <QBuffer>
@@ -372,6 +374,60 @@ TEST(PictureDecoder, RefusesWhatItCannotRead)
     // Bytes behind the end marker, as some cameras write, are no harm.
     EXPECT_TRUE(picture::decodePicture(jpegOf(halves(64, 64, A, B)) + QByteArray(100, 'z'), 0).ok());
     EXPECT_TRUE(picture::LoadPicture(dir.path(), 0).error.contains("folder"));
+}
+
+// A small file is read whole and decoded from memory; what comes of it is what its readers make
+// of the file itself, read as they ask, pixels and refusals alike.
+TEST(PictureDecoder, ASmallFileReadWholeGivesWhatTheFileGives)
+{
+    QTemporaryDir dir;
+    QImage noise(70, 50, QImage::Format_ARGB32);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, qRgba((x * 37) % 256, (y * 59) % 256, (x * y) % 256, (x + y) % 2 ? 255 : 90));
+    const auto written = [&](const char* format) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(noise.save(&buffer, format));
+        return bytes;
+    };
+    std::mt19937 rng(5);
+    TiffKind tiledWithAlpha;
+    tiledWithAlpha.extra = EXTRASAMPLE_UNASSALPHA;
+    tiledWithAlpha.tiled = true;
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        { "bmp", bmpVariant("24-bit bottom-up") },
+        { "bmp, 32 bits with alpha", written("BMP") },
+        { "icon", iconFile({ { 16, 16, 32, iconDib32(16, 16, qRgba(255, 0, 0, 128)) } }) },
+        { "jpeg", jpegOf(noise.convertToFormat(QImage::Format_RGB32)) },
+        { "png", written("PNG") },
+        { "tiff, tiled, with alpha", encodeTiff(40, 30, tiledWithAlpha, rng) },
+        { "gif", gifFile(QSize(3, 2), kSix, { { QRect(0, 0, 3, 2), { 0, 1, 2, 3, 4, 5 }, 2, false, {} } }) },
+        { "webp", webpFile(noise) },
+        { "jpeg cut inside its picture", jpegOf(halves(64, 64, A, B)).chopped(40) },
+        { "png cut short", written("PNG").chopped(30) },
+        { "bmp shorter than its header says", bmpVariant("24-bit bottom-up").chopped(5) },
+        { "not a picture", "hello, world" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QStringLiteral("picture"));
+        ASSERT_TRUE(writeFile(path, c.bytes));
+        for (const picture::ReducedSize& reduced :
+            { picture::ReducedSize(), picture::ReducedSize([](QSize) { return QSize(8, 8); }) }) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const picture::LoadedPicture fromFile = picture::decodePicture(file, qRgb(250, 240, 230), reduced);
+            const picture::LoadedPicture whole = picture::LoadPicture(path, qRgb(250, 240, 230), reduced);
+            EXPECT_EQ(whole.error, fromFile.error);
+            EXPECT_EQ(whole.fullSize, fromFile.fullSize);
+            EXPECT_EQ(whole.image, fromFile.image);
+        }
+    }
 }
 
 TEST(PictureDecoder, EachSideIsHeldToTheLimitBeforeAnyPixelIsRead)

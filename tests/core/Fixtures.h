@@ -3,12 +3,18 @@
 // Small pictures built byte by byte, so that each test shows exactly what it feeds the decoder.
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <vector>
+
+#ifdef Q_OS_LINUX
+#include <unistd.h>
+#endif
 
 namespace fixtures {
 
@@ -156,5 +162,23 @@ inline bool writeSolid(const QString& path, int w, int h, QRgb colour, const cha
     image.fill(colour);
     return image.save(path, format, 95);
 }
+
+#ifdef Q_OS_LINUX
+/// The files this process holds open in the folder that no name leads to any more.
+inline QStringList heldWithoutAName(const QString& folder)
+{
+    QStringList held;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    // Every kind: a link to a file without a name is listed as the file it leads to.
+    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[4096];
+        const ssize_t length = ::readlink(qPrintable(fds.filePath(fd)), target, sizeof target);
+        const QString named = QString::fromLocal8Bit(target, length > 0 ? length : 0);
+        if (named.startsWith(folder + u'/') && named.endsWith(QStringLiteral(" (deleted)")))
+            held << fds.filePath(fd);
+    }
+    return held;
+}
+#endif
 
 } // namespace fixtures
