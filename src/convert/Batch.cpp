@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -181,12 +182,89 @@ std::vector<ReplacedOutput> replacedOutputs(
     return replaced;
 }
 
-BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& settings, int jobs,
+BatchFeed::BatchFeed(std::size_t capacity)
+    : capacity_(std::max<std::size_t>(capacity, 1))
+{
+}
+
+void BatchFeed::push(BatchItem item)
+{
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return items_.size() < capacity_; });
+    items_.push_back(std::move(item));
+    changed_.notify_all();
+}
+
+void BatchFeed::close()
+{
+    const std::lock_guard lock(mutex_);
+    closed_ = true;
+    changed_.notify_all();
+}
+
+std::optional<BatchItem> BatchFeed::tryTake(bool& ended)
+{
+    const std::lock_guard lock(mutex_);
+    ended = closed_ && items_.empty();
+    if (items_.empty())
+        return std::nullopt;
+    BatchItem item = std::move(items_.front());
+    items_.pop_front();
+    changed_.notify_all();
+    return item;
+}
+
+std::optional<BatchItem> BatchFeed::take()
+{
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return closed_ || !items_.empty(); });
+    if (items_.empty())
+        return std::nullopt;
+    BatchItem item = std::move(items_.front());
+    items_.pop_front();
+    changed_.notify_all();
+    return item;
+}
+
+namespace {
+
+// Where a batch's items come from, in order: the next one, or none, with `ended` telling whether
+// none ever comes again. With `wait`, none is given only at the end.
+using ItemSource = std::function<std::optional<BatchItem>(bool wait, bool& ended)>;
+
+ConversionResult ignored(const BatchItem& item)
+{
+    return { ConversionResult::Outcome::Ignored, item.source, {}, {} };
+}
+
+// Only the items within the look-ahead are known to the batch at a time: item k is in slot
+// k % lookAhead from the moment it is taken from the source until its result is handed on. Every
+// item before the look-ahead is finished, so an item need wait only for those in it.
+struct Slot {
+    BatchItem item;
+    std::vector<QString> sourceKeys, outputKeys; // FileKeys; none for an ignored path
+    std::vector<std::size_t> before; // the earlier items it waits for
+    bool started = false;
+    bool finished = false;
+    std::optional<BatchResult> result;
+    std::int64_t held = 0; // of the budget, by the result until it is handed on
+};
+
+bool meet(const std::vector<QString>& a, const std::vector<QString>& b)
+{
+    return std::any_of(
+        a.begin(), a.end(), [&](const QString& key) { return std::find(b.begin(), b.end(), key) != b.end(); });
+}
+
+BatchSummary runItems(const ItemSource& next, std::size_t countHint, const Settings& settings, int jobs,
     const std::function<void(std::size_t, const BatchResult&)>& onResult, const BatchControl& control)
 {
-    const std::size_t count = items.size();
-    const auto before = batchOrder(items);
-    std::vector<bool> started(count, false), finished(count, false);
+    const int threads = std::clamp<int>(jobs, 1, int(std::clamp<std::size_t>(countHint, 1, 1 << 20)));
+    const std::size_t lookAhead = 2 * std::size_t(threads);
+    std::vector<Slot> window(lookAhead);
+    const auto slot = [&](std::size_t k) -> Slot& { return window[k % lookAhead]; };
+    std::size_t known = 0; // items taken from the source so far
+    bool allKnown = false; // the source has ended
     std::size_t startedCount = 0;
     std::mutex mutex;
     std::condition_variable changed;
@@ -195,7 +273,8 @@ BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& setti
     bool over = false; // everything reported
 
     const auto ready = [&](std::size_t k) {
-        return std::all_of(before[k].begin(), before[k].end(), [&](std::size_t i) { return finished[i]; });
+        return std::all_of(slot(k).before.begin(), slot(k).before.end(),
+            [&](std::size_t i) { return i < nextToReport || slot(i).finished; });
     };
     // Whether a stop was asked for; once taken, it holds for the rest of the batch.
     const auto stopTaken = [&] {
@@ -205,20 +284,15 @@ BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& setti
         }
         return stopped;
     };
-    const int threads = std::clamp<int>(jobs, 1, int(std::max<std::size_t>(count, 1)));
-    const std::size_t lookAhead = 2 * std::size_t(threads);
-    // Only the items within the look-ahead have results waiting: item k's is at k % lookAhead.
-    std::vector<std::optional<BatchResult>> results(lookAhead);
-    std::vector<std::int64_t> held(lookAhead, 0); // of the budget, by a result until it is handed on
     // The item that starts next, if one may start now: the first in order, or the seam's choice.
     const auto take = [&]() -> std::optional<std::size_t> {
         if (stopTaken())
             return std::nullopt;
         std::vector<std::size_t> candidates;
-        for (std::size_t k = nextToReport; k < std::min(count, nextToReport + lookAhead); ++k) {
-            if (!started[k] && ready(k)) {
+        for (std::size_t k = nextToReport; k < known; ++k) {
+            if (!slot(k).started && ready(k)) {
                 if (!control.chooseNext) {
-                    started[k] = true;
+                    slot(k).started = true;
                     ++startedCount;
                     return k;
                 }
@@ -228,9 +302,49 @@ BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& setti
         if (candidates.empty())
             return std::nullopt;
         const std::size_t k = control.chooseNext(candidates);
-        started[k] = true;
+        slot(k).started = true;
         ++startedCount;
         return k;
+    };
+
+    const FoldsCase folds = oncePerFolder(host::foldsCase);
+    FileKeys fileKeys(folds);
+    // On the calling thread, outside the lock: fills the look-ahead from the source. The slot of a
+    // new item was left by one already handed on, which no worker looks at any more; an item waits
+    // for the latest earlier ones under way that write a file it reads or writes, or read a file
+    // it writes (the order of writes to one file and of the reads between them is the items' order).
+    const auto fill = [&](bool wait) {
+        while (!allKnown && known - nextToReport < lookAhead) {
+            bool ended = false;
+            std::optional<BatchItem> item = next(wait && known == nextToReport, ended);
+            if (!item) {
+                if (ended) {
+                    const std::lock_guard lock(mutex);
+                    allKnown = true;
+                    changed.notify_all();
+                }
+                return;
+            }
+            Slot& s = slot(known);
+            s.sourceKeys.clear();
+            s.outputKeys.clear();
+            s.before.clear();
+            if (!item->output.isEmpty()) {
+                s.sourceKeys = fileKeys(item->source);
+                s.outputKeys = fileKeys(item->output);
+                for (std::size_t i = nextToReport; i < known; ++i) {
+                    const Slot& earlier = slot(i);
+                    if (meet(earlier.outputKeys, s.sourceKeys) || meet(earlier.outputKeys, s.outputKeys)
+                        || meet(earlier.sourceKeys, s.outputKeys))
+                        s.before.push_back(i);
+                }
+            }
+            s.item = std::move(*item);
+            const std::lock_guard lock(mutex);
+            s.started = s.finished = false;
+            ++known;
+            changed.notify_all();
+        }
     };
 
     MemoryBudget budget(control.memoryBudget.value_or(availableMemory() / 4 * 3));
@@ -241,23 +355,24 @@ BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& setti
         while (!over) {
             const auto k = take();
             if (!k) {
-                if (stopped || startedCount == count)
+                if (stopped || (allKnown && startedCount == known))
                     return;
                 changed.wait(lock);
                 continue;
             }
+            const BatchItem& item = slot(*k).item; // left alone until its result is handed on
             lock.unlock();
             // With one worker nothing runs beside the item: no estimate is needed.
             std::int64_t estimate = 0;
-            if (threads > 1 && !items[*k].output.isEmpty()) {
+            if (threads > 1 && !item.output.isEmpty()) {
                 QtMessageCatcher headerOnly; // the conversion reads the header again and says it then
-                estimate = estimatedConversionMemory(items[*k].source, settings);
+                estimate = estimatedConversionMemory(item.source, settings);
             }
             budget.acquire(*k, estimate);
             lock.lock();
             if (stopTaken()) {
                 // A stop came while it waited for memory: it has not begun, so it never does.
-                started[*k] = false;
+                slot(*k).started = false;
                 --startedCount;
                 changed.notify_all();
                 lock.unlock();
@@ -270,9 +385,8 @@ BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& setti
                 control.aroundItem(*k, ItemPhase::Starting);
             BatchResult done;
             QtMessageCatcher messages;
-            done.result = items[*k].output.isEmpty()
-                ? ConversionResult { ConversionResult::Outcome::Ignored, items[*k].source, {}, {} }
-                : convertFile(items[*k].source, items[*k].output, settings, loadPic, view);
+            done.result = item.output.isEmpty() ? ignored(item)
+                                                : convertFile(item.source, item.output, settings, loadPic, view);
             done.qtMessages = messages.take();
             if (done.result.outcome == ConversionResult::Outcome::Converted && !control.viewPart.isEmpty())
                 done.view
@@ -286,9 +400,9 @@ BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& setti
                 control.aroundItem(*k, ItemPhase::Finished);
             budget.release(estimate - kept);
             lock.lock();
-            held[*k % lookAhead] = kept;
-            results[*k % lookAhead] = std::move(done);
-            finished[*k] = true;
+            slot(*k).held = kept;
+            slot(*k).result = std::move(done);
+            slot(*k).finished = true;
             changed.notify_all();
         }
     };
@@ -296,42 +410,102 @@ BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& setti
     PoolWorkers workers;
     if (workers.start(threads, work) == 0) {
         // Not even one thread can be had: every file fails now rather than waiting for ever.
-        for (std::size_t k = 0; k < count; ++k)
-            onResult(k,
-                BatchResult { items[k].output.isEmpty()
-                        ? ConversionResult { ConversionResult::Outcome::Ignored, items[k].source, {}, {} }
-                        : ConversionResult { ConversionResult::Outcome::Failed, items[k].source, items[k].output,
+        BatchSummary summary;
+        bool ended = false;
+        while (const auto item = next(true, ended))
+            onResult(summary.items++,
+                BatchResult { item->output.isEmpty()
+                        ? ignored(*item)
+                        : ConversionResult { ConversionResult::Outcome::Failed, item->source, item->output,
                             QCoreApplication::translate("convert",
                                 "no thread could be started to convert it: the memory or the number of "
                                 "threads is at the system's limit") },
                     {}, {} });
-        return {};
+        return summary;
     }
 
+    // While more items may come, the wait for a result is cut short now and then to take them,
+    // and to let the caller show how far the batch has come.
+    constexpr auto kPoll = std::chrono::milliseconds(20);
+    auto lastWaiting = std::chrono::steady_clock::now();
+    const auto waiting = [&] {
+        const auto now = std::chrono::steady_clock::now();
+        if (control.whileWaiting && now - lastWaiting >= kPoll) {
+            lastWaiting = now;
+            control.whileWaiting();
+        }
+    };
     BatchSummary summary;
     std::unique_lock lock(mutex);
-    while (nextToReport < count) {
+    while (true) {
+        lock.unlock();
+        fill(stopped);
+        waiting();
+        lock.lock();
+        stopTaken(); // also while no worker asks, as while the source is slow to give items
+        if (nextToReport == known) {
+            if (allKnown)
+                break;
+            if (!stopped) // after a stop the source is read to its end at once
+                changed.wait_for(lock, kPoll);
+            continue;
+        }
         // After a stop, an item that never started is passed over; one that did is awaited.
-        changed.wait(lock, [&] { return finished[nextToReport] || (stopped && !started[nextToReport]); });
+        const auto handable
+            = [&] { return slot(nextToReport).finished || (stopped && !slot(nextToReport).started); };
+        if (!changed.wait_for(lock, kPoll, handable))
+            continue;
         const std::size_t index = nextToReport++;
-        if (!finished[index]) {
+        Slot& done = slot(index);
+        if (!done.finished) {
             ++summary.notStarted;
             continue;
         }
-        const BatchResult result = std::move(*results[index % lookAhead]);
-        results[index % lookAhead].reset();
-        // The slot may take a later item's result as soon as the lock is let go.
-        const std::int64_t heldByResult = held[index % lookAhead];
+        const BatchResult result = std::move(*done.result);
+        done.result.reset();
+        // The slot may take a later item as soon as the lock is let go.
+        const std::int64_t heldByResult = done.held;
         changed.notify_all();
         lock.unlock();
         onResult(index, result);
         budget.giveBack(heldByResult);
         lock.lock();
     }
+    summary.items = known;
     summary.stopped = stopped;
     over = true;
     changed.notify_all();
     return summary;
+}
+
+} // namespace
+
+BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& settings, int jobs,
+    const std::function<void(std::size_t, const BatchResult&)>& onResult, const BatchControl& control)
+{
+    std::size_t at = 0;
+    return runItems(
+        [&](bool, bool& ended) -> std::optional<BatchItem> {
+            ended = at == items.size();
+            if (ended)
+                return std::nullopt;
+            return items[at++];
+        },
+        items.size(), settings, jobs, onResult, control);
+}
+
+BatchSummary runBatch(BatchFeed& feed, const Settings& settings, int jobs,
+    const std::function<void(std::size_t, const BatchResult&)>& onResult, const BatchControl& control)
+{
+    return runItems(
+        [&](bool wait, bool& ended) -> std::optional<BatchItem> {
+            if (!wait)
+                return feed.tryTake(ended);
+            auto item = feed.take();
+            ended = !item;
+            return item;
+        },
+        std::size_t(std::max(jobs, 1)), settings, jobs, onResult, control);
 }
 
 } // namespace thumbrix

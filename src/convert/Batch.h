@@ -7,8 +7,11 @@
 #include <QImage>
 #include <QStringList>
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -75,12 +78,42 @@ struct BatchControl {
     /// window asks for what it shows, the converter for nothing (an empty size). Left as it is,
     /// the whole view.
     QSize viewPart { picture::kMaxPictureSide, picture::kMaxPictureSide };
+    /// Called on the calling thread now and then while the batch waits for items or results.
+    std::function<void()> whileWaiting;
 };
 
 /// What became of the batch as a whole.
 struct BatchSummary {
     bool stopped = false; ///< a stop was asked for and taken
     std::size_t notStarted = 0; ///< items left out because of it; they got no result
+    std::size_t items = 0; ///< all the batch's items
+};
+
+/// Items handed to a batch while it runs: a planner pushes them in order from a thread of its
+/// own, and the batch takes them as they come, so that the first files convert before the last
+/// are planned. It holds at most `capacity` items: a planner far ahead of the conversions waits.
+class BatchFeed {
+public:
+    explicit BatchFeed(std::size_t capacity = 4096);
+    BatchFeed(const BatchFeed&) = delete;
+    BatchFeed& operator=(const BatchFeed&) = delete;
+
+    /// Waits while the feed is full.
+    void push(BatchItem item);
+    /// No more items come.
+    void close();
+
+    /// The next item if one is there; `ended` tells whether none ever comes again.
+    std::optional<BatchItem> tryTake(bool& ended);
+    /// The next item, waiting for it; none once the feed is closed and empty.
+    std::optional<BatchItem> take();
+
+private:
+    const std::size_t capacity_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<BatchItem> items_;
+    bool closed_ = false;
 };
 
 /// Converts the planned items on `jobs` threads of Qt's pool (as many as can be started; with
@@ -90,6 +123,13 @@ struct BatchSummary {
 /// Workers run at most twice their number of items ahead of the last one handed on, so that
 /// results waiting behind a slow item stay few.
 BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& settings, int jobs,
+    const std::function<void(std::size_t index, const BatchResult&)>& onResult,
+    const BatchControl& control = {});
+
+/// The same for items that come from a feed while the batch runs: each waits only for the earlier
+/// items under way whose files it shares. After a stop the feed is read to its end, so that
+/// `notStarted` counts every item that was not converted.
+BatchSummary runBatch(BatchFeed& feed, const Settings& settings, int jobs,
     const std::function<void(std::size_t index, const BatchResult&)>& onResult,
     const BatchControl& control = {});
 
