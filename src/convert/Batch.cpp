@@ -343,7 +343,7 @@ BatchSummary runItems(const ItemSource& next, std::size_t countHint, const Setti
             const std::lock_guard lock(mutex);
             s.started = s.finished = false;
             ++known;
-            changed.notify_all();
+            changed.notify_one(); // one item: one worker may take it
         }
     };
 
@@ -465,7 +465,6 @@ BatchSummary runItems(const ItemSource& next, std::size_t countHint, const Setti
         done.result.reset();
         // The slot may take a later item as soon as the lock is let go.
         const std::int64_t heldByResult = done.held;
-        changed.notify_all();
         lock.unlock();
         onResult(index, result);
         budget.giveBack(heldByResult);
