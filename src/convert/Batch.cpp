@@ -192,7 +192,8 @@ void BatchFeed::push(BatchItem item)
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return items_.size() < capacity_; });
     items_.push_back(std::move(item));
-    changed_.notify_all();
+    if (items_.size() == 1)
+        changed_.notify_all(); // a taker may wait for it
 }
 
 void BatchFeed::close()
@@ -206,23 +207,25 @@ std::optional<BatchItem> BatchFeed::tryTake(bool& ended)
 {
     const std::lock_guard lock(mutex_);
     ended = closed_ && items_.empty();
-    if (items_.empty())
-        return std::nullopt;
-    BatchItem item = std::move(items_.front());
-    items_.pop_front();
-    changed_.notify_all();
-    return item;
+    return pop();
 }
 
 std::optional<BatchItem> BatchFeed::take()
 {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return closed_ || !items_.empty(); });
+    return pop();
+}
+
+std::optional<BatchItem> BatchFeed::pop()
+{
     if (items_.empty())
         return std::nullopt;
     BatchItem item = std::move(items_.front());
     items_.pop_front();
-    changed_.notify_all();
+    // A full feed's pusher is woken once half of it is taken, not for every item.
+    if (items_.size() == capacity_ / 2)
+        changed_.notify_all();
     return item;
 }
 
@@ -237,9 +240,10 @@ ConversionResult ignored(const BatchItem& item)
     return { ConversionResult::Outcome::Ignored, item.source, {}, {} };
 }
 
-// Only the items within the look-ahead are known to the batch at a time: item k is in slot
-// k % lookAhead from the moment it is taken from the source until its result is handed on. Every
-// item before the look-ahead is finished, so an item need wait only for those in it.
+// The batch knows the items from the first not yet handed on to twice the look-ahead beyond it:
+// item k is in slot k % (2 * lookAhead) from the moment it is taken from the source until its
+// result is handed on, and it may start once it is within the look-ahead. Every item before them
+// is finished, so an item need wait only for those known.
 struct Slot {
     BatchItem item;
     std::vector<QString> sourceKeys, outputKeys; // FileKeys; none for an ignored path
@@ -261,8 +265,9 @@ BatchSummary runItems(const ItemSource& next, std::size_t countHint, const Setti
 {
     const int threads = std::clamp<int>(jobs, 1, int(std::clamp<std::size_t>(countHint, 1, 1 << 20)));
     const std::size_t lookAhead = 2 * std::size_t(threads);
-    std::vector<Slot> window(lookAhead);
-    const auto slot = [&](std::size_t k) -> Slot& { return window[k % lookAhead]; };
+    // Twice the items that may start, so that the next is known before a worker asks for it.
+    std::vector<Slot> window(2 * lookAhead);
+    const auto slot = [&](std::size_t k) -> Slot& { return window[k % window.size()]; };
     std::size_t known = 0; // items taken from the source so far
     bool allKnown = false; // the source has ended
     std::size_t startedCount = 0;
@@ -289,7 +294,7 @@ BatchSummary runItems(const ItemSource& next, std::size_t countHint, const Setti
         if (stopTaken())
             return std::nullopt;
         std::vector<std::size_t> candidates;
-        for (std::size_t k = nextToReport; k < known; ++k) {
+        for (std::size_t k = nextToReport; k < std::min(known, nextToReport + lookAhead); ++k) {
             if (!slot(k).started && ready(k)) {
                 if (!control.chooseNext) {
                     slot(k).started = true;
@@ -314,7 +319,7 @@ BatchSummary runItems(const ItemSource& next, std::size_t countHint, const Setti
     // for the latest earlier ones under way that write a file it reads or writes, or read a file
     // it writes (the order of writes to one file and of the reads between them is the items' order).
     const auto fill = [&](bool wait) {
-        while (!allKnown && known - nextToReport < lookAhead) {
+        while (!allKnown && known - nextToReport < window.size()) {
             bool ended = false;
             std::optional<BatchItem> item = next(wait && known == nextToReport, ended);
             if (!item) {
@@ -463,8 +468,9 @@ BatchSummary runItems(const ItemSource& next, std::size_t countHint, const Setti
         }
         const BatchResult result = std::move(*done.result);
         done.result.reset();
-        // The slot may take a later item as soon as the lock is let go.
+        // The slot may take a later item as soon as the lock is let go, and the next item may start.
         const std::int64_t heldByResult = done.held;
+        changed.notify_all();
         lock.unlock();
         onResult(index, result);
         budget.giveBack(heldByResult);

@@ -109,6 +109,8 @@ public:
     std::optional<BatchItem> take();
 
 private:
+    std::optional<BatchItem> pop();
+
     const std::size_t capacity_;
     std::mutex mutex_;
     std::condition_variable changed_;
