@@ -13,6 +13,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <vector>
 
 namespace thumbrix::cli {
 
@@ -351,15 +352,6 @@ private:
 std::size_t planConversion(const PlanRequest& request, const PlanOutput& output, const host::Clock& clock)
 {
     return Planner(request, output, clock).run();
-}
-
-Plan planConversion(const PlanRequest& request, const host::Clock& clock)
-{
-    Plan plan;
-    const PlanOutput output { [&](BatchItem item) { plan.items.push_back(std::move(item)); },
-        [&](const QString& line) { plan.passedOver << line; }, [&](const QString& line) { plan.failures << line; } };
-    plan.upToDate = planConversion(request, output, clock);
-    return plan;
 }
 
 } // namespace thumbrix::cli

@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <functional>
-#include <vector>
 
 namespace thumbrix::cli {
 
@@ -37,16 +36,5 @@ struct PlanOutput {
 /// more. Gives the number of files passed over by `update`.
 std::size_t planConversion(
     const PlanRequest& request, const PlanOutput& output, const host::Clock& clock = host::systemClock);
-
-/// The batch to run, and what was settled before it.
-struct Plan {
-    std::vector<BatchItem> items;
-    QStringList passedOver; ///< "path: reason" for each argument that is not converted
-    QStringList failures; ///< "path: reason" for each folder that could not be read or made
-    std::size_t upToDate = 0; ///< files passed over by `update`
-};
-
-/// The same plan, whole.
-Plan planConversion(const PlanRequest& request, const host::Clock& clock = host::systemClock);
 
 } // namespace thumbrix::cli
