@@ -87,7 +87,6 @@ struct Pending {
     BatchItem item;
     std::optional<QString> outputFolder; // below --out, made when missing; shared by a folder's files
     bool mayBeAnOutput; // a walked file whose name another file of the run may write
-    bool stale; // with `update`: its output is not newer than its source
 };
 
 class Planner {
@@ -175,18 +174,16 @@ private:
             const QString resolved = resolver_.resolvedFolderPath(outputPath);
             if (request_.recursive)
                 outputNames_[folderOf(resolved)].insert(nameOf(resolved));
-            if (request_.update)
-                ++inFirstStage_[folderOf(resolved)];
         }
-        Pending item { index_++, { source, outputPath }, outputFolder, false, false };
+        Pending item { index_++, { source, outputPath }, outputFolder, false };
+        if (request_.update)
+            countFirstStage(item.item, +1);
         if (walked && outputPath != source) {
             const QString name = nameOf(source);
             item.mayBeAnOutput = !frame_
                 || (name.size() >= frame_->before.size() + frame_->after.size() && name.startsWith(frame_->before)
                     && name.endsWith(frame_->after));
         }
-        if (request_.update)
-            item.stale = !isUpToDate(item.item);
         first_.push_back(std::move(item));
     }
 
@@ -209,12 +206,12 @@ private:
                 passedOver = names != outputNames_.cend() && names->contains(nameOf(resolved));
             }
             if (request_.update) {
-                const QString resolved = resolver_.resolvedFolderPath(item.item.output);
-                --inFirstStage_[folderOf(resolved)];
+                countFirstStage(item.item, -1);
                 if (!passedOver) {
-                    OutputUpdate& update = updates_[resolved];
+                    // The times are read before any file in the folders of this item is written.
+                    OutputUpdate& update = updates_[resolver_.resolvedFolderPath(item.item.output)];
                     update.lastWriter = item.index;
-                    update.stale = update.stale || item.stale;
+                    update.stale = update.stale || !isUpToDate(item.item);
                     ++update.writers;
                     second_.push_back(std::move(item));
                 }
@@ -241,6 +238,17 @@ private:
                 keep(item);
             second_.pop_front();
         }
+    }
+
+    // With `update`: the items in the first stage by the folders they write into and read from,
+    // whose files no item of the second stage may write before their times are read.
+    void countFirstStage(const BatchItem& item, int step)
+    {
+        const QString outputFolder = folderOf(resolver_.resolvedFolderPath(item.output));
+        const QString sourceFolder = folderOf(resolver_.resolvedFolderPath(item.source));
+        inFirstStage_[outputFolder] += std::size_t(step);
+        if (sourceFolder != outputFolder)
+            inFirstStage_[sourceFolder] += std::size_t(step);
     }
 
     void keep(Pending& item)
@@ -336,7 +344,7 @@ private:
     std::deque<Pending> first_; // waiting to be told apart from the outputs
     std::deque<Pending> second_; // with `update`: waiting for every writer of their outputs
     QHash<QString, QSet<QString>> outputNames_; // by resolved folder: of every item named so far
-    QHash<QString, std::size_t> inFirstStage_; // with `update`: by resolved folder of their outputs
+    QHash<QString, std::size_t> inFirstStage_; // with `update`: see countFirstStage
     std::map<QString, OutputUpdate> updates_; // by resolved output
     std::map<QString, std::optional<QString>> madeFolders_; // folder -> the reason it could not be made
 
