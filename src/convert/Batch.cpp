@@ -182,16 +182,44 @@ std::vector<ReplacedOutput> replacedOutputs(
     return replaced;
 }
 
+struct BatchFeed::Keys {
+    FoldsCase folds = oncePerFolder(host::foldsCase);
+    FileKeys fileKeys { folds };
+};
+
+namespace {
+
+// The item with the names of its files, and their hashes, which tell most files apart at once.
+BatchFeed::Keyed keyed(BatchItem item, FileKeys& fileKeys)
+{
+    BatchFeed::Keyed k { std::move(item), {}, {}, {}, {} };
+    if (k.item.output.isEmpty())
+        return k; // ignored paths read and write nothing
+    k.sourceKeys = fileKeys(k.item.source);
+    k.outputKeys = fileKeys(k.item.output);
+    for (const QString& key : k.sourceKeys)
+        k.sourceHashes.push_back(qHash(key));
+    for (const QString& key : k.outputKeys)
+        k.outputHashes.push_back(qHash(key));
+    return k;
+}
+
+} // namespace
+
 BatchFeed::BatchFeed(std::size_t capacity)
     : capacity_(std::max<std::size_t>(capacity, 1))
+    , keys_(std::make_unique<Keys>())
 {
 }
 
+BatchFeed::~BatchFeed() = default;
+
 void BatchFeed::push(BatchItem item)
 {
+    Keyed k = keyed(std::move(item), keys_->fileKeys);
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return items_.size() < capacity_; });
-    items_.push_back(std::move(item));
+    items_.push_back(std::move(k));
     if (items_.size() == 1)
         changed_.notify_all(); // a taker may wait for it
 }
@@ -203,25 +231,25 @@ void BatchFeed::close()
     changed_.notify_all();
 }
 
-std::optional<BatchItem> BatchFeed::tryTake(bool& ended)
+std::optional<BatchFeed::Keyed> BatchFeed::tryTake(bool& ended)
 {
     const std::lock_guard lock(mutex_);
     ended = closed_ && items_.empty();
     return pop();
 }
 
-std::optional<BatchItem> BatchFeed::take()
+std::optional<BatchFeed::Keyed> BatchFeed::take()
 {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return closed_ || !items_.empty(); });
     return pop();
 }
 
-std::optional<BatchItem> BatchFeed::pop()
+std::optional<BatchFeed::Keyed> BatchFeed::pop()
 {
     if (items_.empty())
         return std::nullopt;
-    BatchItem item = std::move(items_.front());
+    Keyed item = std::move(items_.front());
     items_.pop_front();
     // A full feed's pusher is woken once half of it is taken, not for every item.
     if (items_.size() == capacity_ / 2)
@@ -233,7 +261,7 @@ namespace {
 
 // Where a batch's items come from, in order: the next one, or none, with `ended` telling whether
 // none ever comes again. With `wait`, none is given only at the end.
-using ItemSource = std::function<std::optional<BatchItem>(bool wait, bool& ended)>;
+using ItemSource = std::function<std::optional<BatchFeed::Keyed>(bool wait, bool& ended)>;
 
 ConversionResult ignored(const BatchItem& item)
 {
@@ -245,8 +273,7 @@ ConversionResult ignored(const BatchItem& item)
 // result is handed on, and it may start once it is within the look-ahead. Every item before them
 // is finished, so an item need wait only for those known.
 struct Slot {
-    BatchItem item;
-    std::vector<QString> sourceKeys, outputKeys; // FileKeys; none for an ignored path
+    BatchFeed::Keyed keyed; // the item and the names of its files
     std::vector<std::size_t> before; // the earlier items it waits for
     bool started = false;
     bool finished = false;
@@ -254,10 +281,23 @@ struct Slot {
     std::int64_t held = 0; // of the budget, by the result until it is handed on
 };
 
-bool meet(const std::vector<QString>& a, const std::vector<QString>& b)
+bool meet(const std::vector<std::size_t>& aHashes, const std::vector<QString>& aKeys,
+    const std::vector<std::size_t>& bHashes, const std::vector<QString>& bKeys)
 {
-    return std::any_of(
-        a.begin(), a.end(), [&](const QString& key) { return std::find(b.begin(), b.end(), key) != b.end(); });
+    for (std::size_t i = 0; i < aHashes.size(); ++i)
+        for (std::size_t j = 0; j < bHashes.size(); ++j)
+            if (aHashes[i] == bHashes[j] && aKeys[i] == bKeys[j])
+                return true;
+    return false;
+}
+
+// Whether the later item must wait for the earlier one: one writes a file that the other reads
+// or writes.
+bool mustFollow(const BatchFeed::Keyed& later, const BatchFeed::Keyed& earlier)
+{
+    return meet(earlier.outputHashes, earlier.outputKeys, later.sourceHashes, later.sourceKeys)
+        || meet(earlier.outputHashes, earlier.outputKeys, later.outputHashes, later.outputKeys)
+        || meet(earlier.sourceHashes, earlier.sourceKeys, later.outputHashes, later.outputKeys);
 }
 
 BatchSummary runItems(const ItemSource& next, std::size_t countHint, const Settings& settings, int jobs,
@@ -312,8 +352,6 @@ BatchSummary runItems(const ItemSource& next, std::size_t countHint, const Setti
         return k;
     };
 
-    const FoldsCase folds = oncePerFolder(host::foldsCase);
-    FileKeys fileKeys(folds);
     // On the calling thread, outside the lock: fills the look-ahead from the source. The slot of a
     // new item was left by one already handed on, which no worker looks at any more; an item waits
     // for the latest earlier ones under way that write a file it reads or writes, or read a file
@@ -321,7 +359,7 @@ BatchSummary runItems(const ItemSource& next, std::size_t countHint, const Setti
     const auto fill = [&](bool wait) {
         while (!allKnown && known - nextToReport < window.size()) {
             bool ended = false;
-            std::optional<BatchItem> item = next(wait && known == nextToReport, ended);
+            std::optional<BatchFeed::Keyed> item = next(wait && known == nextToReport, ended);
             if (!item) {
                 if (ended) {
                     const std::lock_guard lock(mutex);
@@ -331,24 +369,15 @@ BatchSummary runItems(const ItemSource& next, std::size_t countHint, const Setti
                 return;
             }
             Slot& s = slot(known);
-            s.sourceKeys.clear();
-            s.outputKeys.clear();
             s.before.clear();
-            if (!item->output.isEmpty()) {
-                s.sourceKeys = fileKeys(item->source);
-                s.outputKeys = fileKeys(item->output);
-                for (std::size_t i = nextToReport; i < known; ++i) {
-                    const Slot& earlier = slot(i);
-                    if (meet(earlier.outputKeys, s.sourceKeys) || meet(earlier.outputKeys, s.outputKeys)
-                        || meet(earlier.sourceKeys, s.outputKeys))
-                        s.before.push_back(i);
-                }
-            }
-            s.item = std::move(*item);
+            for (std::size_t i = nextToReport; i < known; ++i)
+                if (mustFollow(*item, slot(i).keyed))
+                    s.before.push_back(i);
+            s.keyed = std::move(*item);
             const std::lock_guard lock(mutex);
             s.started = s.finished = false;
-            ++known;
-            changed.notify_one(); // one item: one worker may take it
+            if (++known <= nextToReport + lookAhead)
+                changed.notify_one(); // it may start now: one worker may take it
         }
     };
 
@@ -365,7 +394,7 @@ BatchSummary runItems(const ItemSource& next, std::size_t countHint, const Setti
                 changed.wait(lock);
                 continue;
             }
-            const BatchItem& item = slot(*k).item; // left alone until its result is handed on
+            const BatchItem& item = slot(*k).keyed.item; // left alone until its result is handed on
             lock.unlock();
             // With one worker nothing runs beside the item: no estimate is needed.
             std::int64_t estimate = 0;
@@ -417,15 +446,17 @@ BatchSummary runItems(const ItemSource& next, std::size_t countHint, const Setti
         // Not even one thread can be had: every file fails now rather than waiting for ever.
         BatchSummary summary;
         bool ended = false;
-        while (const auto item = next(true, ended))
+        while (const auto keyed = next(true, ended)) {
+            const BatchItem& item = keyed->item;
             onResult(summary.items++,
-                BatchResult { item->output.isEmpty()
-                        ? ignored(*item)
-                        : ConversionResult { ConversionResult::Outcome::Failed, item->source, item->output,
+                BatchResult { item.output.isEmpty()
+                        ? ignored(item)
+                        : ConversionResult { ConversionResult::Outcome::Failed, item.source, item.output,
                             QCoreApplication::translate("convert",
                                 "no thread could be started to convert it: the memory or the number of "
                                 "threads is at the system's limit") },
                     {}, {} });
+        }
         return summary;
     }
 
@@ -489,12 +520,14 @@ BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& setti
     const std::function<void(std::size_t, const BatchResult&)>& onResult, const BatchControl& control)
 {
     std::size_t at = 0;
+    const FoldsCase folds = oncePerFolder(host::foldsCase);
+    FileKeys fileKeys(folds);
     return runItems(
-        [&](bool, bool& ended) -> std::optional<BatchItem> {
+        [&](bool, bool& ended) -> std::optional<BatchFeed::Keyed> {
             ended = at == items.size();
             if (ended)
                 return std::nullopt;
-            return items[at++];
+            return keyed(items[at++], fileKeys);
         },
         items.size(), settings, jobs, onResult, control);
 }
@@ -503,7 +536,7 @@ BatchSummary runBatch(BatchFeed& feed, const Settings& settings, int jobs,
     const std::function<void(std::size_t, const BatchResult&)>& onResult, const BatchControl& control)
 {
     return runItems(
-        [&](bool wait, bool& ended) -> std::optional<BatchItem> {
+        [&](bool wait, bool& ended) -> std::optional<BatchFeed::Keyed> {
             if (!wait)
                 return feed.tryTake(ended);
             auto item = feed.take();

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -95,26 +96,36 @@ struct BatchSummary {
 class BatchFeed {
 public:
     explicit BatchFeed(std::size_t capacity = 4096);
+    ~BatchFeed();
     BatchFeed(const BatchFeed&) = delete;
     BatchFeed& operator=(const BatchFeed&) = delete;
 
-    /// Waits while the feed is full.
+    /// Waits while the feed is full. The names under which the item's files are known are
+    /// worked out here, on the pushing thread, not on the batch's.
     void push(BatchItem item);
     /// No more items come.
     void close();
 
+    /// An item with the names of its files (none for a path that is not converted).
+    struct Keyed {
+        BatchItem item;
+        std::vector<QString> sourceKeys, outputKeys;
+        std::vector<std::size_t> sourceHashes, outputHashes;
+    };
     /// The next item if one is there; `ended` tells whether none ever comes again.
-    std::optional<BatchItem> tryTake(bool& ended);
+    std::optional<Keyed> tryTake(bool& ended);
     /// The next item, waiting for it; none once the feed is closed and empty.
-    std::optional<BatchItem> take();
+    std::optional<Keyed> take();
 
 private:
-    std::optional<BatchItem> pop();
+    std::optional<Keyed> pop();
 
     const std::size_t capacity_;
+    struct Keys;
+    std::unique_ptr<Keys> keys_; // used by the pushing thread only
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<BatchItem> items_;
+    std::deque<Keyed> items_;
     bool closed_ = false;
 };
 
