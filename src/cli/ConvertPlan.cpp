@@ -7,21 +7,17 @@
 #include "host/FileSystem.h"
 
 #include <QCoreApplication>
+#include <QHash>
+#include <QSet>
 
-#include <algorithm>
-#include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
+#include <vector>
 
 namespace thumbrix::cli {
 
 namespace {
-
-struct Candidate {
-    QString source;
-    bool walked = false;
-    std::optional<QString> outputFolder; ///< below --out, made when missing
-};
 
 // "passed over: not a .bmp, .jpg, ... or .avif file", from the one list of extensions taken.
 QString notAPicture()
@@ -52,129 +48,318 @@ bool isUpToDate(const BatchItem& item)
     return output && source && *output > *source;
 }
 
-} // namespace
-
-Plan planConversion(const PlanRequest& request, const host::Clock& clock)
+// A resolved path's folder, with its separator, and its name.
+QString folderOf(const QString& path)
 {
-    Plan plan;
-    std::vector<Candidate> candidates;
-    std::optional<QString> outFolder;
-    if (request.mirror)
-        outFolder = request.settings.FolderName;
-    for (const QString& path : request.paths) {
-        if (host::pathKind(path) != host::PathKind::Folder) {
-            candidates.push_back({ path, false, outFolder });
-            continue;
-        }
-        if (!request.recursive) {
-            plan.passedOver << host::displayFileName(path) + QStringLiteral(": ") + aFolder();
-            continue;
-        }
-        // The files of one folder share the text of its mirrored folder.
-        QString relative;
-        std::optional<QString> mirrored = outFolder;
-        walkFolder(
-            path,
-            [&](const WalkedFile& file) {
-                if (outFolder && file.relativeFolder != relative) {
-                    relative = file.relativeFolder;
-                    mirrored = relative.isEmpty() ? *outFolder : *outFolder + u'/' + relative;
-                }
-                candidates.push_back({ file.path, true, mirrored });
-                if (request.onFound)
-                    request.onFound(candidates.size());
-            },
-            [&](const QString& folder, const QString& reason) {
-                plan.failures << host::displayFileName(folder) + QStringLiteral(": ") + reason;
-            });
+    return path.left(path.lastIndexOf(host::kPathSeparator) + 1);
+}
+QString nameOf(const QString& path)
+{
+    return path.mid(path.lastIndexOf(host::kPathSeparator) + 1);
+}
+
+// What every output name of the run begins and ends with, when its name parts read no clock: a
+// file whose name lacks them is no output of this run, wherever it is.
+struct NameFrame {
+    QString before, after;
+};
+std::optional<NameFrame> nameFrame(Settings settings)
+{
+    settings.SameFolder = 0;
+    const QChar marker(1); // as the base name: no name part holds it
+    const auto named = [&](const QDateTime& time) {
+        return outputPathFor(QStringLiteral("/") + marker + QStringLiteral(".bmp"), settings,
+            [time] { return time; }, u'/')
+            .value_or(QString())
+            .mid(1);
+    };
+    const QString name = named(QDateTime(QDate(2001, 1, 1), QTime(0, 0)));
+    const qsizetype at = name.indexOf(marker);
+    if (at < 0 || name != named(QDateTime(QDate(2012, 12, 12), QTime(13, 13, 13)))
+        || name.contains(u'/') || name.contains(host::kPathSeparator))
+        return std::nullopt;
+    return NameFrame { name.left(at), name.mid(at + 1) };
+}
+
+// An item named, waiting until nothing later can change what becomes of it.
+struct Pending {
+    std::size_t index; // in the order of naming
+    BatchItem item;
+    std::optional<QString> outputFolder; // below --out, made when missing; shared by a folder's files
+    bool mayBeAnOutput; // a walked file whose name another file of the run may write
+};
+
+class Planner {
+public:
+    Planner(const PlanRequest& request, const PlanOutput& output, const host::Clock& clock)
+        : request_(request)
+        , output_(output)
+        , clock_(clock)
+        , named_(request.settings)
+        , frame_(nameFrame(request.settings))
+    {
+        if (request.mirror)
+            outFolder_ = request.settings.FolderName;
+        else if (request.settings.SameFolder == 1)
+            everyOutputIn_ = folderOf(
+                resolver_.resolvedFolderPath(request.settings.FolderName + host::kPathSeparator + u'x'));
     }
 
-    // The items are named in place, each with the candidate it came from, and then sifted.
-    std::vector<BatchItem>& named = plan.items;
-    std::vector<std::uint32_t> from;
-    named.reserve(candidates.size());
-    from.reserve(candidates.size());
-    std::vector<QString> outputs; // resolved, so that spellings through links meet; sorted below
-    host::PathResolver resolver;
-    for (std::size_t c = 0; c < candidates.size(); ++c) {
-        const Candidate& candidate = candidates[c];
-        Settings settings = request.settings;
-        if (candidate.outputFolder)
-            settings.FolderName = *candidate.outputFolder;
-        const auto output = outputPathFor(candidate.source, settings, clock, host::kPathSeparator);
+    std::size_t run()
+    {
+        const QStringList& paths = request_.paths;
+        for (argument_ = 0; argument_ < std::size_t(paths.size()); ++argument_) {
+            const QString& path = paths[qsizetype(argument_)];
+            const host::PathKind kind = kindOf(argument_);
+            if (laterKnown_ && argument_ >= laterFrom_)
+                countLater(argument_, kind, -1); // no longer later: being planned
+            if (kind != host::PathKind::Folder) {
+                candidate(path, false, outFolder_);
+                settle();
+                continue;
+            }
+            if (!request_.recursive) {
+                output_.passedOver(host::displayFileName(path) + QStringLiteral(": ") + aFolder());
+                continue;
+            }
+            walk(path);
+        }
+        atEnd_ = true;
+        settle();
+        return upToDate_;
+    }
+
+private:
+    void walk(const QString& root)
+    {
+        inWalk_ = true;
+        // The files of one folder share the text of its mirrored folder.
+        QString relative;
+        std::optional<QString> mirrored = outFolder_;
+        walkFolder(
+            root,
+            [&](const WalkedFile& file) {
+                if (outFolder_ && file.relativeFolder != relative) {
+                    relative = file.relativeFolder;
+                    mirrored = relative.isEmpty() ? *outFolder_ : *outFolder_ + u'/' + relative;
+                }
+                candidate(file.path, true, mirrored);
+                if (request_.onFound)
+                    request_.onFound(candidates_);
+                settle();
+            },
+            [&](const QString& folder, const QString& reason) {
+                output_.failure(host::displayFileName(folder) + QStringLiteral(": ") + reason);
+            });
+        inWalk_ = false;
+        settle();
+    }
+
+    void candidate(const QString& source, bool walked, const std::optional<QString>& outputFolder)
+    {
+        ++candidates_;
+        if (outputFolder && *outputFolder != named_.FolderName)
+            named_.FolderName = *outputFolder;
+        const auto output = outputPathFor(source, named_, clock_, host::kPathSeparator);
         if (!output) {
             // Inside a walk, other files are passed over as a drop passes them over.
-            if (!candidate.walked)
-                plan.passedOver << host::displayFileName(candidate.source) + QStringLiteral(": ")
-                        + notAPicture();
-            continue;
+            if (!walked)
+                output_.passedOver(host::displayFileName(source) + QStringLiteral(": ") + notAPicture());
+            return;
         }
         QString outputPath = *output;
         outputPath.squeeze(); // made by appending: held for the whole run, so without the room to grow
-        outputs.push_back(resolver.resolvedFolderPath(outputPath));
-        named.push_back({ candidate.source, outputPath });
-        from.push_back(std::uint32_t(c));
+        // Outputs are known by their resolved folders, so that spellings through links meet.
+        if (request_.recursive || request_.update) {
+            const QString resolved = resolver_.resolvedFolderPath(outputPath);
+            if (request_.recursive)
+                outputNames_[folderOf(resolved)].insert(nameOf(resolved));
+        }
+        Pending item { index_++, { source, outputPath }, outputFolder, false };
+        if (request_.update)
+            countFirstStage(item.item, +1);
+        if (walked && outputPath != source) {
+            const QString name = nameOf(source);
+            item.mayBeAnOutput = !frame_
+                || (name.size() >= frame_->before.size() + frame_->after.size() && name.startsWith(frame_->before)
+                    && name.endsWith(frame_->after));
+        }
+        first_.push_back(std::move(item));
     }
 
-    std::sort(outputs.begin(), outputs.end());
-    // A walk passes over the outputs of this same run: a second run converts the sources, not the
-    // first run's outputs.
-    std::vector<bool> passedOver(named.size(), false);
-    for (std::size_t k = 0; k < named.size(); ++k)
-        passedOver[k] = candidates[from[k]].walked && named[k].output != named[k].source
-            && std::binary_search(outputs.begin(), outputs.end(), resolver.resolvedFolderPath(named[k].source));
+    // Hands on, in order, the items that nothing later can change: first whether a walked file is
+    // another's output (then it is no source), then, with `update`, whether its output is made
+    // again and from which of its sources.
+    void settle()
+    {
+        if (request_.wholeFirst && !atEnd_)
+            return;
+        while (!first_.empty()) {
+            Pending& item = first_.front();
+            bool passedOver = false;
+            if (item.mayBeAnOutput) {
+                const QString resolved = resolver_.resolvedFolderPath(item.item.source);
+                const QString folder = folderOf(resolved);
+                if (laterMayWriteInto(folder))
+                    break;
+                const auto names = outputNames_.constFind(folder);
+                passedOver = names != outputNames_.cend() && names->contains(nameOf(resolved));
+            }
+            if (request_.update) {
+                countFirstStage(item.item, -1);
+                if (!passedOver) {
+                    // The times are read before any file in the folders of this item is written.
+                    OutputUpdate& update = updates_[resolver_.resolvedFolderPath(item.item.output)];
+                    update.lastWriter = item.index;
+                    update.stale = update.stale || !isUpToDate(item.item);
+                    ++update.writers;
+                    second_.push_back(std::move(item));
+                }
+            } else if (!passedOver) {
+                keep(item);
+            }
+            first_.pop_front();
+        }
+        while (!second_.empty()) {
+            Pending& item = second_.front();
+            const QString resolved = resolver_.resolvedFolderPath(item.item.output);
+            const QString folder = folderOf(resolved);
+            // Every writer of the output is known once none can come later, and all have been
+            // told apart from the outputs that are no sources.
+            if (laterMayWriteInto(folder) || inFirstStage_.value(folder) > 0)
+                break;
+            const auto update = updates_.find(resolved);
+            const bool makeAgain = update->second.stale && update->second.lastWriter == item.index;
+            if (!update->second.stale)
+                ++upToDate_;
+            if (--update->second.writers == 0)
+                updates_.erase(update);
+            if (makeAgain) // else a later source writes the output, or it is up to date
+                keep(item);
+            second_.pop_front();
+        }
+    }
 
-    // With `update`, an output is made again when any of the sources that write it is newer than
-    // it, and then from the last of them only: the one whose picture a full run leaves in it.
+    // With `update`: the items in the first stage by the folders they write into and read from,
+    // whose files no item of the second stage may write before their times are read.
+    void countFirstStage(const BatchItem& item, int step)
+    {
+        const QString outputFolder = folderOf(resolver_.resolvedFolderPath(item.output));
+        const QString sourceFolder = folderOf(resolver_.resolvedFolderPath(item.source));
+        inFirstStage_[outputFolder] += std::size_t(step);
+        if (sourceFolder != outputFolder)
+            inFirstStage_[sourceFolder] += std::size_t(step);
+    }
+
+    void keep(Pending& item)
+    {
+        if (item.outputFolder) {
+            auto [made, isNew] = madeFolders_.try_emplace(*item.outputFolder);
+            if (isNew) {
+                made->second = host::makeFolders(*item.outputFolder);
+                if (made->second)
+                    output_.failure(host::displayFileName(*item.outputFolder)
+                        + QCoreApplication::translate("cli", ": the folder cannot be made (%1)").arg(*made->second));
+            }
+            if (made->second)
+                return;
+        }
+        output_.item(std::move(item.item));
+    }
+
+    // Whether a file not named yet may write into, or with `update` read from, the resolved folder.
+    bool laterMayWriteInto(const QString& folder)
+    {
+        if (atEnd_)
+            return false;
+        if (everyOutputIn_)
+            return folder == *everyOutputIn_; // and a file read from elsewhere is no output
+        if (inWalk_)
+            return true; // a walk goes on wherever its links lead
+        knowLater();
+        return laterWalks_ > 0 || laterFolders_.value(folder) > 0;
+    }
+
+    // The arguments after the one being planned, looked at once when first needed: the folders
+    // that their files write into (and with `update` read from), and how many are walked.
+    void knowLater()
+    {
+        if (laterKnown_)
+            return;
+        laterKnown_ = true;
+        laterFrom_ = argument_ + 1;
+        for (std::size_t i = laterFrom_; i < std::size_t(request_.paths.size()); ++i) {
+            kinds_.push_back(host::pathKind(request_.paths[qsizetype(i)]));
+            countLater(i, kinds_.back(), +1);
+        }
+    }
+
+    void countLater(std::size_t i, host::PathKind kind, int step)
+    {
+        if (kind == host::PathKind::Folder) {
+            if (request_.recursive)
+                laterWalks_ += std::size_t(step);
+            return;
+        }
+        const QString& path = request_.paths[qsizetype(i)];
+        const QString sourceFolder = folderOf(resolver_.resolvedFolderPath(path));
+        const QString outputFolder = request_.settings.SameFolder == 1
+            ? folderOf(resolver_.resolvedFolderPath(request_.settings.FolderName + host::kPathSeparator + u'x'))
+            : sourceFolder;
+        laterFolders_[outputFolder] += std::size_t(step);
+        if (request_.update && sourceFolder != outputFolder)
+            laterFolders_[sourceFolder] += std::size_t(step);
+    }
+
+    // The same look for every argument: taken once the later ones have been looked at.
+    host::PathKind kindOf(std::size_t i) const
+    {
+        if (laterKnown_ && i >= laterFrom_)
+            return kinds_[i - laterFrom_];
+        return host::pathKind(request_.paths[qsizetype(i)]);
+    }
+
     struct OutputUpdate {
         std::size_t lastWriter = 0;
         bool stale = false;
+        std::size_t writers = 0; // still waiting in the second stage
     };
-    std::map<QString, OutputUpdate> updates; // by resolved output
-    if (request.update) {
-        for (std::size_t k = 0; k < named.size(); ++k) {
-            if (passedOver[k])
-                continue;
-            OutputUpdate& update = updates[resolver.resolvedFolderPath(named[k].output)];
-            update.lastWriter = k;
-            update.stale = update.stale || !isUpToDate(named[k]);
-        }
-    }
 
-    std::map<QString, std::optional<QString>> madeFolders; // folder -> the reason it could not be made
-    std::size_t kept = 0;
-    for (std::size_t k = 0; k < named.size(); ++k) {
-        const Candidate* candidate = &candidates[from[k]];
-        BatchItem& item = named[k];
-        if (passedOver[k])
-            continue;
-        if (request.update) {
-            const OutputUpdate& update = updates[resolver.resolvedFolderPath(item.output)];
-            if (!update.stale) {
-                ++plan.upToDate;
-                continue;
-            }
-            if (update.lastWriter != k)
-                continue; // a later source writes the output
-        }
-        if (candidate->outputFolder) {
-            auto [made, isNew] = madeFolders.try_emplace(*candidate->outputFolder);
-            if (isNew) {
-                made->second = host::makeFolders(*candidate->outputFolder);
-                if (made->second)
-                    plan.failures << host::displayFileName(*candidate->outputFolder)
-                            + QCoreApplication::translate("cli", ": the folder cannot be made (%1)")
-                                  .arg(*made->second);
-            }
-            if (made->second)
-                continue;
-        }
-        if (kept != k)
-            named[kept] = std::move(item);
-        ++kept;
-    }
-    named.resize(kept);
-    return plan;
+    const PlanRequest& request_;
+    const PlanOutput& output_;
+    const host::Clock& clock_;
+    Settings named_; // the settings of the item being named: its output folder is set in it
+    const std::optional<NameFrame> frame_;
+    std::optional<QString> outFolder_; // --out
+    std::optional<QString> everyOutputIn_; // resolved, when every output goes into one folder
+    host::PathResolver resolver_;
+
+    std::size_t argument_ = 0;
+    bool inWalk_ = false;
+    bool atEnd_ = false;
+    std::size_t candidates_ = 0;
+    std::size_t index_ = 0;
+    std::size_t upToDate_ = 0;
+
+    std::deque<Pending> first_; // waiting to be told apart from the outputs
+    std::deque<Pending> second_; // with `update`: waiting for every writer of their outputs
+    QHash<QString, QSet<QString>> outputNames_; // by resolved folder: of every item named so far
+    QHash<QString, std::size_t> inFirstStage_; // with `update`: see countFirstStage
+    std::map<QString, OutputUpdate> updates_; // by resolved output
+    std::map<QString, std::optional<QString>> madeFolders_; // folder -> the reason it could not be made
+
+    bool laterKnown_ = false;
+    std::size_t laterFrom_ = 0;
+    std::vector<host::PathKind> kinds_; // of the arguments from laterFrom_ on
+    QHash<QString, std::size_t> laterFolders_;
+    std::size_t laterWalks_ = 0;
+};
+
+} // namespace
+
+std::size_t planConversion(const PlanRequest& request, const PlanOutput& output, const host::Clock& clock)
+{
+    return Planner(request, output, clock).run();
 }
 
 } // namespace thumbrix::cli

@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <functional>
-#include <vector>
 
 namespace thumbrix::cli {
 
@@ -19,19 +18,23 @@ struct PlanRequest {
     bool mirror = false; ///< FolderName is --out: made when missing, with walked subfolders below it
     bool update = false; ///< pass over the files of an output that is newer than each of them
     std::function<void(std::size_t found)> onFound; ///< as a walk meets files: how many so far
+    /// A test seam: hand no item on before every path is planned, as a plan made whole would.
+    bool wholeFirst = false;
 };
 
-/// The batch to run, and what was settled before it.
-struct Plan {
-    std::vector<BatchItem> items;
-    QStringList passedOver; ///< "path: reason" for each argument that is not converted
-    QStringList failures; ///< "path: reason" for each folder that could not be read or made
-    std::size_t upToDate = 0; ///< files passed over by `update`
+/// Where a plan's results go, on the planning thread, as each is settled.
+struct PlanOutput {
+    std::function<void(BatchItem item)> item; ///< the next item to convert, in order
+    std::function<void(const QString& line)> passedOver; ///< "path: reason", an argument not converted
+    std::function<void(const QString& line)> failure; ///< "path: reason", a folder not read or made
 };
 
-/// Names every file to convert, walking folders and making the mirrored output folders. A walked
-/// file that is the output of another file of this run is no source: a second run would otherwise
-/// convert the first run's outputs once more.
-Plan planConversion(const PlanRequest& request, const host::Clock& clock = host::systemClock);
+/// Names every file to convert, walking folders and making the mirrored output folders, and
+/// hands each item on once nothing that comes after it can change what becomes of it: items
+/// leave before a long walk or list has ended. A walked file that is the output of another file
+/// of this run is no source: a second run would otherwise convert the first run's outputs once
+/// more. Gives the number of files passed over by `update`.
+std::size_t planConversion(
+    const PlanRequest& request, const PlanOutput& output, const host::Clock& clock = host::systemClock);
 
 } // namespace thumbrix::cli

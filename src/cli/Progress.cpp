@@ -40,7 +40,8 @@ QString progressLine(std::size_t done, std::size_t total, double elapsedSeconds)
 Report::Report(bool quiet, bool showProgress)
     : quiet_(quiet)
     , showProgress_(showProgress && !quiet)
-    , lastDrawn_(std::chrono::steady_clock::now()) // a walk shows its count only once it takes a while
+    , start_(std::chrono::steady_clock::now()) // files are converted while they are still being found
+    , lastDrawn_(start_) // a walk shows its count only once it takes a while
 {
 }
 
@@ -86,17 +87,15 @@ void Report::startProgress(std::size_t total)
     if (!showProgress_ || total == 0)
         return;
     active_ = true;
-    done_ = 0;
     total_ = total;
-    start_ = std::chrono::steady_clock::now();
     drawProgress();
 }
 
 void Report::advance()
 {
+    ++done_; // also while the files are still being found
     if (!active_)
         return;
-    ++done_;
     if (done_ == total_ || std::chrono::steady_clock::now() - lastDrawn_ >= kRedrawInterval)
         drawProgress();
 }

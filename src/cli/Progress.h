@@ -26,9 +26,12 @@ public:
     void failed(const QString& line); ///< a text for people: names as host::displayFileName shows them
     void note(const QString& line);
 
-    /// "1200 files found so far", while a walk runs, when progress shows at all.
+    /// "1200 files found so far", while a walk runs (and the first files convert), when progress
+    /// shows at all.
     void found(std::size_t files);
+    /// Once every file is known: "done/total files" from here on.
     void startProgress(std::size_t total);
+    /// One file is done.
     void advance();
     void endProgress();
 

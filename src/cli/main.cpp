@@ -15,7 +15,11 @@
 
 #include <QCoreApplication>
 
+#include <atomic>
 #include <cstdio>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -62,7 +66,7 @@ int main(int argc, char* argv[])
     if (parsed.exitCode >= 0)
         return parsed.exitCode;
 
-    cli::PlanRequest request { {}, parsed.settings, parsed.recursive, parsed.mirror, parsed.update, {} };
+    cli::PlanRequest request { {}, parsed.settings, parsed.recursive, parsed.mirror, parsed.update, {}, false };
     QStringList given = parsed.files;
     for (const QString& list : parsed.fileLists) {
         const cli::FileList read = cli::readFileList(list, parsed.listSeparator);
@@ -85,24 +89,68 @@ int main(int argc, char* argv[])
     std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
     quietRun = parsed.quiet;
     cli::Report report(parsed.quiet, ::isatty(STDERR_FILENO) == 1);
-    request.onFound = [&report](std::size_t files) { report.found(files); };
-    const cli::Plan plan = cli::planConversion(request);
-    request.paths = {};
-    for (const QString& line : plan.passedOver)
-        report.note(line);
-    for (const QString& line : plan.failures)
-        report.failed(line);
-
-    bool anyFailed = !plan.failures.isEmpty();
+    bool anyFailed = false;
     cli::stopOnInterrupt();
     cli::stopWhenOutputCloses();
+
+    // The plan is made on a thread of its own while the batch converts what it has handed on;
+    // what it tells is said here, on this thread, in the order it was told.
+    struct Told {
+        bool failure;
+        QString line;
+    };
+    std::mutex toldMutex;
+    std::vector<Told> told;
+    std::atomic<std::size_t> found { 0 }, planned { 0 };
+    std::atomic<bool> planComplete { false };
+    std::size_t upToDate = 0;
+    BatchFeed feed;
+    request.onFound = [&found](std::size_t files) { found = files; };
+    std::thread planner([&] {
+        const auto tell = [&](bool failure, const QString& line) {
+            const std::lock_guard lock(toldMutex);
+            told.push_back({ failure, line });
+        };
+        upToDate = cli::planConversion(request,
+            { [&](BatchItem item) {
+                 ++planned;
+                 feed.push(std::move(item));
+             },
+                [&](const QString& line) { tell(false, line); }, [&](const QString& line) { tell(true, line); } });
+        planComplete = true;
+        feed.close();
+    });
+    bool progressStarted = false;
+    const auto catchUp = [&] {
+        std::vector<Told> lines;
+        {
+            const std::lock_guard lock(toldMutex);
+            lines.swap(told);
+        }
+        for (const Told& t : lines) {
+            if (t.failure) {
+                anyFailed = true;
+                report.failed(t.line);
+            } else {
+                report.note(t.line);
+            }
+        }
+        if (!progressStarted && planComplete) {
+            progressStarted = true;
+            report.startProgress(planned);
+        } else if (!progressStarted) {
+            report.found(found);
+        }
+    };
+
     BatchControl control;
     control.stopRequested = [] { return cli::interruptSignal() != 0 || cli::outputClosed(); };
     control.viewPart = QSize(); // nothing is shown
-    report.startProgress(plan.items.size());
+    control.whileWaiting = catchUp;
     const BatchSummary summary = runBatch(
-        plan.items, parsed.settings, parsed.jobs,
+        feed, parsed.settings, parsed.jobs,
         [&](std::size_t, const BatchResult& done) {
+            catchUp();
             const ConversionResult& result = done.result;
             for (const QString& message : done.qtMessages) {
                 // The reason of a failure often is the reader's message already.
@@ -120,12 +168,14 @@ int main(int argc, char* argv[])
             report.advance();
         },
         control);
+    planner.join();
+    catchUp();
     report.endProgress();
     if (parsed.update)
-        report.note(plan.upToDate == 1
+        report.note(upToDate == 1
                 ? QCoreApplication::translate("cli", "1 file was up to date and passed over")
                 : QCoreApplication::translate("cli", "%1 files were up to date and passed over")
-                      .arg(plan.upToDate));
+                      .arg(upToDate));
     // The list of written files is part of the result: a list cut short (a full disk) fails.
     const bool listWritten = std::fflush(stdout) == 0 && !std::ferror(stdout);
     if (cli::outputClosed()) {
@@ -133,7 +183,7 @@ int main(int argc, char* argv[])
         report.failed(QCoreApplication::translate(
             "cli", "stopped: standard output was closed before the end; %1 of %2 files were not converted")
                           .arg(summary.notStarted)
-                          .arg(plan.items.size()));
+                          .arg(summary.items));
         return 1;
     }
     if (!listWritten)
@@ -142,7 +192,7 @@ int main(int argc, char* argv[])
     if (summary.stopped) {
         report.failed(QCoreApplication::translate("cli", "stopped: %1 of %2 files were not converted")
                           .arg(summary.notStarted)
-                          .arg(plan.items.size()));
+                          .arg(summary.items));
         return 128 + cli::interruptSignal(); // as a shell tells a program ended by the signal
     }
     return anyFailed || !listWritten ? 1 : 0;

@@ -7,8 +7,12 @@
 #include <QImage>
 #include <QStringList>
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -76,12 +80,54 @@ struct BatchControl {
     /// window asks for what it shows, the converter for nothing (an empty size). Left as it is,
     /// the whole view.
     QSize viewPart { picture::kMaxPictureSide, picture::kMaxPictureSide };
+    /// Called on the calling thread now and then while the batch waits for items or results.
+    std::function<void()> whileWaiting;
 };
 
 /// What became of the batch as a whole.
 struct BatchSummary {
     bool stopped = false; ///< a stop was asked for and taken
     std::size_t notStarted = 0; ///< items left out because of it; they got no result
+    std::size_t items = 0; ///< all the batch's items
+};
+
+/// Items handed to a batch while it runs: a planner pushes them in order from a thread of its
+/// own, and the batch takes them as they come, so that the first files convert before the last
+/// are planned. It holds at most `capacity` items: a planner far ahead of the conversions waits.
+class BatchFeed {
+public:
+    explicit BatchFeed(std::size_t capacity = 4096);
+    ~BatchFeed();
+    BatchFeed(const BatchFeed&) = delete;
+    BatchFeed& operator=(const BatchFeed&) = delete;
+
+    /// Waits while the feed is full. The names under which the item's files are known are
+    /// worked out here, on the pushing thread, not on the batch's.
+    void push(BatchItem item);
+    /// No more items come.
+    void close();
+
+    /// An item with the names of its files (none for a path that is not converted).
+    struct Keyed {
+        BatchItem item;
+        std::vector<QString> sourceKeys, outputKeys;
+        std::vector<std::size_t> sourceHashes, outputHashes;
+    };
+    /// The next item if one is there; `ended` tells whether none ever comes again.
+    std::optional<Keyed> tryTake(bool& ended);
+    /// The next item, waiting for it; none once the feed is closed and empty.
+    std::optional<Keyed> take();
+
+private:
+    std::optional<Keyed> pop();
+
+    const std::size_t capacity_;
+    struct Keys;
+    std::unique_ptr<Keys> keys_; // used by the pushing thread only
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Keyed> items_;
+    bool closed_ = false;
 };
 
 /// Converts the planned items on `jobs` threads of Qt's pool (as many as can be started; with
@@ -92,6 +138,13 @@ struct BatchSummary {
 /// Workers run at most twice their number of items ahead of the last one handed on, so that
 /// results waiting behind a slow item stay few.
 BatchSummary runBatch(const std::vector<BatchItem>& items, const Settings& settings, int jobs,
+    const std::function<void(std::size_t index, const BatchResult&)>& onResult,
+    const BatchControl& control = {});
+
+/// The same for items that come from a feed while the batch runs: each waits only for the earlier
+/// items under way whose files it shares. After a stop the feed is read to its end, so that
+/// `notStarted` counts every item that was not converted.
+BatchSummary runBatch(BatchFeed& feed, const Settings& settings, int jobs,
     const std::function<void(std::size_t index, const BatchResult&)>& onResult,
     const BatchControl& control = {});
 

@@ -20,6 +20,7 @@
 #include <mutex>
 #include <numeric>
 #include <random>
+#include <thread>
 
 using namespace thumbrix;
 using Outcome = ConversionResult::Outcome;
@@ -142,6 +143,49 @@ TEST(Batch, TheFilesItReplacedAreLetGoWhenItEnds)
     EXPECT_EQ(picture::LoadPicture(dir.filePath("t_p0.bmp"), qRgb(255, 255, 255)).image.width(), 32);
 }
 #endif
+
+// Items that come while the batch runs, a few at a time through a small feed, wait for the
+// earlier ones they share files with as items given whole do.
+TEST(Batch, ItemsFromAFeedGiveTheOneByOneResult)
+{
+    QTemporaryDir one, many;
+    const QStringList sequential = makeTangle(one.path());
+    const QStringList fed = makeTangle(many.path());
+    const Settings s = batchSettings();
+    std::vector<Outcome> expected;
+    picture::PictureSurface loadPic, view;
+    for (const QString& path : sequential)
+        expected.push_back(GetPicture(path, s, loadPic, view).outcome);
+
+    BatchFeed feed(4);
+    std::thread planner([&] {
+        std::size_t pushed = 0;
+        for (const BatchItem& item : planBatch(fed, s)) {
+            feed.push(item);
+            if (++pushed == 3) // the batch begins with these alone
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        feed.close();
+    });
+    std::vector<std::size_t> order;
+    std::vector<Outcome> got;
+    BatchControl control;
+    control.chooseNext = lastReady;
+    const BatchSummary summary = runBatch(
+        feed, s, 3,
+        [&](std::size_t index, const BatchResult& done) {
+            order.push_back(index);
+            got.push_back(done.result.outcome);
+        },
+        control);
+    planner.join();
+    std::vector<std::size_t> ascending(std::size_t(fed.size()));
+    std::iota(ascending.begin(), ascending.end(), 0);
+    EXPECT_EQ(order, ascending);
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(summary.items, std::size_t(fed.size()));
+    EXPECT_EQ(contents(many.path()), contents(one.path()));
+}
 
 TEST(Batch, AnOutputMeetsItsOtherSpellings)
 {
