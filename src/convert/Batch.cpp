@@ -278,6 +278,7 @@ struct Slot {
     std::vector<std::size_t> before; // the earlier items it waits for
     bool started = false;
     bool finished = false;
+    bool awaited = false; // a later item waits for it
     std::optional<BatchResult> result;
     std::int64_t held = 0; // of the budget, by the result until it is handed on
 };
@@ -313,7 +314,8 @@ BatchSummary runItems(const ItemSource& next, std::size_t countHint, const Setti
     bool allKnown = false; // the source has ended
     std::size_t startedCount = 0;
     std::mutex mutex;
-    std::condition_variable changed;
+    std::condition_variable changed; // for the workers
+    std::condition_variable handOn; // for the calling thread, which hands the results on
     std::size_t nextToReport = 0;
     bool stopped = false; // no item starts any more
     bool over = false; // everything reported
@@ -327,6 +329,7 @@ BatchSummary runItems(const ItemSource& next, std::size_t countHint, const Setti
         if (!stopped && control.stopRequested && control.stopRequested()) {
             stopped = true;
             changed.notify_all();
+            handOn.notify_all();
         }
         return stopped;
     };
@@ -376,7 +379,9 @@ BatchSummary runItems(const ItemSource& next, std::size_t countHint, const Setti
                     s.before.push_back(i);
             s.keyed = std::move(*item);
             const std::lock_guard lock(mutex);
-            s.started = s.finished = false;
+            s.started = s.finished = s.awaited = false;
+            for (const std::size_t i : s.before)
+                slot(i).awaited = true;
             if (++known <= nextToReport + lookAhead)
                 changed.notify_one(); // it may start now: one worker may take it
         }
@@ -415,6 +420,7 @@ BatchSummary runItems(const ItemSource& next, std::size_t countHint, const Setti
                 slot(*k).started = false;
                 --startedCount;
                 changed.notify_all();
+                handOn.notify_all();
                 lock.unlock();
                 budget.release(estimate);
                 lock.lock();
@@ -445,7 +451,11 @@ BatchSummary runItems(const ItemSource& next, std::size_t countHint, const Setti
             slot(*k).held = kept;
             slot(*k).result = std::move(done);
             slot(*k).finished = true;
-            changed.notify_all();
+            // Other workers can go on only where an item waits for this one; this worker takes
+            // the next item itself.
+            handOn.notify_one();
+            if (slot(*k).awaited)
+                changed.notify_all();
         }
     };
 
@@ -491,13 +501,13 @@ BatchSummary runItems(const ItemSource& next, std::size_t countHint, const Setti
             if (allKnown)
                 break;
             if (!stopped) // after a stop the source is read to its end at once
-                changed.wait_for(lock, kPoll);
+                handOn.wait_for(lock, kPoll);
             continue;
         }
         // After a stop, an item that never started is passed over; one that did is awaited.
         const auto handable
             = [&] { return slot(nextToReport).finished || (stopped && !slot(nextToReport).started); };
-        if (!changed.wait_for(lock, kPoll, handable))
+        if (!handOn.wait_for(lock, kPoll, handable))
             continue;
         const std::size_t index = nextToReport++;
         Slot& done = slot(index);
@@ -507,9 +517,9 @@ BatchSummary runItems(const ItemSource& next, std::size_t countHint, const Setti
         }
         const BatchResult result = std::move(*done.result);
         done.result.reset();
-        // The slot may take a later item as soon as the lock is let go, and the next item may start.
+        // The slot may take a later item as soon as the lock is let go, and one more item may start.
         const std::int64_t heldByResult = done.held;
-        changed.notify_all();
+        changed.notify_one();
         lock.unlock();
         onResult(index, result);
         budget.giveBack(heldByResult);
