@@ -11,7 +11,13 @@ set -euo pipefail
 
 convert_bin=$(realpath "$1")
 readme=$(realpath "$2")
-port=2222
+# A port none of the three addresses listens on, so that another run of this test on the same
+# machine (another checkout's) does not meet these servers.
+port=
+for candidate in $(shuf -i 20000-60999 -n 50); do
+  if [ -z "$(ss -Hltn "( sport = :$candidate )" 2>/dev/null)" ]; then port=$candidate; break; fi
+done
+[ -n "$port" ] || { echo "no free port for the ssh servers"; exit 1; }
 hosts=(alpha beta gamma)
 declare -A address=([alpha]=127.0.0.2 [beta]=127.0.0.3 [gamma]=127.0.0.4)
 
