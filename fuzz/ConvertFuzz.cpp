@@ -118,8 +118,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         device->setData(bytes);
         device->open(QIODevice::ReadOnly);
         picture::PictureRows opened = picture::openPictureRows(std::move(device));
-        // Transparent rows are laid over the background as the conversion lays them.
-        opened.rows = picture::opaqueRows(std::move(opened.rows), qRgb(255, 255, 255));
         if (!opened.refusal.isEmpty()) // a header that claims too much: the whole picture is refused too
             streamedOk = false;
         // Row by row a picture may be larger than one read whole: only within the smaller limits

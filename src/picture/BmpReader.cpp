@@ -1,5 +1,6 @@
 #include "BmpReader.h"
 
+#include "CannotRead.h"
 #include "DibFormat.h"
 #include "DibRows.h"
 #include "EmbeddedPng.h"
@@ -52,8 +53,7 @@ BmpReader::BmpReader(QIODevice& file)
     : file_(file)
 {
     if (!file_.seek(0)) {
-        error_
-            = QCoreApplication::translate("picture", "the file cannot be read (%1)").arg(file_.errorString());
+        error_ = cannotRead(file_);
         return;
     }
     const QByteArray head = file_.read(kFileHeaderBytes);
@@ -87,8 +87,7 @@ BmpReader::BmpReader(QIODevice& file)
     // The embedded file runs for the stated size, or to the end of this one.
     const qint64 rest = std::max<qint64>(file_.size() - dataOffset_, 0);
     if (!file_.seek(dataOffset_)) {
-        error_
-            = QCoreApplication::translate("picture", "the file cannot be read (%1)").arg(file_.errorString());
+        error_ = cannotRead(file_);
         return;
     }
     embedded_ = file_.read(format_.dataBytes > 0 ? std::min<qint64>(format_.dataBytes, rest) : rest);

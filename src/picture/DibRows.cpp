@@ -1,5 +1,7 @@
 #include "DibRows.h"
 
+#include "CannotRead.h"
+
 #include <QCoreApplication>
 
 #include <bit>
@@ -47,7 +49,7 @@ DibRows::DibRows(QIODevice& file, qint64 offset, DibFormat format)
         && format_.masks[2] == 0xFF && (format_.masks[3] == 0 || format_.masks[3] == 0xFF000000u);
     row_.resize(rle() ? kRleChunk : std::size_t(format_.stride()));
     if (!file_.seek(offset))
-        fail(QCoreApplication::translate("picture", "the file cannot be read (%1)").arg(file_.errorString()));
+        fail(cannotRead(file_));
 }
 
 std::int64_t DibRows::workingMemory(const DibFormat& format)
@@ -95,8 +97,7 @@ bool DibRows::skipRow()
         return readRle(skipped_.data());
     }
     if (!file_.seek(file_.pos() + format_.stride()))
-        return fail(
-            QCoreApplication::translate("picture", "the file cannot be read (%1)").arg(file_.errorString()));
+        return fail(cannotRead(file_));
     return true;
 }
 
@@ -108,8 +109,7 @@ bool DibRows::readPlain(unsigned char* pixels)
         const qint64 got = file_.read(reinterpret_cast<char*>(row_.data()) + have, stride - have);
         if (got <= 0)
             return fail(got < 0
-                    ? QCoreApplication::translate("picture", "the file cannot be read (%1)")
-                          .arg(file_.errorString())
+                    ? cannotRead(file_)
                     : QCoreApplication::translate("picture", "the file is shorter than its header says"));
         have += got;
     }
@@ -170,8 +170,7 @@ int DibRows::nextByte()
             return -1;
         const qint64 got = file_.read(reinterpret_cast<char*>(row_.data()), qint64(row_.size()));
         if (got < 0)
-            fail(QCoreApplication::translate("picture", "the file cannot be read (%1)")
-                     .arg(file_.errorString()));
+            fail(cannotRead(file_));
         if (got <= 0) {
             dataEnded_ = true;
             return -1;

@@ -1,5 +1,7 @@
 #include "GifReader.h"
 
+#include "CannotRead.h"
+
 #include <QCoreApplication>
 #include <QRect>
 
@@ -74,8 +76,7 @@ public:
     explicit GifReader(QIODevice& file)
     {
         if (!file.seek(0)) {
-            error_ = QCoreApplication::translate("picture", "the file cannot be read (%1)")
-                         .arg(file.errorString());
+            error_ = cannotRead(file);
             return;
         }
         int code = 0;

@@ -1,5 +1,7 @@
 #include "HeifReader.h"
 
+#include "CannotRead.h"
+
 #include <QCoreApplication>
 
 #include <libheif/heif.h>
@@ -105,8 +107,7 @@ HeifReader::HeifReader(QIODevice& file)
     if (!context_)
         throw std::bad_alloc();
     if (!file.seek(0)) {
-        error_
-            = QCoreApplication::translate("picture", "the file cannot be read (%1)").arg(file.errorString());
+        error_ = cannotRead(file);
         return;
     }
     if (const heif_error e = heif_context_read_from_reader(context_.get(), &kDeviceReader, &file, nullptr);

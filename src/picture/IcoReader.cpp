@@ -1,5 +1,6 @@
 #include "IcoReader.h"
 
+#include "CannotRead.h"
 #include "DibFormat.h"
 #include "DibRows.h"
 #include "EmbeddedPng.h"
@@ -150,8 +151,7 @@ IcoReader::IcoReader(QIODevice& file)
     : file_(file)
 {
     if (!file_.seek(0)) {
-        error_
-            = QCoreApplication::translate("picture", "the file cannot be read (%1)").arg(file_.errorString());
+        error_ = cannotRead(file_);
         return;
     }
     QByteArray directory = file_.read(6);
@@ -207,8 +207,7 @@ QImage IcoReader::bitmap()
     const std::int64_t maskAt = f.headerBytes + colourBytes;
     const std::int64_t whole = maskAt + maskStride * f.height;
     if (!file_.seek(chosen_.offset)) {
-        error_
-            = QCoreApplication::translate("picture", "the file cannot be read (%1)").arg(file_.errorString());
+        error_ = cannotRead(file_);
         return {};
     }
     QBuffer entry;

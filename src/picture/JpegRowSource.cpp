@@ -1,5 +1,7 @@
 #include "JpegRowSource.h"
 
+#include "CannotRead.h"
+
 #include <QCoreApplication>
 
 #include <csetjmp>
@@ -206,8 +208,7 @@ QString readFailure(const JpegRowSource::Decoder& d)
     if (d.errors.outOfMemory)
         throw std::bad_alloc();
     if (d.source.readFailed)
-        return QCoreApplication::translate("picture", "the file cannot be read (%1)")
-            .arg(d.source.file->errorString());
+        return cannotRead(*d.source.file);
     if (d.source.cutShort)
         return QCoreApplication::translate("picture", "the JPEG file is cut short");
     const QString message = QString::fromLocal8Bit(d.errors.message);

@@ -3,6 +3,7 @@
 #include "host/FileSystem.h"
 #include "JpegEnd.h"
 #include "AlphaOver.h"
+#include "CannotRead.h"
 #include "ColourProfile.h"
 #include "JpegRowSource.h"
 #include "PictureReader.h"
@@ -95,8 +96,7 @@ LoadedPicture decodedJpeg(QIODevice& file, int denominator, QSize reduced,
     QImageIOHandler::Transformations turn, QSize fullSize, QRgb background)
 {
     if (!file.seek(0))
-        return { {}, {},
-            QCoreApplication::translate("picture", "the file cannot be read (%1)").arg(file.errorString()) };
+        return { {}, {}, cannotRead(file) };
     DecodedJpeg decoded = decodeJpeg(file, denominator);
     if (decoded.image.isNull())
         return { {}, {}, decoded.error };

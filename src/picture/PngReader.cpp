@@ -1,5 +1,6 @@
 #include "PngReader.h"
 
+#include "CannotRead.h"
 #include "ExifOrientation.h"
 
 #include <QCoreApplication>
@@ -217,8 +218,7 @@ QString failure(const PngDecoder& d)
     if (d.stream.outOfMemory)
         throw std::bad_alloc();
     if (d.stream.readFailed)
-        return QCoreApplication::translate("picture", "the file cannot be read (%1)")
-            .arg(d.stream.file->errorString());
+        return cannotRead(*d.stream.file);
     const QByteArray message(d.stream.message);
     if (d.stream.cutShort)
         return QCoreApplication::translate("picture", "the PNG file is cut short");

@@ -1,5 +1,6 @@
 #include "TiffReader.h"
 
+#include "CannotRead.h"
 #include "ExifOrientation.h"
 
 #include <QCoreApplication>
@@ -302,8 +303,7 @@ constexpr const char* kTiffName = "picture";
 QString failure(const Device& d)
 {
     if (d.readFailed)
-        return QCoreApplication::translate("picture", "the file cannot be read (%1)")
-            .arg(d.file->errorString());
+        return cannotRead(*d.file);
     if (d.cutShort)
         return QCoreApplication::translate("picture", "the TIFF file is cut short");
     // libtiff's messages begin with the name the file was opened by.

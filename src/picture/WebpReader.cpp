@@ -1,5 +1,6 @@
 #include "WebpReader.h"
 
+#include "CannotRead.h"
 #include "ExifOrientation.h"
 #include "PictureLimits.h"
 
@@ -106,8 +107,7 @@ WebpReader::WebpReader(QIODevice& file)
         return;
     }
     if (!file.seek(0) || (bytes_ = file.read(declared)).size() != declared) {
-        error_
-            = QCoreApplication::translate("picture", "the file cannot be read (%1)").arg(file.errorString());
+        error_ = cannotRead(file);
         return;
     }
     const WebPData data { reinterpret_cast<const std::uint8_t*>(bytes_.constData()),

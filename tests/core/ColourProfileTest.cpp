@@ -391,43 +391,46 @@ TEST(ColourProfile, TaggedPicturesComeOutAsLcmsTurnsThem)
     }
 }
 
+struct TaggedJpeg {
+    const char* name;
+    Colour colour;
+    QByteArray profile;
+};
+
+// The JPEG with the profile converts to the same bytes as the one without, by both methods, with
+// a note where the profile cannot be used. Leaves tagged.jpg in the folder.
+void expectSameBytesAsUntagged(const TaggedJpeg& c, const QTemporaryDir& dir, bool noted)
+{
+    SCOPED_TRACE(c.name);
+    const QString untagged = dir.filePath("untagged.jpg"), tagged = dir.filePath("tagged.jpg");
+    ASSERT_TRUE(writeFile(untagged, jpegWith(c.colour, {})));
+    ASSERT_TRUE(writeFile(tagged, jpegWith(c.colour, c.profile)));
+    for (int commit : { 0, 1 }) {
+        SCOPED_TRACE(commit ? "averaging" : "plain");
+        const ConversionResult a = converted(untagged, dir.filePath("untagged.bmp"), commit, QSize(40, 30));
+        const ConversionResult b = converted(tagged, dir.filePath("tagged.bmp"), commit, QSize(40, 30));
+        ASSERT_EQ(b.outcome, ConversionResult::Outcome::Converted) << b.error.toStdString();
+        EXPECT_EQ(b.note.isEmpty(), !noted);
+        EXPECT_EQ(readFile(b.output), readFile(a.output));
+    }
+}
+
 TEST(ColourProfile, UntaggedAndSrgbPicturesKeepTheirBytes)
 {
-    const struct {
-        const char* name;
-        Colour colour;
-        QByteArray profile;
-    } cases[] = {
+    const TaggedJpeg cases[] = {
         { "lcms2's own sRGB", Colour::Rgb, builtInSrgb() },
         { "a maker's sRGB", Colour::Rgb, packagedProfile("srgb.icc") },
         { "grey with sRGB's curve", Colour::Grey, packagedProfile("default_gray.icc") },
     };
     QTemporaryDir dir;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString untagged = dir.filePath("untagged.jpg"), tagged = dir.filePath("tagged.jpg");
-        ASSERT_TRUE(writeFile(untagged, jpegWith(c.colour, {})));
-        ASSERT_TRUE(writeFile(tagged, jpegWith(c.colour, c.profile)));
-        for (int commit : { 0, 1 }) {
-            SCOPED_TRACE(commit ? "averaging" : "plain");
-            const ConversionResult a
-                = converted(untagged, dir.filePath("untagged.bmp"), commit, QSize(40, 30));
-            const ConversionResult b = converted(tagged, dir.filePath("tagged.bmp"), commit, QSize(40, 30));
-            ASSERT_EQ(b.outcome, ConversionResult::Outcome::Converted);
-            EXPECT_TRUE(b.note.isEmpty());
-            EXPECT_EQ(readFile(b.output), readFile(a.output));
-        }
-    }
+    for (const TaggedJpeg& c : cases)
+        ASSERT_NO_FATAL_FAILURE(expectSameBytesAsUntagged(c, dir, false));
 }
 
 TEST(ColourProfile, UnusableProfileIsNotedAndTheFileConverts)
 {
     const QByteArray adobe = adobeLike();
-    const struct {
-        const char* name;
-        Colour colour;
-        QByteArray profile;
-    } cases[] = {
+    const TaggedJpeg cases[] = {
         { "not a profile", Colour::Rgb, QByteArray("a profile it is not, whatever its marker says") },
         { "a profile cut short", Colour::Rgb, adobe.left(adobe.size() / 2) },
         { "a grey profile on RGB", Colour::Rgb, greyGamma18() },
@@ -435,21 +438,8 @@ TEST(ColourProfile, UnusableProfileIsNotedAndTheFileConverts)
         { "an RGB profile on CMYK", Colour::Cmyk, adobe },
     };
     QTemporaryDir dir;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString untagged = dir.filePath("untagged.jpg"), tagged = dir.filePath("tagged.jpg");
-        ASSERT_TRUE(writeFile(untagged, jpegWith(c.colour, {})));
-        ASSERT_TRUE(writeFile(tagged, jpegWith(c.colour, c.profile)));
-        for (int commit : { 0, 1 }) {
-            SCOPED_TRACE(commit ? "averaging" : "plain");
-            const ConversionResult a
-                = converted(untagged, dir.filePath("untagged.bmp"), commit, QSize(40, 30));
-            const ConversionResult b = converted(tagged, dir.filePath("tagged.bmp"), commit, QSize(40, 30));
-            ASSERT_EQ(b.outcome, ConversionResult::Outcome::Converted) << b.error.toStdString();
-            EXPECT_FALSE(b.note.isEmpty());
-            EXPECT_EQ(readFile(b.output), readFile(a.output));
-        }
-    }
+    for (const TaggedJpeg& c : cases)
+        ASSERT_NO_FATAL_FAILURE(expectSameBytesAsUntagged(c, dir, true));
 
     // The converter tells it beside the file and succeeds.
     ASSERT_TRUE(writeFile(dir.filePath("empty.ini"), {}));

@@ -2,6 +2,7 @@
 
 #include "Fixtures.h"
 #include "FormatEncoders.h"
+#include "PngEncoder.h"
 #include "TiffEncoder.h"
 #include "QtPrinters.h"
 
@@ -170,13 +171,8 @@ TEST(PictureDecoder, IconTakesTheLargestThenTheDeepestImage)
     QImage png(32, 32, QImage::Format_ARGB32);
     png.fill(qRgba(0, 0, 255, 255));
     png.setPixel(0, 0, qRgba(0, 0, 0, 0)); // transparent: shows the background
-    QByteArray pngBytes;
-    QBuffer buffer(&pngBytes);
-    buffer.open(QIODevice::WriteOnly);
-    png.save(&buffer, "PNG");
-
     const QByteArray largest
-        = iconFile({ { 16, 16, 32, iconDib32(16, 16, qRgba(255, 0, 0, 255)) }, { 32, 32, 32, pngBytes } });
+        = iconFile({ { 16, 16, 32, iconDib32(16, 16, qRgba(255, 0, 0, 255)) }, { 32, 32, 32, pngOf(png) } });
     picture::LoadedPicture p = picture::decodePicture(largest, qRgb(255, 255, 255));
     ASSERT_TRUE(p.ok()) << p.error.toStdString();
     EXPECT_EQ(p.image.size(), QSize(32, 32));
@@ -190,15 +186,6 @@ TEST(PictureDecoder, IconTakesTheLargestThenTheDeepestImage)
     ASSERT_TRUE(p.ok()) << p.error.toStdString();
     EXPECT_EQ(p.image.size(), QSize(16, 16));
     EXPECT_EQ(p.image.pixel(3, 3), qRgb(255, 0, 0));
-}
-
-QByteArray pngOf(const QImage& image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(image.save(&buffer, "PNG"));
-    return bytes;
 }
 
 TEST(PictureDecoder, IconPngEntryIsReadAtItsOwnSize)

@@ -1,9 +1,8 @@
 #include "picture/PictureDecoder.h"
 
 #include "DibFixtures.h"
+#include "PngEncoder.h"
 #include "QtPrinters.h"
-
-#include <QBuffer>
 
 #include <gtest/gtest.h>
 
@@ -38,15 +37,6 @@ QByteArray iconImage(
     const DibKind& k, int (*alphaAt)(int, int) = opaque, bool (*masked)(int, int) = lastColumn)
 {
     return dibHeader(k, 2 * kDibHeight) + dibPixels(k, alphaAt) + iconMask(masked);
-}
-
-QByteArray pngOf(const QImage& image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(image.save(&buffer, "PNG"));
-    return bytes;
 }
 
 TEST(IcoReader, EveryDepthWithItsMask)

@@ -1,5 +1,9 @@
 #include "PngEncoder.h"
 
+#include <QBuffer>
+
+#include <gtest/gtest.h>
+
 #include <png.h>
 
 #include <vector>
@@ -110,6 +114,15 @@ QImage referencePng(const QByteArray& file)
         = png_image_finish_read(&image, nullptr, picture.bits(), png_int_32(picture.bytesPerLine()), nullptr);
     png_image_free(&image);
     return read ? picture : QImage();
+}
+
+QByteArray pngOf(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, "PNG"));
+    return bytes;
 }
 
 } // namespace fixtures

@@ -30,4 +30,7 @@ QByteArray encodePng(int w, int h, const PngKind& kind, std::mt19937& rng, const
 /// (ARGB32), 16-bit samples taken as sRGB. A null image when it cannot read it.
 QImage referencePng(const QByteArray& file);
 
+/// The picture as a PNG file, written by Qt's own writer.
+QByteArray pngOf(const QImage& image);
+
 } // namespace fixtures

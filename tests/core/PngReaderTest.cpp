@@ -10,10 +10,10 @@
 #include "QtPrinters.h"
 #include "BothMethods.h"
 #include "TestSettings.h"
+#include "Turned.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
-#include <QTransform>
 
 #include <gtest/gtest.h>
 
@@ -125,14 +125,6 @@ QByteArray exifOrientation(int orientation)
     b.append(char(0)).append(char(orientation)).append(QByteArray(2, '\0'));
     b.append(QByteArray(4, '\0'));
     return b;
-}
-
-QImage turned(const QImage& stored, QImageIOHandler::Transformations t)
-{
-    QImage image = stored.mirrored(t & T::TransformationMirror, t & T::TransformationFlip);
-    if (t & T::TransformationRotate90)
-        image = image.transformed(QTransform().rotate(90));
-    return image.convertToFormat(QImage::Format_RGB32);
 }
 
 TEST(PngReader, TurnedByItsExifWhereverTheChunkLies)

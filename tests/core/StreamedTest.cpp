@@ -13,10 +13,10 @@
 #include "JpegEncoder.h"
 #include "QtPrinters.h"
 #include "TestSettings.h"
+#include "Turned.h"
 
 #include <QImageReader>
 #include <QTemporaryDir>
-#include <QTransform>
 
 #include <gtest/gtest.h>
 
@@ -56,15 +56,6 @@ QImage photoLike(int w, int h, std::mt19937& rng)
                 x, y, qRgb((x * 255 / std::max(w, 1) + n) % 256, (y * 7 + n) % 256, (x + y + n) % 256));
         }
     return image;
-}
-
-// The picture turned as a reader turns it upright: mirrored, flipped, then a quarter clockwise.
-QImage turned(const QImage& stored, QImageIOHandler::Transformations t)
-{
-    QImage image = stored.mirrored(t & T::TransformationMirror, t & T::TransformationFlip);
-    if (t & T::TransformationRotate90)
-        image = image.transformed(QTransform().rotate(90));
-    return image.convertToFormat(QImage::Format_RGB32);
 }
 
 // A stored picture handed out row by row, from the top or from the bottom.

@@ -12,10 +12,10 @@
 #include "QtPrinters.h"
 #include "TestSettings.h"
 #include "TiffEncoder.h"
+#include "Turned.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
-#include <QTransform>
 
 #include <gtest/gtest.h>
 
@@ -137,14 +137,6 @@ TEST(TiffReader, GreyWithUnassociatedAlphaIsLaidOverTheBackground)
     ASSERT_TRUE(p.ok());
     EXPECT_EQ(p.image, picture::alphaOverBackground(straight, qRgb(255, 255, 255)));
     EXPECT_EQ(qRed(straight.pixel(0, 0)), qGreen(straight.pixel(0, 0)));
-}
-
-QImage turned(const QImage& stored, QImageIOHandler::Transformations t)
-{
-    QImage image = stored.mirrored(t & T::TransformationMirror, t & T::TransformationFlip);
-    if (t & T::TransformationRotate90)
-        image = image.transformed(QTransform().rotate(90));
-    return image.convertToFormat(QImage::Format_RGB32);
 }
 
 TEST(TiffReader, TurnedByItsOrientationTagOnBothPaths)
