@@ -252,7 +252,8 @@ TEST(frmOption, LayoutTextsAndFocus)
 
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(dialog.SCR(1)));
+    (void)QTest::qWaitFor([&] { return QApplication::focusWidget() == dialog.SCR(1); });
+    ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(dialog.SCR(1)));
     const QList<QWidget*> order { dialog.SCR(1), dialog.Fld(0), dialog.OPT(20), dialog.OPT(21), dialog.BTN(0),
         dialog.Fld(1), dialog.BTN(9), dialog.OPT(10), dialog.OPT(11), dialog.SCR(0), dialog.SCR(2),
         dialog.Chk(0) };
@@ -399,7 +400,7 @@ TEST(frmOption, KeysAndWheelMoveEachBar)
         QScrollBar* bar = dialog.SCR(index);
         const int middle = (bar->minimum() + bar->maximum()) / 2;
         bar->setFocus();
-        QTRY_VERIFY(bar->hasFocus());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bar->hasFocus(); }));
         for (const auto& k : keys) {
             SCOPED_TRACE(testing::Message()
                 << "SCR(" << index << ") key " << QKeySequence(k.key).toString().toStdString());
@@ -434,7 +435,7 @@ TEST(frmOption, TheFocusedBarShowsIt)
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     QScrollBar* width = dialog.SCR(1);
-    QTRY_VERIFY(width->hasFocus()); // where the dialog opens
+    ASSERT_TRUE(QTest::qWaitFor([&] { return width->hasFocus(); })); // where the dialog opens
     const QColor highlight = width->palette().color(QPalette::Highlight);
     const QImage focused = width->grab().toImage();
     const QPoint edges[]
@@ -442,7 +443,7 @@ TEST(frmOption, TheFocusedBarShowsIt)
     for (const QPoint& p : edges)
         EXPECT_EQ(focused.pixelColor(p), highlight) << p.x() << "," << p.y();
     dialog.Fld(0)->setFocus();
-    QTRY_VERIFY(!width->hasFocus());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !width->hasFocus(); }));
     const QImage unfocused = width->grab().toImage();
     EXPECT_NE(unfocused.pixelColor(width->width() / 2, 0), highlight);
     dialog.close();
@@ -526,9 +527,12 @@ TEST(BrowseForFolder, OpensWithTheFolderInView)
             const QModelIndex current = tree->currentIndex();
             ASSERT_TRUE(current.isValid());
             // Once its folder is listed, with every sibling in place, the selection is in view.
-            QTRY_COMPARE(model->rowCount(current.parent()), 151);
-            QTRY_COMPARE(tree->currentIndex().row(), 150); // sorted, after f000 ... f149
-            QTRY_VERIFY(tree->viewport()->rect().contains(tree->visualRect(tree->currentIndex())));
+            (void)QTest::qWaitFor([&] { return model->rowCount(current.parent()) == 151; });
+            ASSERT_EQ(model->rowCount(current.parent()), 151);
+            (void)QTest::qWaitFor([&] { return tree->currentIndex().row() == 150; });
+            ASSERT_EQ(tree->currentIndex().row(), 150); // sorted, after f000 ... f149
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return tree->viewport()->rect().contains(tree->visualRect(tree->currentIndex())); }));
             inView = true;
         };
         look();
