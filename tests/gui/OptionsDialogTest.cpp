@@ -42,6 +42,20 @@ Settings defaultsIn(const QTemporaryDir& dir)
     return s;
 }
 
+// The dialog on the defaults of a fresh folder, shown and exposed.
+class frmOptionShown : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    }
+
+    QTemporaryDir dir;
+    Settings s = defaultsIn(dir);
+    frmOption dialog { s };
+};
+
 TEST(frmOption, LoadAndCloseMapping)
 {
     const struct {
@@ -303,13 +317,8 @@ TEST(frmOption, ALongFolderShowsItsEndAndTheWholePathOnHover)
 
 // The dialog covers the small main window: a photo dragged "onto the program" lands here. A file
 // manager's drag carries the file's URL and its path as text.
-TEST(frmOption, RefusesDroppedFilesEverywhereAndTheTextBoxesKeepTheirText)
+TEST_F(frmOptionShown, RefusesDroppedFilesEverywhereAndTheTextBoxesKeepTheirText)
 {
-    QTemporaryDir dir;
-    Settings s = defaultsIn(dir);
-    frmOption dialog(s);
-    dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     QMimeData file;
     file.setUrls({ QUrl::fromLocalFile(dir.filePath("photo.jpg")) });
     file.setText(QUrl::fromLocalFile(dir.filePath("photo.jpg")).toString());
@@ -349,8 +358,6 @@ TEST(frmOption, RefusesDroppedFilesEverywhereAndTheTextBoxesKeepTheirText)
     EXPECT_EQ(s.Prefix, defaultsIn(dir).Prefix);
 }
 
-// Real key presses on a focused bar: Right and Left go as the arrow buttons do, the other keys
-// and the wheel keep the toolkit's convention (towards the start lowers).
 TEST(frmOption, EveryLabelShowsItsWholeText)
 {
     QTemporaryDir dir;
@@ -376,13 +383,10 @@ QRect barPart(const QScrollBar* bar, QStyle::SubControl part)
     return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, part, bar);
 }
 
-TEST(frmOption, KeysAndWheelMoveEachBar)
+// Real key presses on a focused bar: Right and Left go as the arrow buttons do, the other keys
+// and the wheel keep the toolkit's convention (towards the start lowers).
+TEST_F(frmOptionShown, KeysAndWheelMoveEachBar)
 {
-    QTemporaryDir dir;
-    Settings s = defaultsIn(dir);
-    frmOption dialog(s);
-    dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     const struct {
         Qt::Key key;
         int change; // from the middle value; 1000 stands for the maximum, -1000 for the minimum
@@ -427,13 +431,8 @@ TEST(frmOption, KeysAndWheelMoveEachBar)
     dialog.close();
 }
 
-TEST(frmOption, TheFocusedBarShowsIt)
+TEST_F(frmOptionShown, TheFocusedBarShowsIt)
 {
-    QTemporaryDir dir;
-    Settings s = defaultsIn(dir);
-    frmOption dialog(s);
-    dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     QScrollBar* width = dialog.SCR(1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return width->hasFocus(); })); // where the dialog opens
     const QColor highlight = width->palette().color(QPalette::Highlight);
@@ -449,13 +448,8 @@ TEST(frmOption, TheFocusedBarShowsIt)
     dialog.close();
 }
 
-TEST(frmOption, TheValueLabelFollowsADraggedThumb)
+TEST_F(frmOptionShown, TheValueLabelFollowsADraggedThumb)
 {
-    QTemporaryDir dir;
-    Settings s = defaultsIn(dir);
-    frmOption dialog(s);
-    dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     QScrollBar* width = dialog.SCR(1);
     const QPoint thumb = barPart(width, QStyle::SC_ScrollBarSlider).center();
     const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
