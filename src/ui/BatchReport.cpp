@@ -39,14 +39,6 @@ QString BatchReport::summaryText(const BatchOutcome& outcome)
     return lines.join(u'\n');
 }
 
-QString BatchReport::detailsText(const BatchOutcome& outcome)
-{
-    QStringList lines;
-    for (const FileLine& line : outcome.failures + outcome.replaced + outcome.notes)
-        lines << line.whole();
-    return lines.join(u'\n');
-}
-
 QString BatchReport::replacedReason(const QString& later, const QString& output)
 {
     return tr("replaced within the drop by %1, which has the same output %2").arg(later, output);

@@ -40,8 +40,6 @@ public:
 
     /// The summary line(s), as the dialog shows them.
     static QString summaryText(const BatchOutcome& outcome);
-    /// The files with their whole paths and reasons, one to a line, as they are copied.
-    static QString detailsText(const BatchOutcome& outcome);
     /// Why an output is not the file's: a later file of the batch replaced it.
     static QString replacedReason(const QString& later, const QString& output);
 

@@ -52,10 +52,16 @@ void FolderTreeModel::list(Node* node)
     if (node->listed)
         return;
     node->listed = true;
+    const QString prefix = node->path.endsWith(u'/') ? node->path : node->path + u'/';
+    const host::FolderEntries entries = host::listFolder(node->path);
     std::vector<QString> names;
-    for (const QString& name : host::listFolder(node->path).names) {
-        const QString path = node->path.endsWith(u'/') ? node->path + name : node->path + u'/' + name;
-        if (!name.startsWith(u'.') && host::pathKind(path) == host::PathKind::Folder)
+    for (std::size_t i = 0; i < entries.names.size(); ++i) {
+        const QString& name = entries.names[i];
+        if (name.startsWith(u'.'))
+            continue;
+        // The listing tells most entries' kind; only the others are looked at.
+        const auto listed = i < entries.kinds.size() ? entries.kinds[i] : std::nullopt;
+        if ((listed ? *listed : host::pathKind(prefix + name)) == host::PathKind::Folder)
             names.push_back(name);
     }
     // As people sort: letter case aside, numbers by their value.
@@ -71,7 +77,7 @@ void FolderTreeModel::list(Node* node)
     for (const QString& name : names) {
         auto child = std::make_unique<Node>();
         child->name = name;
-        child->path = node->path.endsWith(u'/') ? node->path + name : node->path + u'/' + name;
+        child->path = prefix + name;
         child->parent = node;
         child->row = int(node->children.size());
         node->children.push_back(std::move(child));

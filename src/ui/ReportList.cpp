@@ -63,27 +63,27 @@ ReportList::ReportList(const QList<FileLine>& lines, QWidget* parent)
     const QTextCharFormat plain;
     QTextBlockFormat file;
     file.setLeftMargin(2 * fontMetrics().averageCharWidth());
+    // The first line takes the document's empty block; each later one starts a block of its own.
     bool first = true;
+    const auto startLine = [&](const QTextBlockFormat& format) {
+        if (first)
+            cursor.setBlockFormat(format);
+        else
+            cursor.insertBlock(format);
+        first = false;
+    };
     for (const QString& folder : folders) {
         if (!folder.isEmpty()) {
             QTextBlockFormat format;
             format.setProperty(kLineProperty, -1);
             format.setProperty(kFolderProperty, folder);
-            if (first)
-                cursor.setBlockFormat(format);
-            else
-                cursor.insertBlock(format);
-            first = false;
+            startLine(format);
             cursor.insertText(folder, heading);
         }
         for (const int i : byFolder[folder]) {
             QTextBlockFormat format = file;
             format.setProperty(kLineProperty, i);
-            if (first)
-                cursor.setBlockFormat(format);
-            else
-                cursor.insertBlock(format);
-            first = false;
+            startLine(format);
             cursor.insertText(
                 lines_[i].path.mid(folder.size()) + QStringLiteral(": ") + lines_[i].reason, plain);
         }

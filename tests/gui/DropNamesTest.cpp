@@ -36,7 +36,7 @@ TEST(frmMain, DropOfANameThatIsNotUtf8)
     data.setData(
         QStringLiteral("text/uri-list"), "file://" + folder.toPercentEncoding("/") + "/caf%E9.jpg\r\n");
     window.View_OLEDragDrop(&data);
-    QTRY_VERIFY_WITH_TIMEOUT(!window.batchRunning(), 30000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.batchRunning(); }, 30000));
 
     struct stat st { };
     EXPECT_EQ(::stat((folder + "/tx_caf\xe9.bmp").constData(), &st), 0);

@@ -58,7 +58,7 @@ void drop(frmMain& window, QMimeData* data)
         }
     }
     // The files are converted once the drop is over.
-    QTRY_VERIFY_WITH_TIMEOUT(!window.batchRunning(), 30000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.batchRunning(); }, 30000));
 }
 
 // Calls back whenever the widget it watches paints.
@@ -412,7 +412,7 @@ TEST(frmMain, EscStopsADropAndTheReportCountsWhatWasConverted)
             .arg(converted)
             .arg(12 - converted));
     // Each summary line on a line of its own, even with no list below it.
-    QTRY_VERIFY(report->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return report->isVisible(); }));
     EXPECT_GE(report->summary()->width(),
         report->summary()->fontMetrics().horizontalAdvance(report->summary()->text().split(u'\n').last()));
     EXPECT_EQ(window.windowTitle(), "Thumbrix");
@@ -513,12 +513,12 @@ TEST(frmMain, AfterTheCloseBoxFailedFilesAreToldBeforeTheWindowCloses)
     ASSERT_TRUE(closed);
     ui::BatchReport* report = failureReport(window);
     ASSERT_NE(report, nullptr);
-    QTRY_VERIFY(report->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return report->isVisible(); }));
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(report->summary()->text().contains("Not converted because you stopped the conversion"));
     EXPECT_TRUE(report->details()->wholeText().startsWith(dir.filePath("broken.jpg") + ": "));
     report->accept();
-    QTRY_VERIFY(!window.isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }));
 }
 
 TEST(frmMain, TheReportOfManyFailuresFitsOnTheScreenAndCanBeCopied)
@@ -535,7 +535,7 @@ TEST(frmMain, TheReportOfManyFailuresFitsOnTheScreenAndCanBeCopied)
     dropFiles(window, paths);
     ui::BatchReport* report = failureReport(window);
     ASSERT_NE(report, nullptr);
-    QTRY_VERIFY(report->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return report->isVisible(); }));
     EXPECT_EQ(
         report->summary()->text(), "Converted: 0 of 300 files.\nCould not be converted: 300 (listed below).");
     const QRect screen = report->screen()->availableGeometry();

@@ -42,6 +42,20 @@ Settings defaultsIn(const QTemporaryDir& dir)
     return s;
 }
 
+// The dialog on the defaults of a fresh folder, shown and exposed.
+class frmOptionShown : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    }
+
+    QTemporaryDir dir;
+    Settings s = defaultsIn(dir);
+    frmOption dialog { s };
+};
+
 TEST(frmOption, LoadAndCloseMapping)
 {
     const struct {
@@ -252,7 +266,8 @@ TEST(frmOption, LayoutTextsAndFocus)
 
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(dialog.SCR(1)));
+    (void)QTest::qWaitFor([&] { return QApplication::focusWidget() == dialog.SCR(1); });
+    ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(dialog.SCR(1)));
     const QList<QWidget*> order { dialog.SCR(1), dialog.Fld(0), dialog.OPT(20), dialog.OPT(21), dialog.BTN(0),
         dialog.Fld(1), dialog.BTN(9), dialog.OPT(10), dialog.OPT(11), dialog.SCR(0), dialog.SCR(2),
         dialog.Chk(0) };
@@ -302,13 +317,8 @@ TEST(frmOption, ALongFolderShowsItsEndAndTheWholePathOnHover)
 
 // The dialog covers the small main window: a photo dragged "onto the program" lands here. A file
 // manager's drag carries the file's URL and its path as text.
-TEST(frmOption, RefusesDroppedFilesEverywhereAndTheTextBoxesKeepTheirText)
+TEST_F(frmOptionShown, RefusesDroppedFilesEverywhereAndTheTextBoxesKeepTheirText)
 {
-    QTemporaryDir dir;
-    Settings s = defaultsIn(dir);
-    frmOption dialog(s);
-    dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     QMimeData file;
     file.setUrls({ QUrl::fromLocalFile(dir.filePath("photo.jpg")) });
     file.setText(QUrl::fromLocalFile(dir.filePath("photo.jpg")).toString());
@@ -348,8 +358,6 @@ TEST(frmOption, RefusesDroppedFilesEverywhereAndTheTextBoxesKeepTheirText)
     EXPECT_EQ(s.Prefix, defaultsIn(dir).Prefix);
 }
 
-// Real key presses on a focused bar: Right and Left go as the arrow buttons do, the other keys
-// and the wheel keep the toolkit's convention (towards the start lowers).
 TEST(frmOption, EveryLabelShowsItsWholeText)
 {
     QTemporaryDir dir;
@@ -375,13 +383,10 @@ QRect barPart(const QScrollBar* bar, QStyle::SubControl part)
     return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, part, bar);
 }
 
-TEST(frmOption, KeysAndWheelMoveEachBar)
+// Real key presses on a focused bar: Right and Left go as the arrow buttons do, the other keys
+// and the wheel keep the toolkit's convention (towards the start lowers).
+TEST_F(frmOptionShown, KeysAndWheelMoveEachBar)
 {
-    QTemporaryDir dir;
-    Settings s = defaultsIn(dir);
-    frmOption dialog(s);
-    dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     const struct {
         Qt::Key key;
         int change; // from the middle value; 1000 stands for the maximum, -1000 for the minimum
@@ -399,7 +404,7 @@ TEST(frmOption, KeysAndWheelMoveEachBar)
         QScrollBar* bar = dialog.SCR(index);
         const int middle = (bar->minimum() + bar->maximum()) / 2;
         bar->setFocus();
-        QTRY_VERIFY(bar->hasFocus());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bar->hasFocus(); }));
         for (const auto& k : keys) {
             SCOPED_TRACE(testing::Message()
                 << "SCR(" << index << ") key " << QKeySequence(k.key).toString().toStdString());
@@ -426,15 +431,10 @@ TEST(frmOption, KeysAndWheelMoveEachBar)
     dialog.close();
 }
 
-TEST(frmOption, TheFocusedBarShowsIt)
+TEST_F(frmOptionShown, TheFocusedBarShowsIt)
 {
-    QTemporaryDir dir;
-    Settings s = defaultsIn(dir);
-    frmOption dialog(s);
-    dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     QScrollBar* width = dialog.SCR(1);
-    QTRY_VERIFY(width->hasFocus()); // where the dialog opens
+    ASSERT_TRUE(QTest::qWaitFor([&] { return width->hasFocus(); })); // where the dialog opens
     const QColor highlight = width->palette().color(QPalette::Highlight);
     const QImage focused = width->grab().toImage();
     const QPoint edges[]
@@ -442,19 +442,14 @@ TEST(frmOption, TheFocusedBarShowsIt)
     for (const QPoint& p : edges)
         EXPECT_EQ(focused.pixelColor(p), highlight) << p.x() << "," << p.y();
     dialog.Fld(0)->setFocus();
-    QTRY_VERIFY(!width->hasFocus());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !width->hasFocus(); }));
     const QImage unfocused = width->grab().toImage();
     EXPECT_NE(unfocused.pixelColor(width->width() / 2, 0), highlight);
     dialog.close();
 }
 
-TEST(frmOption, TheValueLabelFollowsADraggedThumb)
+TEST_F(frmOptionShown, TheValueLabelFollowsADraggedThumb)
 {
-    QTemporaryDir dir;
-    Settings s = defaultsIn(dir);
-    frmOption dialog(s);
-    dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     QScrollBar* width = dialog.SCR(1);
     const QPoint thumb = barPart(width, QStyle::SC_ScrollBarSlider).center();
     const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
@@ -526,9 +521,12 @@ TEST(BrowseForFolder, OpensWithTheFolderInView)
             const QModelIndex current = tree->currentIndex();
             ASSERT_TRUE(current.isValid());
             // Once its folder is listed, with every sibling in place, the selection is in view.
-            QTRY_COMPARE(model->rowCount(current.parent()), 151);
-            QTRY_COMPARE(tree->currentIndex().row(), 150); // sorted, after f000 ... f149
-            QTRY_VERIFY(tree->viewport()->rect().contains(tree->visualRect(tree->currentIndex())));
+            (void)QTest::qWaitFor([&] { return model->rowCount(current.parent()) == 151; });
+            ASSERT_EQ(model->rowCount(current.parent()), 151);
+            (void)QTest::qWaitFor([&] { return tree->currentIndex().row() == 150; });
+            ASSERT_EQ(tree->currentIndex().row(), 150); // sorted, after f000 ... f149
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return tree->viewport()->rect().contains(tree->visualRect(tree->currentIndex())); }));
             inView = true;
         };
         look();

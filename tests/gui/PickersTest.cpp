@@ -74,10 +74,13 @@ TEST(clsDialog, PictureFilterIgnoresLetterCaseAndAllShowsEveryFile)
     EXPECT_EQ(dialog->windowTitle(), "画像ファイルを選択");
     EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
     dialog->show();
-    QTRY_COMPARE(shownFiles(*dialog), (QStringList { "BEACH.JPG", "pic.Jpeg", "scan.TIF" }));
+    const QStringList pictures { "BEACH.JPG", "pic.Jpeg", "scan.TIF" };
+    (void)QTest::qWaitFor([&] { return shownFiles(*dialog) == pictures; });
+    ASSERT_EQ(shownFiles(*dialog), pictures);
     dialog->selectNameFilter(QStringLiteral("全て (*)"));
-    QTRY_COMPARE(
-        shownFiles(*dialog), (QStringList { "BEACH.JPG", "README", "notes.txt", "pic.Jpeg", "scan.TIF" }));
+    const QStringList all { "BEACH.JPG", "README", "notes.txt", "pic.Jpeg", "scan.TIF" };
+    (void)QTest::qWaitFor([&] { return shownFiles(*dialog) == all; });
+    ASSERT_EQ(shownFiles(*dialog), all);
 
     QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
     EXPECT_EQ(picker.FileName(nullptr), ""); // cancelled
@@ -158,7 +161,7 @@ TEST(frmMainButtons, SeveralPickedFilesConvertAsOneDropInThePickersOrder)
         ASSERT_NE(report, nullptr); // the replaced one is named
         EXPECT_TRUE(report->details()->wholeText().startsWith(picked.front() + ": "));
         report->accept();
-        QTRY_VERIFY(window.findChild<ui::BatchReport*>() == nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChild<ui::BatchReport*>() == nullptr; }));
     }
 }
 

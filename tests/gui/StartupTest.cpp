@@ -67,8 +67,8 @@ TEST(Startup, TheFilesConvertAsOneDropOnceTheWindowIsUp)
     window.show();
     ui::convertOnceUp(window, ui::startupFiles(4, argv));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("tx_a.bmp"))); // not before the window is up
-    QTRY_VERIFY(QFileInfo::exists(dir.filePath("tx_b.bmp")));
-    QTRY_VERIFY(!window.batchRunning());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(dir.filePath("tx_b.bmp")); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.batchRunning(); }));
     EXPECT_TRUE(QFileInfo::exists(dir.filePath("tx_a.bmp")));
     auto* report = window.findChild<ui::BatchReport*>(QStringLiteral("failureReport"));
     ASSERT_NE(report, nullptr);
