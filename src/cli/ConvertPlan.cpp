@@ -170,10 +170,9 @@ private:
         QString outputPath = *output;
         outputPath.squeeze(); // made by appending: held for the whole run, so without the room to grow
         // Outputs are known by their resolved folders, so that spellings through links meet.
-        if (request_.recursive || request_.update) {
+        if (request_.recursive) {
             const QString resolved = resolver_.resolvedFolderPath(outputPath);
-            if (request_.recursive)
-                outputNames_[folderOf(resolved)].insert(nameOf(resolved));
+            outputNames_[folderOf(resolved)].insert(nameOf(resolved));
         }
         Pending item { index_++, { source, outputPath }, outputFolder, false };
         if (request_.update)

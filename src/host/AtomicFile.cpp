@@ -245,9 +245,13 @@ public:
                     return errno;
                 continue;
             }
+            // Between its making and its lock another run may have taken it for a left one: that
+            // run holds it and removes it, or has removed it already; another name is tried. A
+            // disk that keeps no locks lets no run take it either, so the file goes unlocked
+            // (rather than each name tried being left behind and the write failing).
             struct stat st { };
-            // Between its making and its lock another run may have taken it for a left one.
-            if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &st) != 0 || st.st_nlink == 0) {
+            const bool taken = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+            if (taken || (::fstat(fd, &st) == 0 && st.st_nlink == 0)) {
                 ::close(fd);
                 continue;
             }

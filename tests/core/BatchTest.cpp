@@ -71,6 +71,24 @@ QMap<QString, QByteArray> contents(const QString& folder)
     return files;
 }
 
+// The outcomes of converting the paths one by one, in their order.
+std::vector<Outcome> oneByOneOutcomes(const QStringList& paths, const Settings& s)
+{
+    std::vector<Outcome> outcomes;
+    picture::PictureSurface loadPic, view;
+    for (const QString& path : paths)
+        outcomes.push_back(GetPicture(path, s, loadPic, view).outcome);
+    return outcomes;
+}
+
+// 0, 1, ... count - 1: the order in which a batch hands its results on.
+std::vector<std::size_t> inputOrder(qsizetype count)
+{
+    std::vector<std::size_t> ascending(static_cast<std::size_t>(count));
+    std::iota(ascending.begin(), ascending.end(), 0);
+    return ascending;
+}
+
 // Of the items that may start, the last: every item that the order does not hold back runs
 // before the earlier ones, the interleaving that breaks a batch without its order.
 std::size_t lastReady(const std::vector<std::size_t>& ready)
@@ -92,11 +110,7 @@ TEST(Batch, ParallelGivesExactlyTheOneByOneResult)
         const QStringList sequential = makeTangle(one.path());
         const QStringList parallel = makeTangle(many.path());
         const Settings s = batchSettings();
-
-        std::vector<Outcome> expected;
-        picture::PictureSurface loadPic, view;
-        for (const QString& path : sequential)
-            expected.push_back(GetPicture(path, s, loadPic, view).outcome);
+        const std::vector<Outcome> expected = oneByOneOutcomes(sequential, s);
 
         std::vector<std::size_t> order;
         std::vector<Outcome> got;
@@ -113,9 +127,7 @@ TEST(Batch, ParallelGivesExactlyTheOneByOneResult)
                 }
             },
             control);
-        std::vector<std::size_t> ascending(std::size_t(parallel.size()));
-        std::iota(ascending.begin(), ascending.end(), 0);
-        EXPECT_EQ(order, ascending);
+        EXPECT_EQ(order, inputOrder(parallel.size()));
         EXPECT_EQ(got, expected);
         EXPECT_EQ(contents(many.path()), contents(one.path()));
     }
@@ -152,10 +164,7 @@ TEST(Batch, ItemsFromAFeedGiveTheOneByOneResult)
     const QStringList sequential = makeTangle(one.path());
     const QStringList fed = makeTangle(many.path());
     const Settings s = batchSettings();
-    std::vector<Outcome> expected;
-    picture::PictureSurface loadPic, view;
-    for (const QString& path : sequential)
-        expected.push_back(GetPicture(path, s, loadPic, view).outcome);
+    const std::vector<Outcome> expected = oneByOneOutcomes(sequential, s);
 
     BatchFeed feed(4);
     std::thread planner([&] {
@@ -179,9 +188,7 @@ TEST(Batch, ItemsFromAFeedGiveTheOneByOneResult)
         },
         control);
     planner.join();
-    std::vector<std::size_t> ascending(std::size_t(fed.size()));
-    std::iota(ascending.begin(), ascending.end(), 0);
-    EXPECT_EQ(order, ascending);
+    EXPECT_EQ(order, inputOrder(fed.size()));
     EXPECT_EQ(got, expected);
     EXPECT_EQ(summary.items, std::size_t(fed.size()));
     EXPECT_EQ(contents(many.path()), contents(one.path()));

@@ -102,6 +102,20 @@ TEST(ThumbrixConvert, ExitStatus)
 }
 
 #ifdef Q_OS_LINUX
+// A settings file of defaults and one picture, which the runs below convert many times over.
+bool writeOneSourceForMany(const QTemporaryDir& dir)
+{
+    return fixtures::writeFile(dir.filePath("empty.ini"), "")
+        && fixtures::writeSolid(dir.filePath("a.jpg"), 300, 200, qRgb(0, 90, 0), "JPEG");
+}
+
+// A run stopped early left no temporary file beside these, and its output is whole.
+void expectOnlyWholeFiles(const QTemporaryDir& dir, const QStringList& files)
+{
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), files);
+    EXPECT_EQ(sizeOf(dir.filePath("tx_a.bmp")), QSize(300, 200));
+}
+
 TEST(ThumbrixConvert, AListOfWrittenFilesThatCannotBeWrittenFails)
 {
     QTemporaryDir dir;
@@ -120,8 +134,7 @@ TEST(ThumbrixConvert, AListOfWrittenFilesThatCannotBeWrittenFails)
 TEST(ThumbrixConvert, AnInterruptStopsOnceTheFilesBeingWrittenAreWhole)
 {
     QTemporaryDir dir;
-    ASSERT_TRUE(fixtures::writeFile(dir.filePath("empty.ini"), ""));
-    ASSERT_TRUE(fixtures::writeSolid(dir.filePath("a.jpg"), 300, 200, qRgb(0, 90, 0), "JPEG"));
+    ASSERT_TRUE(writeOneSourceForMany(dir));
     for (const int signal : { SIGINT, SIGTERM }) {
         SCOPED_TRACE(signal);
         QProcess process;
@@ -138,18 +151,14 @@ TEST(ThumbrixConvert, AnInterruptStopsOnceTheFilesBeingWrittenAreWhole)
         const QByteArray err = process.readAllStandardError();
         EXPECT_TRUE(err.contains("stopped: ")) << err.toStdString();
         EXPECT_LT(process.readAllStandardOutput().count('\n'), 399);
-        // No temporary file is left, and the output is whole.
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
-            (QStringList { "a.jpg", "empty.ini", "tx_a.bmp" }));
-        EXPECT_EQ(sizeOf(dir.filePath("tx_a.bmp")), QSize(300, 200));
+        expectOnlyWholeFiles(dir, { "a.jpg", "empty.ini", "tx_a.bmp" });
     }
 }
 
 TEST(ThumbrixConvert, AClosedStandardOutputStopsTheRunAsAnInterruptDoes)
 {
     QTemporaryDir dir;
-    ASSERT_TRUE(fixtures::writeFile(dir.filePath("empty.ini"), ""));
-    ASSERT_TRUE(fixtures::writeSolid(dir.filePath("a.jpg"), 300, 200, qRgb(0, 90, 0), "JPEG"));
+    ASSERT_TRUE(writeOneSourceForMany(dir));
     // The reader takes one line's start and goes; the converter's status is the pipe's first.
     QProcess shell;
     shell.setWorkingDirectory(dir.path());
@@ -164,9 +173,7 @@ TEST(ThumbrixConvert, AClosedStandardOutputStopsTheRunAsAnInterruptDoes)
     const QByteArray err = fixtures::readFile(dir.filePath("err.txt"));
     EXPECT_TRUE(err.contains("standard output was closed")) << err.toStdString();
     EXPECT_FALSE(err.contains(" 0 of 400 files were not converted")) << err.toStdString();
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
-        (QStringList { "a.jpg", "empty.ini", "err.txt", "tx_a.bmp" }));
-    EXPECT_EQ(sizeOf(dir.filePath("tx_a.bmp")), QSize(300, 200));
+    expectOnlyWholeFiles(dir, { "a.jpg", "empty.ini", "err.txt", "tx_a.bmp" });
 }
 #endif
 
