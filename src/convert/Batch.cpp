@@ -151,12 +151,14 @@ std::vector<std::vector<std::size_t>> batchOrder(
     return before;
 }
 
-std::vector<ReplacedOutput> replacedOutputs(
-    const std::vector<BatchItem>& items, const std::vector<bool>& converted, const FoldsCase& foldsCase)
+namespace {
+
+// For each converted item, the last converted item that writes one of its output's names (itself
+// when none after it does); the items' order is the order of the writes.
+std::vector<std::size_t> lastWriters(
+    const std::vector<BatchItem>& items, const std::vector<bool>& converted, FileKeys& fileKeys)
 {
-    const FoldsCase folds = oncePerFolder(foldsCase);
     std::map<QString, std::size_t> lastWriter; // by output key: the latest converted item
-    FileKeys fileKeys(folds);
     std::vector<std::vector<QString>> outputKeys(items.size());
     for (std::size_t k = 0; k < items.size(); ++k) {
         if (!converted[k])
@@ -165,22 +167,48 @@ std::vector<ReplacedOutput> replacedOutputs(
         for (const QString& key : outputKeys[k])
             lastWriter[key] = k;
     }
+    std::vector<std::size_t> last(items.size());
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        last[k] = k;
+        for (const QString& key : outputKeys[k])
+            last[k] = std::max(last[k], lastWriter[key]);
+    }
+    return last;
+}
+
+} // namespace
+
+std::vector<ReplacedOutput> replacedOutputs(
+    const std::vector<BatchItem>& items, const std::vector<bool>& converted, const FoldsCase& foldsCase)
+{
+    const FoldsCase folds = oncePerFolder(foldsCase);
+    FileKeys fileKeys(folds);
+    const std::vector<std::size_t> last = lastWriters(items, converted, fileKeys);
     std::vector<ReplacedOutput> replaced;
     for (std::size_t k = 0; k < items.size(); ++k) {
-        std::size_t last = k;
-        for (const QString& key : outputKeys[k])
-            last = std::max(last, lastWriter[key]);
-        if (last == k)
+        if (last[k] == k)
             continue;
         // The same file dropped again writes the same picture: nothing is lost.
         const auto mine = fileKeys(items[k].source);
-        const auto theirs = fileKeys(items[last].source);
+        const auto theirs = fileKeys(items[last[k]].source);
         const bool sameSource = std::any_of(mine.begin(), mine.end(),
             [&](const QString& key) { return std::find(theirs.begin(), theirs.end(), key) != theirs.end(); });
         if (!sameSource)
-            replaced.push_back({ k, last });
+            replaced.push_back({ k, last[k] });
     }
     return replaced;
+}
+
+std::size_t outputsWritten(
+    const std::vector<BatchItem>& items, const std::vector<bool>& converted, const FoldsCase& foldsCase)
+{
+    const FoldsCase folds = oncePerFolder(foldsCase);
+    FileKeys fileKeys(folds);
+    const std::vector<std::size_t> last = lastWriters(items, converted, fileKeys);
+    std::size_t written = 0;
+    for (std::size_t k = 0; k < items.size(); ++k)
+        written += converted[k] && last[k] == k;
+    return written;
 }
 
 struct BatchFeed::Keys {

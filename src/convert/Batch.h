@@ -49,6 +49,11 @@ struct ReplacedOutput {
 std::vector<ReplacedOutput> replacedOutputs(const std::vector<BatchItem>& items,
     const std::vector<bool>& converted, const FoldsCase& foldsCase = host::foldsCase);
 
+/// How many output files the converted items wrote: an output written again by a later item, from
+/// another source or the same one, or under another spelling of its name, counts once.
+std::size_t outputsWritten(const std::vector<BatchItem>& items, const std::vector<bool>& converted,
+    const FoldsCase& foldsCase = host::foldsCase);
+
 /// A finished item: what became of it, and the view's image for a converted one.
 struct BatchResult {
     ConversionResult result;

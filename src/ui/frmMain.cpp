@@ -297,22 +297,13 @@ void frmMain::convertBatch(const QStringList& paths, Pointer pointer)
         if (!finished[k])
             ++outcome.notStarted;
     }
-    // An output that a later file of the drop wrote again is one file written, not two.
-    std::vector<bool> rewritten(items.size(), false);
     for (const ReplacedOutput& r : replacedOutputs(items, converted)) {
-        rewritten[r.item] = true;
         outcome.replaced << FileLine { host::displayFileName(items[r.item].source),
             BatchReport::replacedReason(
                 host::displayFileName(items[r.by].source), host::displayFileName(items[r.item].output)) };
     }
-    QHash<QString, std::size_t> lastWriter; // the same file dropped twice writes its output twice
-    for (std::size_t k = 0; k < items.size(); ++k) {
-        if (converted[k])
-            lastWriter.insert(items[k].output, k);
-    }
-    for (std::size_t k = 0; k < items.size(); ++k)
-        rewritten[k] = rewritten[k] || (converted[k] && lastWriter.value(items[k].output) != k);
-    outcome.written = outcome.converted - int(std::count(rewritten.begin(), rewritten.end(), true));
+    // An output that a later file of the drop wrote again is one file written, not two.
+    outcome.written = int(outputsWritten(items, converted));
 
     if (closeAsked_ && !outcome.namesFiles()) {
         // The window goes as asked; the counts of the stop go where a terminal may show them.

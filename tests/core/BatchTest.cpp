@@ -147,8 +147,9 @@ TEST(Batch, TheFilesItReplacedAreLetGoWhenItEnds)
     for (const int width : { 48, 32 }) { // the second run replaces every output of the first
         s.Width = width;
         int converted = 0;
-        runBatch(planBatch(sources, s), s, 3,
-            [&](std::size_t, const BatchResult& done) { converted += done.result.outcome == Outcome::Converted; });
+        runBatch(planBatch(sources, s), s, 3, [&](std::size_t, const BatchResult& done) {
+            converted += done.result.outcome == Outcome::Converted;
+        });
         EXPECT_EQ(converted, 5);
     }
     EXPECT_EQ(fixtures::heldWithoutAName(dir.path()), QStringList());
@@ -339,6 +340,8 @@ TEST(Batch, ReplacedOutputsNameTheItemWhosePictureTheFileHolds)
     for (const ReplacedOutput& r : replaced)
         got.emplace_back(r.item, r.by);
     EXPECT_EQ(got, (std::vector<std::pair<std::size_t, std::size_t>> { { 0, 2 }, { 6, 7 } }));
+    // tx_photo, tx_a, tx_b and tx_c: seven converted items, four files.
+    EXPECT_EQ(outputsWritten(items, converted), 4u);
 }
 
 TEST(Batch, NamesThatDifferInCaseMeetWhereTheFolderFoldsCase)
@@ -363,6 +366,7 @@ TEST(Batch, NamesThatDifferInCaseMeetWhereTheFolderFoldsCase)
             replaced.emplace_back(r.item, r.by);
         using Pairs = std::vector<std::pair<std::size_t, std::size_t>>;
         EXPECT_EQ(replaced, (folds ? Pairs { { 0, 1 } } : Pairs {}));
+        EXPECT_EQ(outputsWritten(items, { true, true, true, true }, cardOnly), folds ? 3u : 4u);
     }
 }
 
