@@ -10,18 +10,15 @@
 # build-rel/bench-corpus/formats.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. bench/lib.sh
 rounds=${1:-10}
 
-sudo_cmd=(); [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
-need=(mate-backgrounds libvips-tools imagemagick graphicsmagick webp libheif-examples time)
-missing=(); for p in "${need[@]}"; do dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p"); done
-[ ${#missing[@]} -eq 0 ] || { "${sudo_cmd[@]}" apt-get update -qq; DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"; }
+bench_need mate-backgrounds libvips-tools imagemagick graphicsmagick webp libheif-examples time
 
 # THUMBRIX_CONVERT times another build of the converter instead of build-rel's.
 convert_bin=${THUMBRIX_CONVERT:-$PWD/build-rel/src/cli/thumbrix-convert}
 if [ -z "${THUMBRIX_CONVERT:-}" ]; then
-  cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DTHUMBRIX_BUILD_TESTS=OFF >/dev/null
-  cmake --build build-rel --target thumbrix-convert >/dev/null
+  bench_build_convert
 fi
 
 corpus=$PWD/build-rel/bench-corpus/formats

@@ -12,10 +12,11 @@
 # resident memory (/usr/bin/time). MILLION_DIR=folder makes the tree there instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. bench/lib.sh
 folders=${1:-1000}
 way=${2:-read-only}
 convert_bin=${THUMBRIX_CONVERT:-$PWD/build-rel/src/cli/thumbrix-convert}
-[ -x "$convert_bin" ] || { cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DTHUMBRIX_BUILD_TESTS=OFF >/dev/null; cmake --build build-rel --target thumbrix-convert >/dev/null; }
+[ -x "$convert_bin" ] || bench_build_convert
 
 work=${MILLION_DIR:-$PWD/build-rel/bench-million} # where the tree is made; its length is part of each path
 src=$work/src-$folders
