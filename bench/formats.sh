@@ -5,6 +5,8 @@
 # Each round runs every command once, in turn; the table gives each command's median time, its
 # peak resident memory, and its ratio to Thumbrix's plain command for the same task in the same round
 # and to its averaging command (median, lowest and highest), so that a machine whose load comes and goes moves both alike.
+# The floor is the library's own decode to nothing (bench/decode_floor: libwebp to RGB, libheif in
+# its own colour space).
 # The pictures: one photograph of Debian's mate-backgrounds cropped to 4000 × 3000, saved as a
 # lossy WebP (cwebp -q 90) and a HEIC (heif-enc -q 90, no thumbnail inside) once, into
 # build-rel/bench-corpus/formats.
@@ -17,9 +19,8 @@ bench_need mate-backgrounds libvips-tools imagemagick graphicsmagick webp libhei
 
 # THUMBRIX_CONVERT times another build of the converter instead of build-rel's.
 convert_bin=${THUMBRIX_CONVERT:-$PWD/build-rel/src/cli/thumbrix-convert}
-if [ -z "${THUMBRIX_CONVERT:-}" ]; then
-  bench_build_convert
-fi
+bench_build_convert decode_floor
+floor_bin=$PWD/build-rel/bench/decode_floor
 
 corpus=$PWD/build-rel/bench-corpus/formats
 if [ ! -f "$corpus/done" ]; then
@@ -34,9 +35,9 @@ fi
 out=$(mktemp -d); trap 'rm -rf "$out"' EXIT
 : > "$out/empty.ini"
 
-python3 - "$rounds" "$corpus" "$out" "$convert_bin" <<'PY'
+python3 - "$rounds" "$corpus" "$out" "$convert_bin" "$floor_bin" <<'PY'
 import os, statistics, subprocess, sys, time
-rounds, corpus, out, tc = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
+rounds, corpus, out, tc, floor = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5]
 env = dict(os.environ, VIPS_CONCURRENCY="1", OMP_NUM_THREADS="1")
 def thumbrix(size, method, f):
     return [tc, "--ini", f"{out}/empty.ini", "--out", out, "--keep-aspect", "--jobs", "1",
@@ -48,6 +49,7 @@ for fmt in ("webp", "heic"):
         task = f"{fmt} {box}"
         commands[(task, "thumbrix plain")] = thumbrix(size, "plain", f)
         commands[(task, "thumbrix average")] = thumbrix(size, "average", f)
+        commands[(task, f"{'libwebp' if fmt == 'webp' else 'libheif'} decode (floor)")] = [floor, f]
         commands[(task, "vipsthumbnail")] = ["vipsthumbnail", "-s", size, "--export-profile", "srgb",
                                              "-o", f"{out}/%s.ppm", f]
         commands[(task, "gm convert -thumbnail")] = ["gm", "convert", "-limit", "threads", "1", f,

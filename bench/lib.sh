@@ -8,8 +8,8 @@ bench_need() {
   [ ${#missing[@]} -eq 0 ] || { "${sudo_cmd[@]}" apt-get update -qq; DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"; }
 }
 
-# Builds the release thumbrix-convert that the scripts time, into build-rel.
-bench_build_convert() {
+# Builds the release thumbrix-convert that the scripts time, and any other TARGETs, into build-rel.
+bench_build_convert() { # [TARGET...]
   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DTHUMBRIX_BUILD_TESTS=OFF >/dev/null
-  cmake --build build-rel --target thumbrix-convert >/dev/null
+  cmake --build build-rel --target thumbrix-convert "$@" >/dev/null
 }
