@@ -43,13 +43,14 @@ files=$((folders * 1000))
 run() { # NAME ARGS...
   local name=$1; shift
   local out first t0
-  if [ "$way" = disk ]; then out=$work/out; rm -rf "$out"; mkdir -p "$out"; set -- --out "$out" "$@"
+  if [ "$way" = disk ]; then
+    out=$work/out; rm -rf "$out"; mkdir -p "$out"; : > "$work/empty.ini"
+    set -- --ini "$work/empty.ini" --out "$out" "$@"
   else
     out=$work/read-only; mkdir -p "$out"; mountpoint -q "$out" || mount -t tmpfs -o ro,size=64k tmpfs "$out"
     printf '[SaveFileSetting]\nSameFolder=1\nFolderName=%s\n' "$out" > "$work/into.ini"
     set -- --ini "$work/into.ini" "$@"
   fi
-  [ "$way" = disk ] && set -- --ini "$work/empty.ini" "$@" && : > "$work/empty.ini"
   first=$work/first; rm -f "$first"
   t0=$(date +%s.%N)
   # The first line that tells of a file: a written one on standard output, a refused one on
@@ -67,4 +68,5 @@ run() { # NAME ARGS...
 }
 run "-r" -r "$src"
 run "--files-from" --files-from "$src.list"
-[ "$way" = read-only ] && umount "$work/read-only"
+# An if: with &&, the disk way would end the script with status 1.
+if [ "$way" = read-only ]; then umount "$work/read-only"; fi
