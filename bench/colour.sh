@@ -30,7 +30,8 @@ for r in $(seq 1 "$rounds"); do
   # Alternated: odd rounds start with the untagged files, even rounds with the tagged.
   if [ $((r % 2)) -eq 1 ]; then order=(plain tagged); else order=(tagged plain); fi
   for kind in "${order[@]}"; do
-    hyperfine -N -w 1 -r 5 --export-json "$kind.json" "$(run "$kind")" >/dev/null 2>&1
+    # Into an empty folder every time: a run over outputs it made already would pass them over.
+    hyperfine -N -w 1 -r 5 --prepare "sh -c 'rm -rf out && mkdir out'" --export-json "$kind.json" "$(run "$kind")" >/dev/null 2>&1
   done
   python3 - "$r" <<'EOF'
 import json, sys

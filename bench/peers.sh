@@ -18,9 +18,11 @@ files=$(ls "$corpus"/jpeg/*.jpg | tr '\n' ' ')
 out=$(mktemp -d); trap 'rm -rf "$out"' EXIT
 ini=$out/empty.ini; : > "$ini"
 
-tc() { echo "$convert_bin --ini $ini --out $out --keep-aspect $*"; }
+# Into an empty folder every time: a run over outputs it made already would pass them over.
+tc() { echo "$convert_bin --ini $ini --out $out/o --keep-aspect $*"; }
 for round in $(seq 1 "$rounds"); do
   hyperfine --runs 1 --warmup 0 --style none --export-json "$out/round$round.json" \
+    --prepare "rm -rf $out/o && mkdir $out/o" \
     -n "thumbrix 64 plain, 1 core" "$(tc --jobs 1 --size 64x64 --method plain $files)" \
     -n "thumbrix 64 plain, all cores" "$(tc --jobs "$cores" --size 64x64 --method plain $files)" \
     -n "thumbrix 640 plain, 1 core" "$(tc --jobs 1 --size 640x480 --method plain $files)" \
