@@ -6,15 +6,12 @@
 # Prints, per round, the medians of 5 runs of each and their ratio, then the spread.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. bench/lib.sh
 rounds=${1:-15}
 
-sudo_cmd=(); [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
-need=(mate-backgrounds hyperfine imagemagick libimage-exiftool-perl libgs-common)
-missing=(); for p in "${need[@]}"; do dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p"); done
-[ ${#missing[@]} -eq 0 ] || { "${sudo_cmd[@]}" apt-get update -qq; DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"; }
+bench_need mate-backgrounds hyperfine imagemagick libimage-exiftool-perl libgs-common
 
-cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DTHUMBRIX_BUILD_TESTS=OFF >/dev/null
-cmake --build build-rel --target thumbrix-convert >/dev/null
+bench_build_convert
 convert_bin=$PWD/build-rel/src/cli/thumbrix-convert
 
 work=$PWD/build-rel/bench-colour
@@ -33,7 +30,8 @@ for r in $(seq 1 "$rounds"); do
   # Alternated: odd rounds start with the untagged files, even rounds with the tagged.
   if [ $((r % 2)) -eq 1 ]; then order=(plain tagged); else order=(tagged plain); fi
   for kind in "${order[@]}"; do
-    hyperfine -N -w 1 -r 5 --export-json "$kind.json" "$(run "$kind")" >/dev/null 2>&1
+    # Into an empty folder every time: a run over outputs it made already would pass them over.
+    hyperfine -N -w 1 -r 5 --prepare "sh -c 'rm -rf out && mkdir out'" --export-json "$kind.json" "$(run "$kind")" >/dev/null 2>&1
   done
   python3 - "$r" <<'EOF'
 import json, sys

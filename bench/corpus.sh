@@ -8,15 +8,12 @@
 # 250 megapixels at 4:3 and a 30000 × 6000 panorama.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. bench/lib.sh
 cores=$(nproc)
 
-sudo_cmd=(); [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
-need=(mate-backgrounds hyperfine libvips-tools imagemagick graphicsmagick libjpeg-turbo-progs time)
-missing=(); for p in "${need[@]}"; do dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p"); done
-[ ${#missing[@]} -eq 0 ] || { "${sudo_cmd[@]}" apt-get update -qq; DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"; }
+bench_need mate-backgrounds hyperfine libvips-tools imagemagick graphicsmagick libjpeg-turbo-progs time
 
-cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DTHUMBRIX_BUILD_TESTS=OFF >/dev/null
-cmake --build build-rel --target thumbrix-convert >/dev/null
+bench_build_convert
 
 corpus=$PWD/build-rel/bench-corpus
 if [ ! -f "$corpus/done" ]; then

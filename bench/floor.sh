@@ -16,9 +16,11 @@ files=$(ls "$corpus"/jpeg/*.jpg | tr '\n' ' ')
 out=$(mktemp -d); trap 'rm -rf "$out"' EXIT
 : > "$out/empty.ini"
 
-tc() { echo "$convert_bin --ini $out/empty.ini --out $out --keep-aspect --size 640x480 --method average --rate 40 $*"; }
+# Into an empty folder every time: a run over outputs it made already would pass them over.
+tc() { echo "$convert_bin --ini $out/empty.ini --out $out/o --keep-aspect --size 640x480 --method average --rate 40 $*"; }
 for round in $(seq 1 "$rounds"); do
   hyperfine --runs 1 --warmup 0 --style none --export-json "$out/round$round.json" \
+    --prepare "rm -rf $out/o && mkdir $out/o" \
     -n "thumbrix, 1 worker" "$(tc --jobs 1 $files)" \
     -n "djpeg, 1 process" "for f in $files; do djpeg -outfile /dev/null \$f; done" \
     -n "thumbrix, all cores" "$(tc --jobs "$cores" $files)" \

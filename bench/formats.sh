@@ -5,24 +5,22 @@
 # Each round runs every command once, in turn; the table gives each command's median time, its
 # peak resident memory, and its ratio to Thumbrix's plain command for the same task in the same round
 # and to its averaging command (median, lowest and highest), so that a machine whose load comes and goes moves both alike.
+# The floor is the library's own decode to nothing (bench/decode_floor: libwebp to RGB, libheif in
+# its own colour space).
 # The pictures: one photograph of Debian's mate-backgrounds cropped to 4000 × 3000, saved as a
 # lossy WebP (cwebp -q 90) and a HEIC (heif-enc -q 90, no thumbnail inside) once, into
 # build-rel/bench-corpus/formats.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. bench/lib.sh
 rounds=${1:-10}
 
-sudo_cmd=(); [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
-need=(mate-backgrounds libvips-tools imagemagick graphicsmagick webp libheif-examples time)
-missing=(); for p in "${need[@]}"; do dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p"); done
-[ ${#missing[@]} -eq 0 ] || { "${sudo_cmd[@]}" apt-get update -qq; DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"; }
+bench_need mate-backgrounds libvips-tools imagemagick graphicsmagick webp libheif-examples time
 
 # THUMBRIX_CONVERT times another build of the converter instead of build-rel's.
 convert_bin=${THUMBRIX_CONVERT:-$PWD/build-rel/src/cli/thumbrix-convert}
-if [ -z "${THUMBRIX_CONVERT:-}" ]; then
-  cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DTHUMBRIX_BUILD_TESTS=OFF >/dev/null
-  cmake --build build-rel --target thumbrix-convert >/dev/null
-fi
+bench_build_convert decode_floor
+floor_bin=$PWD/build-rel/bench/decode_floor
 
 corpus=$PWD/build-rel/bench-corpus/formats
 if [ ! -f "$corpus/done" ]; then
@@ -37,9 +35,9 @@ fi
 out=$(mktemp -d); trap 'rm -rf "$out"' EXIT
 : > "$out/empty.ini"
 
-python3 - "$rounds" "$corpus" "$out" "$convert_bin" <<'PY'
+python3 - "$rounds" "$corpus" "$out" "$convert_bin" "$floor_bin" <<'PY'
 import os, statistics, subprocess, sys, time
-rounds, corpus, out, tc = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
+rounds, corpus, out, tc, floor = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5]
 env = dict(os.environ, VIPS_CONCURRENCY="1", OMP_NUM_THREADS="1")
 def thumbrix(size, method, f):
     return [tc, "--ini", f"{out}/empty.ini", "--out", out, "--keep-aspect", "--jobs", "1",
@@ -51,6 +49,7 @@ for fmt in ("webp", "heic"):
         task = f"{fmt} {box}"
         commands[(task, "thumbrix plain")] = thumbrix(size, "plain", f)
         commands[(task, "thumbrix average")] = thumbrix(size, "average", f)
+        commands[(task, f"{'libwebp' if fmt == 'webp' else 'libheif'} decode (floor)")] = [floor, f]
         commands[(task, "vipsthumbnail")] = ["vipsthumbnail", "-s", size, "--export-profile", "srgb",
                                              "-o", f"{out}/%s.ppm", f]
         commands[(task, "gm convert -thumbnail")] = ["gm", "convert", "-limit", "threads", "1", f,

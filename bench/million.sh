@@ -12,10 +12,11 @@
 # resident memory (/usr/bin/time). MILLION_DIR=folder makes the tree there instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. bench/lib.sh
 folders=${1:-1000}
 way=${2:-read-only}
 convert_bin=${THUMBRIX_CONVERT:-$PWD/build-rel/src/cli/thumbrix-convert}
-[ -x "$convert_bin" ] || { cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DTHUMBRIX_BUILD_TESTS=OFF >/dev/null; cmake --build build-rel --target thumbrix-convert >/dev/null; }
+[ -x "$convert_bin" ] || bench_build_convert
 
 work=${MILLION_DIR:-$PWD/build-rel/bench-million} # where the tree is made; its length is part of each path
 src=$work/src-$folders
@@ -42,13 +43,14 @@ files=$((folders * 1000))
 run() { # NAME ARGS...
   local name=$1; shift
   local out first t0
-  if [ "$way" = disk ]; then out=$work/out; rm -rf "$out"; mkdir -p "$out"; set -- --out "$out" "$@"
+  if [ "$way" = disk ]; then
+    out=$work/out; rm -rf "$out"; mkdir -p "$out"; : > "$work/empty.ini"
+    set -- --ini "$work/empty.ini" --out "$out" "$@"
   else
     out=$work/read-only; mkdir -p "$out"; mountpoint -q "$out" || mount -t tmpfs -o ro,size=64k tmpfs "$out"
     printf '[SaveFileSetting]\nSameFolder=1\nFolderName=%s\n' "$out" > "$work/into.ini"
     set -- --ini "$work/into.ini" "$@"
   fi
-  [ "$way" = disk ] && set -- --ini "$work/empty.ini" "$@" && : > "$work/empty.ini"
   first=$work/first; rm -f "$first"
   t0=$(date +%s.%N)
   # The first line that tells of a file: a written one on standard output, a refused one on
@@ -66,4 +68,5 @@ run() { # NAME ARGS...
 }
 run "-r" -r "$src"
 run "--files-from" --files-from "$src.list"
-[ "$way" = read-only ] && umount "$work/read-only"
+# An if: with &&, the disk way would end the script with status 1.
+if [ "$way" = read-only ]; then umount "$work/read-only"; fi

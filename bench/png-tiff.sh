@@ -7,20 +7,19 @@
 #    64 × 64 and 640 × 480, aspect kept, by each method, beside vipsthumbnail (--export-profile
 #    srgb), gm convert and ImageMagick's convert, each on one thread. The commands run alternated,
 #    one after another in each round; each figure is the median of the rounds, with the range of
-#    the per-round ratios to thumbrix's plain method at the same size (for the decode floors,
-#    at 640 × 480).
+#    the per-round ratios to thumbrix's plain method at the same size (for the decodes, at
+#    640 × 480). The floor is the library's own decode to nothing (bench/decode_floor: libpng's
+#    rows, libtiff's strips); vips and gm decoding to nothing are timed beside it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. bench/lib.sh
 rounds=${1:-7}
 
-sudo_cmd=(); [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
-need=(mate-backgrounds libvips-tools imagemagick graphicsmagick time)
-missing=(); for p in "${need[@]}"; do dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p"); done
-[ ${#missing[@]} -eq 0 ] || { "${sudo_cmd[@]}" apt-get update -qq; DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"; }
+bench_need mate-backgrounds libvips-tools imagemagick graphicsmagick time
 
-cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DTHUMBRIX_BUILD_TESTS=OFF >/dev/null
-cmake --build build-rel --target thumbrix-convert >/dev/null
+bench_build_convert decode_floor
 convert_bin=$PWD/build-rel/src/cli/thumbrix-convert
+floor_bin=$PWD/build-rel/bench/decode_floor
 
 corpus=$PWD/build-rel/bench-corpus/png-tiff
 photo=/usr/share/backgrounds/mate/nature/Aqua.jpg
@@ -51,9 +50,11 @@ export VIPS_CONCURRENCY=1
 commands=()
 names=()
 add() { names+=("$1"); commands+=("$2"); }
+declare -A library=([png]=libpng [tif]=libtiff)
 for kind in png tif; do
   f=$corpus/12mp.$kind
-  # Near floors: the whole picture decoded and nothing made of it.
+  # The whole picture decoded and nothing made of it: by the library alone (the floor), by vips, by gm.
+  add "$kind decode: ${library[$kind]} (the floor)" "$floor_bin $f"
   add "$kind decode: vips avg" "vips avg $f"
   add "$kind decode: gm convert to null:" "gm convert -limit threads 1 $f null:"
   for size in 64x64 640x480; do

@@ -2,8 +2,9 @@
 # Time and peak memory of one conversion to 640 × 480 (aspect kept), by picture size, for both
 # methods and for other thumbnailers, all in one run:
 #   bash bench/sizes.sh [RUNS]
-# Each cell is the median wall time of RUNS runs (default 3) and the largest peak resident memory
-# (/usr/bin/time -f %M) among them. One worker or thread each. Pictures from bench/corpus.sh.
+# Each cell is the median wall time of RUNS rounds (default 3; each round runs every command once,
+# in turn) and the largest peak resident memory (/usr/bin/time -f %M) among them. One worker or
+# thread each. Pictures from bench/corpus.sh.
 # "refused": the tool would not take the picture (ImageMagick's default resource policy on
 # Debian stops at 16K pixels a side and 128 megapixels).
 set -euo pipefail
@@ -34,12 +35,13 @@ command_for() { # tool, picture path
 }
 
 results=$out/results.txt
-for entry in "${pictures[@]}"; do
-  file=$corpus/${entry%%:*}
-  for tool in "${tools[@]}"; do
-    cmd=$(command_for "$tool" "$file")
-    for run in $(seq 1 "$runs"); do
-      if /usr/bin/time -f "%e %M" -o "$out/t" $cmd >/dev/null 2>&1; then
+# Alternated: each round runs every command once, in turn.
+for run in $(seq 1 "$runs"); do
+  for entry in "${pictures[@]}"; do
+    file=$corpus/${entry%%:*}
+    for tool in "${tools[@]}"; do
+      # shellcheck disable=SC2046
+      if /usr/bin/time -f "%e %M" -o "$out/t" $(command_for "$tool" "$file") >/dev/null 2>&1; then
         echo "${entry#*:}|$tool|$(cat "$out/t")" >> "$results"
       else
         echo "${entry#*:}|$tool|refused" >> "$results"

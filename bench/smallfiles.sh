@@ -11,11 +11,12 @@
 # Prints each command's median and, per round, its time divided by Thumbrix's for the same way.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. bench/lib.sh
 rounds=${1:-5}
 set_name=${2:-jpeg}
 cores=$(nproc)
 convert_bin=${THUMBRIX_CONVERT:-$PWD/build-rel/src/cli/thumbrix-convert}
-[ -x "$convert_bin" ] || { cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DTHUMBRIX_BUILD_TESTS=OFF >/dev/null; cmake --build build-rel --target thumbrix-convert >/dev/null; }
+[ -x "$convert_bin" ] || bench_build_convert
 
 work=$PWD/build-rel/bench-small/$set_name
 src=$work/src
