@@ -2,11 +2,11 @@
 //   build/bench/convert_bench
 // The JPEG is made from noise over gradients, so it does not compress into triviality.
 
-#include "convert/GetPicture.h"
+#include "convert/ConvertPicture.h"
 #include "picture/BmpWriter.h"
 #include "host/MemoryPolicy.h"
 #include "picture/PictureDecoder.h"
-#include "resample/SizeChange.h"
+#include "resample/DrawResized.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -47,14 +47,14 @@ QString picture(const char* format)
 Settings settingsFor(int w, int h, int commit)
 {
     Settings s;
-    s.Width = w;
-    s.Height = h;
-    s.Stretch = 1;
-    s.Commit = std::int16_t(commit);
-    s.Rate = 40;
-    s.Prefix = QStringLiteral("tx_"); // never over the source
-    s.SameFolder = 1;
-    s.FolderName = folder().path();
+    s.width = w;
+    s.height = h;
+    s.stretch = 1;
+    s.commit = std::int16_t(commit);
+    s.rate = 40;
+    s.prefix = QStringLiteral("tx_"); // never over the source
+    s.sameFolder = 1;
+    s.folderName = folder().path();
     return s;
 }
 
@@ -65,7 +65,7 @@ void BM_GetPicture(benchmark::State& state, const char* format, int commit)
     const Settings s = settingsFor(int(state.range(0)), int(state.range(1)), commit);
     picture::PictureSurface loadPic, view;
     for (auto _ : state) {
-        const ConversionResult r = GetPicture(path, s, loadPic, view);
+        const ConversionResult r = convertPicture(path, s, loadPic, view);
         if (r.outcome != ConversionResult::Outcome::Converted)
             state.SkipWithError(qPrintable(r.error));
     }
@@ -78,11 +78,11 @@ void BM_PlainFullDecode(benchmark::State& state)
     const Settings s = settingsFor(int(state.range(0)), int(state.range(1)), 0);
     picture::PictureSurface loadPic, view;
     for (auto _ : state) {
-        picture::LoadedPicture p = picture::LoadPicture(path, loadPic.background());
+        picture::LoadedPicture p = picture::loadPicture(path, loadPic.background());
         loadPic.setPicture(std::move(p.image), p.fullSize);
-        if (!SizeChange(s, loadPic, view))
+        if (!drawResized(s, loadPic, view))
             state.SkipWithError("not enough memory");
-        benchmark::DoNotOptimize(picture::SavePicture(view.image(), folder().filePath("full.bmp")));
+        benchmark::DoNotOptimize(picture::saveBmp(view.image(), folder().filePath("full.bmp")));
     }
 }
 

@@ -75,8 +75,8 @@ void sizesAndRates(benchmark::internal::Benchmark* b)
 }
 
 BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Resample<ResampleGrid>)->Name("ResampleGrid")->Apply(sizesAndRates);
-BENCHMARK(BM_Resample<ResampleGridReference>)
+BENCHMARK(BM_Resample<resampleGrid>)->Name("ResampleGrid")->Apply(sizesAndRates);
+BENCHMARK(BM_Resample<resampleGridReference>)
     ->Name("ResampleGridReference")
     ->Apply(sizesAndRates)
     ->Iterations(1);

@@ -15,7 +15,7 @@
 #include "picture/PictureRows.h"
 #include "picture/StreamLimits.h"
 #include "resample/FitSize.h"
-#include "resample/SizeChange.h"
+#include "resample/DrawResized.h"
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -68,11 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     Settings s;
     const int sides[4] = { 1, 16, 64, 97 };
-    s.Width = sides[choice & 3];
-    s.Height = sides[(choice >> 2) & 3];
-    s.Stretch = (choice >> 4) & 1;
-    s.Commit = std::int16_t((choice >> 5) & 1);
-    s.Rate = (choice >> 6) * 33;
+    s.width = sides[choice & 3];
+    s.height = sides[(choice >> 2) & 3];
+    s.stretch = (choice >> 4) & 1;
+    s.commit = std::int16_t((choice >> 5) & 1);
+    s.rate = (choice >> 6) * 33;
 
     // A few bytes can claim a picture of hundreds of megapixels, which the decoder then fills
     // in for seconds; those are left to the tests, so that the fuzzer's time goes to the rest.
@@ -87,9 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     picture::ReducedSize reduced;
-    if (s.Commit == 0)
+    if (s.commit == 0)
         reduced = [&s](QSize full) {
-            const FittedSize fit = FitSize(s, float(full.width()), float(full.height()));
+            const FittedSize fit = fitSize(s, float(full.width()), float(full.height()));
             return QSize(2 * fit.tw, 2 * fit.th);
         };
     picture::LoadedPicture picture = picture::decodePicture(bytes, qRgb(255, 255, 255), reduced);
@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // JPEGs are decoded by the project's own reader, held to Qt's: at full size (the averaging
     // method) a picture it gives must be Qt's to the pixel, and one it cannot read Qt cannot either.
     // Qt's reader leaves the colours as stored: a profile that changes them is left out of it.
-    if (s.Commit != 0 && bytes.startsWith("\xFF\xD8") && !colourChanged(bytes)
+    if (s.commit != 0 && bytes.startsWith("\xFF\xD8") && !colourChanged(bytes)
         && (picture.ok() || picture.error.contains(QStringLiteral("cannot be read as a picture")))) {
         QBuffer buffer;
         buffer.setData(bytes);
@@ -113,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     picture::PictureSurface streamed;
     std::optional<bool> streamedOk;
-    if (s.Commit != 0) {
+    if (s.commit != 0) {
         auto device = std::make_unique<QBuffer>();
         device->setData(bytes);
         device->open(QIODevice::ReadOnly);
@@ -126,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             && picture::fitsPictureLimits(opened.rows->storedSize().width(), opened.rows->storedSize().height())) {
             // Rows with alpha are laid over the background as the conversion lays them.
             opened.rows = picture::opaqueRows(std::move(opened.rows), qRgb(255, 255, 255));
-            streamedOk = SizeChangeRows(
+            streamedOk = drawResizedRows(
                 s, *opened.rows, rowLayoutFor(opened.transformation, opened.rows->bottomUp()), streamed);
         }
     }
@@ -146,11 +146,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     picture::PictureSurface loadPic, view;
     loadPic.setPicture(std::move(picture.image), picture.fullSize);
-    if (!SizeChange(s, loadPic, view))
+    if (!drawResized(s, loadPic, view))
         std::abort();
     if (streamedOk && !samePixels(streamed.image(), view.image()))
         std::abort();
-    const FittedSize fit = FitSize(s, float(loadPic.scaleWidth()), float(loadPic.scaleHeight()));
+    const FittedSize fit = fitSize(s, float(loadPic.scaleWidth()), float(loadPic.scaleHeight()));
     if (view.image().size() != QSize(fit.tw, fit.th))
         std::abort();
     const QByteArray bmp = picture::encodeBmp24(view.image());

@@ -21,7 +21,7 @@ QByteArray fileBytes(const QString& path)
 thumbrix::Settings loaded(const QString& path)
 {
     thumbrix::Settings settings;
-    thumbrix::LoadSettingsFrom(settings, path, QStringLiteral("/app"));
+    thumbrix::loadSettingsFrom(settings, path, QStringLiteral("/app"));
     return settings;
 }
 
@@ -49,26 +49,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return 0;
     }
     thumbrix::Settings first = loaded(path);
-    if (thumbrix::SaveSettings(first))
+    if (thumbrix::saveSettings(first))
         return 0;
     const QByteArray saved = fileBytes(path);
     const thumbrix::Settings second = loaded(path);
     // Line breaks cannot be stored in a value; they are written as blanks.
     auto flat = [](QString s) { return s.replace(u'\r', u' ').replace(u'\n', u' '); };
-    first.Prefix = flat(first.Prefix);
-    first.Suffix = flat(first.Suffix);
-    first.FolderName = flat(first.FolderName);
+    first.prefix = flat(first.prefix);
+    first.suffix = flat(first.suffix);
+    first.folderName = flat(first.folderName);
     if (!(first == second))
         std::abort();
 
     // Saving what was loaded changes nothing: every value keeps its bytes.
-    if (thumbrix::SaveSettings(second) || fileBytes(path) != saved)
+    if (thumbrix::saveSettings(second) || fileBytes(path) != saved)
         std::abort();
 
     // Characters that Shift-JIS has and lacks, beside whatever else the file holds.
     thumbrix::Settings third = second;
-    third.Prefix = QStringLiteral("写真_Café_");
-    if (thumbrix::SaveSettings(third) || !(loaded(path) == third))
+    third.prefix = QStringLiteral("写真_Café_");
+    if (thumbrix::saveSettings(third) || !(loaded(path) == third))
         std::abort();
     return 0;
 }

@@ -96,7 +96,7 @@ ParsedOptions parseConvertOptions(const QStringList& arguments)
     if (parser.isSet(ini) && host::pathKind(iniPath) != host::PathKind::File)
         return usage(QCoreApplication::translate("cli", "the settings file %1 does not exist")
                          .arg(host::displayFileName(iniPath)));
-    LoadSettingsFrom(parsed.settings, iniPath, appFolder);
+    loadSettingsFrom(parsed.settings, iniPath, appFolder);
     Settings& s = parsed.settings;
 
     if (parser.isSet(size)) {
@@ -112,22 +112,22 @@ ParsedOptions parseConvertOptions(const QStringList& arguments)
             return usage(QCoreApplication::translate(
                 "cli", "--size takes WIDTHxHEIGHT in pixels, such as 64x64, each from 1 to %1")
                              .arg(picture::kMaxPictureSide));
-        s.Width = width;
-        s.Height = height;
+        s.width = width;
+        s.height = height;
     }
     if (parser.isSet(keep) && parser.isSet(noKeep))
         return usage(
             QCoreApplication::translate("cli", "--keep-aspect and --no-keep-aspect exclude each other"));
     if (parser.isSet(keep))
-        s.Stretch = 1;
+        s.stretch = 1;
     if (parser.isSet(noKeep))
-        s.Stretch = 0;
+        s.stretch = 0;
     if (parser.isSet(method)) {
         const QString m = parser.value(method);
         if (m == u"plain")
-            s.Commit = 0;
+            s.commit = 0;
         else if (m == u"average")
-            s.Commit = 1;
+            s.commit = 1;
         else
             return usage(QCoreApplication::translate("cli", "--method takes plain or average"));
     }
@@ -135,19 +135,19 @@ ParsedOptions parseConvertOptions(const QStringList& arguments)
         const auto value = parseIniInteger(parser.value(rate));
         if (!value || *value < 0 || *value > 100 || parser.value(rate).contains(u'.'))
             return usage(QCoreApplication::translate("cli", "--rate takes a whole number from 0 to 100"));
-        s.Rate = *value;
+        s.rate = *value;
     }
     if (parser.isSet(prefix))
-        s.Prefix = parser.value(prefix);
+        s.prefix = parser.value(prefix);
     if (parser.isSet(suffix))
-        s.Suffix = parser.value(suffix);
+        s.suffix = parser.value(suffix);
     if (parser.isSet(out)) {
         QString folder = host::absolutePath(parser.value(out));
         // The output name adds one separator behind the folder.
         while (folder.endsWith(host::kPathSeparator))
             folder.chop(1);
-        s.SameFolder = 1;
-        s.FolderName = folder;
+        s.sameFolder = 1;
+        s.folderName = folder;
         parsed.mirror = true;
     }
 

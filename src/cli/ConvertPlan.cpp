@@ -65,7 +65,7 @@ struct NameFrame {
 };
 std::optional<NameFrame> nameFrame(Settings settings)
 {
-    settings.SameFolder = 0;
+    settings.sameFolder = 0;
     const QChar marker(1); // as the base name: no name part holds it
     const auto named = [&](const QDateTime& time) {
         return outputPathFor(QStringLiteral("/") + marker + QStringLiteral(".bmp"), settings,
@@ -99,10 +99,10 @@ public:
         , frame_(nameFrame(request.settings))
     {
         if (request.mirror)
-            outFolder_ = request.settings.FolderName;
-        else if (request.settings.SameFolder == 1)
+            outFolder_ = request.settings.folderName;
+        else if (request.settings.sameFolder == 1)
             everyOutputIn_ = folderOf(
-                resolver_.resolvedFolderPath(request.settings.FolderName + host::kPathSeparator + u'x'));
+                resolver_.resolvedFolderPath(request.settings.folderName + host::kPathSeparator + u'x'));
     }
 
     std::size_t run()
@@ -158,8 +158,8 @@ private:
     void candidate(const QString& source, bool walked, const std::optional<QString>& outputFolder)
     {
         ++candidates_;
-        if (outputFolder && *outputFolder != named_.FolderName)
-            named_.FolderName = *outputFolder;
+        if (outputFolder && *outputFolder != named_.folderName)
+            named_.folderName = *outputFolder;
         const auto output = outputPathFor(source, named_, clock_, host::kPathSeparator);
         if (!output) {
             // Inside a walk, other files are passed over as a drop passes them over.
@@ -302,8 +302,8 @@ private:
         }
         const QString& path = request_.paths[qsizetype(i)];
         const QString sourceFolder = folderOf(resolver_.resolvedFolderPath(path));
-        const QString outputFolder = request_.settings.SameFolder == 1
-            ? folderOf(resolver_.resolvedFolderPath(request_.settings.FolderName + host::kPathSeparator + u'x'))
+        const QString outputFolder = request_.settings.sameFolder == 1
+            ? folderOf(resolver_.resolvedFolderPath(request_.settings.folderName + host::kPathSeparator + u'x'))
             : sourceFolder;
         laterFolders_[outputFolder] += std::size_t(step);
         if (request_.update && sourceFolder != outputFolder)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GetPicture.h"
+#include "ConvertPicture.h"
 #include "host/CaseFolding.h"
 #include "picture/PictureLimits.h"
 

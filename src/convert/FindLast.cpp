@@ -2,7 +2,7 @@
 
 namespace thumbrix {
 
-std::int32_t FindLast(const QString& text, const QString& pattern)
+std::int32_t findLast(const QString& text, const QString& pattern)
 {
     for (qsizetype pos = text.size(); pos >= 1; --pos) {
         if (QStringView(text).mid(pos - 1, pattern.size()) == pattern)

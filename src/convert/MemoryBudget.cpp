@@ -30,14 +30,14 @@ constexpr std::int64_t kBaseBytes = std::int64_t(4) << 20;
 
 std::int64_t outputBytes(const Settings& settings, QSize upright)
 {
-    const FittedSize fit = FitSize(settings, float(upright.width()), float(upright.height()));
+    const FittedSize fit = fitSize(settings, float(upright.width()), float(upright.height()));
     // The target grid, the view, the copy handed to the window and the encoded file.
     return (std::int64_t(fit.tw) + 1) * (std::int64_t(fit.th) + 1) * (4 + 4 + 4 + 3);
 }
 
 std::int64_t estimateOrThrow(const QString& source, const Settings& settings)
 {
-    if (settings.Commit != 0) {
+    if (settings.commit != 0) {
         const picture::PictureRows opened = picture::openPictureRows(source);
         if (opened.rows) {
             const QSize stored = opened.rows->storedSize();
@@ -61,7 +61,7 @@ std::int64_t estimateOrThrow(const QString& source, const Settings& settings)
         if (!reader->error().isEmpty() || !stored.isValid())
             return kBaseBytes;
         // The picture as read, laid over the background, and turned; the averaging method's grid.
-        const std::int64_t perPixel = settings.Commit == 0 ? 8 : 12;
+        const std::int64_t perPixel = settings.commit == 0 ? 8 : 12;
         const bool turned = reader->transformation() & QImageIOHandler::TransformationRotate90;
         return kBaseBytes + reader->workingMemory() + std::int64_t(stored.width()) * stored.height() * perPixel
             + outputBytes(settings, turned ? stored.transposed() : stored);
@@ -72,9 +72,9 @@ std::int64_t estimateOrThrow(const QString& source, const Settings& settings)
     if (!stored.isValid())
         return kBaseBytes;
     std::int64_t pixels = std::int64_t(stored.width()) * stored.height();
-    if (settings.Commit == 0 && reader.format() == "jpeg") {
+    if (settings.commit == 0 && reader.format() == "jpeg") {
         // The plain method lets the decoder reduce by up to 8 while that leaves twice the output.
-        const FittedSize fit = FitSize(settings, float(stored.width()), float(stored.height()));
+        const FittedSize fit = fitSize(settings, float(stored.width()), float(stored.height()));
         for (const int d : { 8, 4, 2 }) {
             if (stored.width() / d >= 2 * std::max(fit.tw, fit.th)
                 && stored.height() / d >= 2 * std::max(fit.tw, fit.th)) {
@@ -84,7 +84,7 @@ std::int64_t estimateOrThrow(const QString& source, const Settings& settings)
         }
     }
     // The decoded picture and the decoder's own copy of it; the averaging method's grid.
-    const std::int64_t perPixel = settings.Commit == 0 ? 8 : 12;
+    const std::int64_t perPixel = settings.commit == 0 ? 8 : 12;
     return kBaseBytes + pixels * perPixel + outputBytes(settings, stored);
 }
 

@@ -7,12 +7,12 @@ namespace thumbrix {
 std::optional<QString> outputPathFor(
     const QString& sourcePath, const Settings& settings, const host::Clock& clock, QChar separator)
 {
-    const NameContext context { clock, settings.Width, settings.Height };
+    const NameContext context { clock, settings.width, settings.height };
     bool joined = false;
-    QString prefix = expandNamePart(settings.Prefix, context, joined);
+    QString prefix = expandNamePart(settings.prefix, context, joined);
     if (joined)
         prefix += u'_';
-    QString suffix = expandNamePart(settings.Suffix, context, joined);
+    QString suffix = expandNamePart(settings.suffix, context, joined);
     if (joined)
         suffix.prepend(u'_');
 
@@ -21,7 +21,7 @@ std::optional<QString> outputPathFor(
         return std::nullopt;
 
     // The separator is added even when FolderName ends in one already.
-    const QString folder = settings.SameFolder == 1 ? settings.FolderName + separator : pieces->folder;
+    const QString folder = settings.sameFolder == 1 ? settings.folderName + separator : pieces->folder;
     return folder + prefix + pieces->baseName + suffix + QStringLiteral(".bmp");
 }
 

@@ -36,7 +36,7 @@ OutputStamp::OutputStamp(const QString& source, const Settings& settings, QRgb b
     // As stored: two values that give the same bytes (Commit 1 and 2) only cost a conversion.
     // The name parts (prefix, suffix, folder) choose the output's path, not its bytes.
     addNumbers(digest,
-        { settings.Stretch, settings.Width, settings.Height, settings.Commit, settings.Rate,
+        { settings.stretch, settings.width, settings.height, settings.commit, settings.rate,
             std::int64_t(background) });
     addNumbers(digest,
         { identity->device, identity->inode, identity->size, identity->modifiedSeconds,

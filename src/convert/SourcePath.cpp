@@ -6,13 +6,13 @@ namespace thumbrix {
 
 std::optional<SourcePath> splitSourcePath(const QString& path, QChar separator)
 {
-    const std::int32_t p = FindLast(path, QString(separator));
+    const std::int32_t p = findLast(path, QString(separator));
     if (p == 0)
         return std::nullopt;
     SourcePath pieces;
     pieces.folder = path.left(p);
     pieces.fileName = path.mid(p);
-    const std::int32_t d = FindLast(pieces.fileName, QStringLiteral("."));
+    const std::int32_t d = findLast(pieces.fileName, QStringLiteral("."));
     if (d == 0)
         return std::nullopt;
     pieces.extension = pieces.fileName.mid(d).toLower();

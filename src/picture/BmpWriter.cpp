@@ -105,12 +105,12 @@ QImage decodeBmp24(const QByteArray& bytes)
     return image;
 }
 
-std::optional<QString> SavePicture(const QImage& image, const QString& path)
+std::optional<QString> saveBmp(const QImage& image, const QString& path)
 {
-    return SavePicture(encodeBmp24(image), path, {});
+    return saveBmp(encodeBmp24(image), path, {});
 }
 
-std::optional<QString> SavePicture(
+std::optional<QString> saveBmp(
     const QByteArray& bytes, const QString& path, const host::FileAttribute& attribute)
 {
     const auto error = host::writeFileAtomically(path, bytes, attribute);

@@ -19,11 +19,11 @@ QImage decodeBmp24(const QByteArray& bytes);
 
 /// Writes the image as a BMP file through a temporary file that replaces `path` only when it
 /// is complete. Returns the reason when it could not be written.
-std::optional<QString> SavePicture(const QImage& image, const QString& path);
+std::optional<QString> saveBmp(const QImage& image, const QString& path);
 
-/// SavePicture for the file's bytes (encodeBmp24), with an attribute that arrives with them
+/// saveBmp for the file's bytes (encodeBmp24), with an attribute that arrives with them
 /// (host::writeFileAtomically).
-std::optional<QString> SavePicture(
+std::optional<QString> saveBmp(
     const QByteArray& bytes, const QString& path, const host::FileAttribute& attribute);
 
 } // namespace thumbrix::picture

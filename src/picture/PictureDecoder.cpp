@@ -248,7 +248,7 @@ LoadedPicture decodePicture(const QByteArray& bytes, QRgb background, const Redu
     return decodePicture(buffer, background, reducedSize);
 }
 
-LoadedPicture LoadPicture(const QString& path, QRgb background, const ReducedSize& reducedSize)
+LoadedPicture loadPicture(const QString& path, QRgb background, const ReducedSize& reducedSize)
 {
     switch (host::pathKind(path)) {
     case host::PathKind::Missing:

@@ -26,7 +26,7 @@ using ReducedSize = std::function<QSize(QSize fullSize)>;
 /// Reads a picture file of any format read here (judged by its contents), turned upright by its
 /// orientation, its colours in sRGB; an icon gives its largest, then deepest, image. Throws
 /// std::bad_alloc when memory runs short.
-LoadedPicture LoadPicture(const QString& path, QRgb background, const ReducedSize& reducedSize = {});
+LoadedPicture loadPicture(const QString& path, QRgb background, const ReducedSize& reducedSize = {});
 
 /// The same, for an open file (read as a stream, never whole) or a file's bytes in memory.
 LoadedPicture decodePicture(QIODevice& file, QRgb background, const ReducedSize& reducedSize = {});

@@ -5,12 +5,12 @@
 
 namespace thumbrix {
 
-FittedSize FitSize(const Settings& settings, float SW, float SH)
+FittedSize fitSize(const Settings& settings, float SW, float SH)
 {
-    const std::int32_t width = std::max<std::int32_t>(settings.Width, 1);
-    const std::int32_t height = std::max<std::int32_t>(settings.Height, 1);
+    const std::int32_t width = std::max<std::int32_t>(settings.width, 1);
+    const std::int32_t height = std::max<std::int32_t>(settings.height, 1);
     FittedSize fit { width, height };
-    if (settings.Stretch != 1)
+    if (settings.stretch != 1)
         return fit;
 
     // Double precision throughout; the default rounding mode takes halves to even.

@@ -14,6 +14,6 @@ struct FittedSize {
 
 /// Fits a SW × SH picture to the target size, rounding halves to even. Neither side is ever
 /// below 1 pixel, and a target side below 1 counts as 1.
-FittedSize FitSize(const Settings& settings, float SW, float SH);
+FittedSize fitSize(const Settings& settings, float SW, float SH);
 
 } // namespace thumbrix

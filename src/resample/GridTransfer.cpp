@@ -22,7 +22,7 @@ std::uint32_t toPixel(const PixelCell& cell)
 // Both transfers cross the whole image at once as bottom-up 32-bit rows; pixel i of row r is
 // grid cell (W − i, H − r). The read takes the rows where the image holds them, with no copy.
 
-std::int32_t GridFromPicture(const picture::PictureSurface& picture, PixelGrid& grid)
+std::int32_t gridFromPicture(const picture::PictureSurface& picture, PixelGrid& grid)
 {
     const std::int64_t w = picture.image().width();
     const std::int64_t h = picture.image().height();
@@ -39,7 +39,7 @@ std::int32_t GridFromPicture(const picture::PictureSurface& picture, PixelGrid& 
     return 0;
 }
 
-std::int32_t GridToPicture(picture::PictureSurface& picture, const PixelGrid& grid)
+std::int32_t gridToPicture(picture::PictureSurface& picture, const PixelGrid& grid)
 {
     const std::int64_t w = picture.image().width();
     const std::int64_t h = picture.image().height();

@@ -2,7 +2,7 @@
 
 namespace thumbrix {
 
-bool PlainStretch(const QImage& picture, picture::PictureSurface& view, std::int32_t tw, std::int32_t th)
+bool plainStretch(const QImage& picture, picture::PictureSurface& view, std::int32_t tw, std::int32_t th)
 {
     return view.paintPicture(picture, QRect(0, 0, tw, th));
 }

@@ -5,7 +5,7 @@
 
 namespace thumbrix {
 
-void ResampleGrid(const PixelGrid& source, PixelGrid& target, std::int32_t Rate)
+void resampleGrid(const PixelGrid& source, PixelGrid& target, std::int32_t Rate)
 {
     const std::int64_t W = source.upperX();
     const std::int64_t H = source.upperY();

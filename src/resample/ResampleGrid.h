@@ -10,10 +10,10 @@ namespace thumbrix {
 /// source window centred where the cell maps, reaching Rate percent of a target cell's span to
 /// each side; cells on the centre column or row weigh 2. Costs one pass over the source plus a
 /// constant per target cell, whatever the rate.
-void ResampleGrid(const PixelGrid& source, PixelGrid& target, std::int32_t Rate);
+void resampleGrid(const PixelGrid& source, PixelGrid& target, std::int32_t Rate);
 
 /// The same filter as a straightforward loop over every window cell: slow, obvious, and the
-/// reference that ResampleGrid must match byte for byte.
-void ResampleGridReference(const PixelGrid& source, PixelGrid& target, std::int32_t Rate);
+/// reference that resampleGrid must match byte for byte.
+void resampleGridReference(const PixelGrid& source, PixelGrid& target, std::int32_t Rate);
 
 } // namespace thumbrix

@@ -4,7 +4,7 @@
 
 namespace thumbrix {
 
-void ResampleGridReference(const PixelGrid& source, PixelGrid& target, std::int32_t Rate)
+void resampleGridReference(const PixelGrid& source, PixelGrid& target, std::int32_t Rate)
 {
     const std::int64_t W = source.upperX();
     const std::int64_t H = source.upperY();

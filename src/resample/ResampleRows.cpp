@@ -51,7 +51,7 @@ QSize uprightSize(QSize stored, const RowLayout& layout)
     return layout.rowsAreColumns ? stored.transposed() : stored;
 }
 
-bool ResampleRows(picture::RowSource& rows, const RowLayout& layout, PixelGrid& target, std::int32_t Rate)
+bool resampleRows(picture::RowSource& rows, const RowLayout& layout, PixelGrid& target, std::int32_t Rate)
 {
     const QSize stored = rows.storedSize();
     const std::int64_t alongUpper = stored.width(), acrossUpper = stored.height();

@@ -5,13 +5,13 @@
 
 namespace thumbrix {
 
-QString GetIniString(
+QString readIniString(
     const QString& section, const QString& key, const QString& defaultText, const QString& filePath)
 {
-    return TrimNulls(readIniValue(filePath, section, key).value_or(defaultText));
+    return trimNulls(readIniValue(filePath, section, key).value_or(defaultText));
 }
 
-QString PutIniString(
+QString writeIniString(
     const QString& section, const QString& key, const QString& value, const QString& filePath)
 {
     const bool written = !writeIniValues(filePath, { { section, key, value } });

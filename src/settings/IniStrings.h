@@ -5,11 +5,11 @@
 namespace thumbrix {
 
 /// The key's whole value, or `defaultText` when the file, the section or the key is missing.
-QString GetIniString(
+QString readIniString(
     const QString& section, const QString& key, const QString& defaultText, const QString& filePath);
 
 /// Stores the value in place; gives "1" on success and "0" on failure.
-QString PutIniString(
+QString writeIniString(
     const QString& section, const QString& key, const QString& value, const QString& filePath);
 
 } // namespace thumbrix

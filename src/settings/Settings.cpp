@@ -19,13 +19,13 @@ const QString kSupplement = QStringLiteral("SupplementSetting");
 // A value that is no number, or does not fit its field, takes the key's default.
 std::int32_t readInt32(const QString& path, const QString& section, const QString& key, std::int32_t fallback)
 {
-    const QString text = GetIniString(section, key, QString::number(fallback), path);
+    const QString text = readIniString(section, key, QString::number(fallback), path);
     return parseIniInteger(text).value_or(fallback);
 }
 
 std::int16_t readInt16(const QString& path, const QString& section, const QString& key, std::int16_t fallback)
 {
-    const QString text = GetIniString(section, key, QString::number(fallback), path);
+    const QString text = readIniString(section, key, QString::number(fallback), path);
     const auto value = parseIniInteger(text);
     if (!value || *value < std::numeric_limits<std::int16_t>::min()
         || *value > std::numeric_limits<std::int16_t>::max())
@@ -35,44 +35,44 @@ std::int16_t readInt16(const QString& path, const QString& section, const QStrin
 
 } // namespace
 
-void LoadSettings(Settings& settings, const QString& appFolder)
+void loadSettings(Settings& settings, const QString& appFolder)
 {
     const QString name = QString::fromLatin1(kIniFileName);
     const QString kept = host::prepareSettingsFile(appFolder, name);
-    LoadSettingsFrom(settings, host::settingsFilePath(appFolder, name), appFolder);
-    settings.IniPath = kept;
+    loadSettingsFrom(settings, host::settingsFilePath(appFolder, name), appFolder);
+    settings.iniPath = kept;
 }
 
-void LoadSettingsFrom(Settings& settings, const QString& iniPath, const QString& appFolder)
+void loadSettingsFrom(Settings& settings, const QString& iniPath, const QString& appFolder)
 {
     const QString& path = iniPath;
-    settings.IniPath = path;
-    settings.Stretch = readInt32(path, kPicture, QStringLiteral("Stretch"), 0);
-    settings.Width = readInt32(path, kPicture, QStringLiteral("Width"), 64);
-    settings.Height = readInt32(path, kPicture, QStringLiteral("Height"), 64);
-    settings.Prefix = GetIniString(kSaveFile, QStringLiteral("Prefix"), QStringLiteral("Tx_"), path);
-    settings.Suffix = GetIniString(kSaveFile, QStringLiteral("Suffix"), QString(), path);
-    settings.SameFolder = readInt16(path, kSaveFile, QStringLiteral("SameFolder"), 0);
-    settings.FolderName = GetIniString(
-        kSaveFile, QStringLiteral("FolderName"), AddBackslash(host::firstOutputFolder(appFolder)), path);
-    settings.Commit = readInt16(path, kSupplement, QStringLiteral("Commit"), 0);
-    settings.Rate = readInt32(path, kSupplement, QStringLiteral("Rate"), 40);
+    settings.iniPath = path;
+    settings.stretch = readInt32(path, kPicture, QStringLiteral("Stretch"), 0);
+    settings.width = readInt32(path, kPicture, QStringLiteral("Width"), 64);
+    settings.height = readInt32(path, kPicture, QStringLiteral("Height"), 64);
+    settings.prefix = readIniString(kSaveFile, QStringLiteral("Prefix"), QStringLiteral("Tx_"), path);
+    settings.suffix = readIniString(kSaveFile, QStringLiteral("Suffix"), QString(), path);
+    settings.sameFolder = readInt16(path, kSaveFile, QStringLiteral("SameFolder"), 0);
+    settings.folderName = readIniString(
+        kSaveFile, QStringLiteral("FolderName"), withTrailingSeparator(host::firstOutputFolder(appFolder)), path);
+    settings.commit = readInt16(path, kSupplement, QStringLiteral("Commit"), 0);
+    settings.rate = readInt32(path, kSupplement, QStringLiteral("Rate"), 40);
 }
 
-std::optional<QString> SaveSettings(const Settings& settings)
+std::optional<QString> saveSettings(const Settings& settings)
 {
     const std::vector<IniEntry> entries {
-        { kPicture, QStringLiteral("Stretch"), QString::number(settings.Stretch) },
-        { kPicture, QStringLiteral("Width"), QString::number(settings.Width) },
-        { kPicture, QStringLiteral("Height"), QString::number(settings.Height) },
-        { kSaveFile, QStringLiteral("Prefix"), settings.Prefix },
-        { kSaveFile, QStringLiteral("Suffix"), settings.Suffix },
-        { kSaveFile, QStringLiteral("SameFolder"), QString::number(settings.SameFolder) },
-        { kSaveFile, QStringLiteral("FolderName"), settings.FolderName },
-        { kSupplement, QStringLiteral("Commit"), QString::number(settings.Commit) },
-        { kSupplement, QStringLiteral("Rate"), QString::number(settings.Rate) },
+        { kPicture, QStringLiteral("Stretch"), QString::number(settings.stretch) },
+        { kPicture, QStringLiteral("Width"), QString::number(settings.width) },
+        { kPicture, QStringLiteral("Height"), QString::number(settings.height) },
+        { kSaveFile, QStringLiteral("Prefix"), settings.prefix },
+        { kSaveFile, QStringLiteral("Suffix"), settings.suffix },
+        { kSaveFile, QStringLiteral("SameFolder"), QString::number(settings.sameFolder) },
+        { kSaveFile, QStringLiteral("FolderName"), settings.folderName },
+        { kSupplement, QStringLiteral("Commit"), QString::number(settings.commit) },
+        { kSupplement, QStringLiteral("Rate"), QString::number(settings.rate) },
     };
-    return writeIniValues(settings.IniPath, entries);
+    return writeIniValues(settings.iniPath, entries);
 }
 
 } // namespace thumbrix

@@ -9,16 +9,16 @@ namespace thumbrix {
 
 /// The persisted settings, fields named after their keys in Thumbrix.ini.
 struct Settings {
-    QString IniPath; ///< the settings file; not itself stored in it
-    std::int32_t Stretch = 0; ///< exactly 1 keeps the source's aspect ratio
-    std::int32_t Width = 0; ///< target width in pixels
-    std::int32_t Height = 0; ///< target height in pixels
-    QString Prefix; ///< put in front of the base name of an output file
-    QString Suffix; ///< put behind the base name of an output file
-    std::int16_t SameFolder = 0; ///< exactly 1 writes into FolderName; anything else beside the source
-    QString FolderName; ///< destination folder when SameFolder is 1
-    std::int16_t Commit = 0; ///< 0 plain stretch; any other value the averaging filter
-    std::int32_t Rate = 0; ///< averaging window, in percent
+    QString iniPath; ///< the settings file; not itself stored in it
+    std::int32_t stretch = 0; ///< exactly 1 keeps the source's aspect ratio
+    std::int32_t width = 0; ///< target width in pixels
+    std::int32_t height = 0; ///< target height in pixels
+    QString prefix; ///< put in front of the base name of an output file
+    QString suffix; ///< put behind the base name of an output file
+    std::int16_t sameFolder = 0; ///< exactly 1 writes into folderName; anything else beside the source
+    QString folderName; ///< destination folder when sameFolder is 1
+    std::int16_t commit = 0; ///< 0 plain stretch; any other value the averaging filter
+    std::int32_t rate = 0; ///< averaging window, in percent
 
     friend bool operator==(const Settings&, const Settings&) = default;
 };
@@ -29,14 +29,14 @@ inline constexpr auto kIniFileName = "Thumbrix.ini";
 /// Fills every field from the file that belongs to the executable in `appFolder`, and sets
 /// IniPath to where that file is kept: beside the executable when it can be replaced there, else
 /// in the user's configuration folder, where it starts as a copy of the one beside the executable.
-void LoadSettings(Settings& settings, const QString& appFolder);
+void loadSettings(Settings& settings, const QString& appFolder);
 
 /// Fills every field from the file at `iniPath`; `appFolder` gives the default FolderName (see
 /// host::firstOutputFolder).
-void LoadSettingsFrom(Settings& settings, const QString& iniPath, const QString& appFolder);
+void loadSettingsFrom(Settings& settings, const QString& iniPath, const QString& appFolder);
 
 /// Writes the nine persisted fields to IniPath in one atomic replace. On failure the file stays as
 /// it was, the values stay in memory, and the reason is returned for the front end to tell.
-std::optional<QString> SaveSettings(const Settings& settings);
+std::optional<QString> saveSettings(const Settings& settings);
 
 } // namespace thumbrix

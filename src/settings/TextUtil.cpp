@@ -2,7 +2,7 @@
 
 namespace thumbrix {
 
-QString TrimNulls(const QString& text)
+QString trimNulls(const QString& text)
 {
     qsizetype end = text.size();
     while (end > 0 && text[end - 1] == QChar(u'\0'))
@@ -10,7 +10,7 @@ QString TrimNulls(const QString& text)
     return text.left(end);
 }
 
-QString AddBackslash(const QString& path, QChar separator)
+QString withTrailingSeparator(const QString& path, QChar separator)
 {
     return path.endsWith(separator) ? path : path + separator;
 }

@@ -7,9 +7,9 @@
 namespace thumbrix {
 
 /// The text without its trailing NUL characters.
-QString TrimNulls(const QString& text);
+QString trimNulls(const QString& text);
 
 /// The path with one separator added at its end, unless it ends in one already.
-QString AddBackslash(const QString& path, QChar separator = host::kPathSeparator);
+QString withTrailingSeparator(const QString& path, QChar separator = host::kPathSeparator);
 
 } // namespace thumbrix

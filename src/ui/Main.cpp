@@ -41,12 +41,12 @@ int Main(int argc, char* argv[])
     const QStringList files = startupFiles(argc, argv);
 
     Settings settings;
-    LoadSettings(settings, host::applicationFolder());
-    const auto saveFailure = SaveSettings(settings);
+    loadSettings(settings, host::applicationFolder());
+    const auto saveFailure = saveSettings(settings);
 
     frmMain window(settings);
     window.show();
-    tellSettingsSaveFailure(&window, settings.IniPath, saveFailure); // returns once it is read
+    tellSettingsSaveFailure(&window, settings.iniPath, saveFailure); // returns once it is read
     convertOnceUp(window, files);
     const int status = QApplication::exec();
     // The window has gone; what the user copied goes to the clipboard manager without keeping

@@ -126,8 +126,8 @@ void frmMain::WinSize()
     // for. A larger size than the screen has room for (a hand-edited settings file) stops at the
     // screen, and the view shows the top-left part of each picture that fits.
     const QSize room = roomOnScreen() - kMargins;
-    const int width = std::clamp(settings_.Width, 1, room.width());
-    const int height = std::clamp(settings_.Height, 1, room.height());
+    const int width = std::clamp(settings_.width, 1, room.width());
+    const int height = std::clamp(settings_.height, 1, room.height());
     const QSize client
         = QSize(std::max(width, kSmallestSide), std::max(height, kSmallestSide)).boundedTo(room) + kMargins;
     setFixedSize(client);
@@ -190,7 +190,7 @@ void frmMain::paintEvent(QPaintEvent*)
     painter.drawRect(border_.adjusted(0, 0, -1, -1));
 }
 
-void frmMain::GetPicture(const QString& lFileName)
+void frmMain::convertPicture(const QString& lFileName)
 {
     convertBatch({ lFileName }, Pointer::Default);
 }

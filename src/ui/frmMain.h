@@ -34,7 +34,7 @@ public:
     /// room, and blanks the view.
     void WinSize();
     /// Converts one file (or ignores it), as a pick in the file-open dialog does.
-    void GetPicture(const QString& lFileName);
+    void convertPicture(const QString& lFileName);
     /// Takes a drop's file list, read once; the files are converted, in order, once the drop
     /// itself is over.
     void View_OLEDragDrop(const QMimeData* data);

@@ -203,18 +203,18 @@ QLabel* frmOption::LBL(int index) const
 
 void frmOption::Form_Load()
 {
-    (settings_.Commit != 0 ? opt_[1] : opt_[0])->setChecked(true);
-    (settings_.SameFolder == 1 ? opt_[3] : opt_[2])->setChecked(true);
-    chk_->setChecked(settings_.Stretch == 1);
-    fld_[0]->setText(settings_.Prefix);
-    fld_[1]->setText(settings_.Suffix);
+    (settings_.commit != 0 ? opt_[1] : opt_[0])->setChecked(true);
+    (settings_.sameFolder == 1 ? opt_[3] : opt_[2])->setChecked(true);
+    chk_->setChecked(settings_.stretch == 1);
+    fld_[0]->setText(settings_.prefix);
+    fld_[1]->setText(settings_.suffix);
     // A hand-edited value outside a bar's range is limited to it.
-    const std::int32_t values[3] = { settings_.Rate, settings_.Width, settings_.Height };
+    const std::int32_t values[3] = { settings_.rate, settings_.width, settings_.height };
     for (std::size_t i = 0; i < 3; ++i) {
         QScrollBar* bar = scr_[i];
         bar->setValue(std::clamp(values[i], bar->minimum(), bar->maximum()));
     }
-    folder_->setFolder(settings_.FolderName);
+    folder_->setFolder(settings_.folderName);
     for (int i = 0; i < 3; ++i)
         Scr_Change(i);
 }
@@ -238,16 +238,16 @@ void frmOption::BTN_Click(int Index)
 
 void frmOption::Form_QueryUnload()
 {
-    settings_.Commit = opt_[0]->isChecked() ? 0 : 1;
-    settings_.SameFolder = opt_[2]->isChecked() ? 0 : 1;
-    settings_.Stretch = chk_->isChecked() ? 1 : 0;
-    settings_.Prefix = fld_[0]->text();
-    settings_.Suffix = fld_[1]->text();
-    settings_.Rate = scr_[0]->value();
-    settings_.Width = scr_[1]->value();
-    settings_.Height = scr_[2]->value();
-    settings_.FolderName = folder_->text();
-    tellSettingsSaveFailure(this, settings_.IniPath, SaveSettings(settings_));
+    settings_.commit = opt_[0]->isChecked() ? 0 : 1;
+    settings_.sameFolder = opt_[2]->isChecked() ? 0 : 1;
+    settings_.stretch = chk_->isChecked() ? 1 : 0;
+    settings_.prefix = fld_[0]->text();
+    settings_.suffix = fld_[1]->text();
+    settings_.rate = scr_[0]->value();
+    settings_.width = scr_[1]->value();
+    settings_.height = scr_[2]->value();
+    settings_.folderName = folder_->text();
+    tellSettingsSaveFailure(this, settings_.iniPath, saveSettings(settings_));
 }
 
 void frmOption::done(int result)

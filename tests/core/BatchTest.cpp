@@ -30,11 +30,11 @@ namespace {
 Settings batchSettings()
 {
     Settings s;
-    s.Width = 48;
-    s.Height = 40;
-    s.Stretch = 1;
-    s.Prefix = QString(); // outputs beside their sources, under the same base names
-    s.Rate = 40;
+    s.width = 48;
+    s.height = 40;
+    s.stretch = 1;
+    s.prefix = QString(); // outputs beside their sources, under the same base names
+    s.rate = 40;
     return s;
 }
 
@@ -77,7 +77,7 @@ std::vector<Outcome> oneByOneOutcomes(const QStringList& paths, const Settings& 
     std::vector<Outcome> outcomes;
     picture::PictureSurface loadPic, view;
     for (const QString& path : paths)
-        outcomes.push_back(GetPicture(path, s, loadPic, view).outcome);
+        outcomes.push_back(convertPicture(path, s, loadPic, view).outcome);
     return outcomes;
 }
 
@@ -143,9 +143,9 @@ TEST(Batch, TheFilesItReplacedAreLetGoWhenItEnds)
         ASSERT_TRUE(fixtures::writeSolid(sources.back(), 60, 40, qRgb(40 * i, 90, 200), "JPEG"));
     }
     Settings s = batchSettings();
-    s.Prefix = QStringLiteral("t_");
+    s.prefix = QStringLiteral("t_");
     for (const int width : { 48, 32 }) { // the second run replaces every output of the first
-        s.Width = width;
+        s.width = width;
         int converted = 0;
         runBatch(planBatch(sources, s), s, 3, [&](std::size_t, const BatchResult& done) {
             converted += done.result.outcome == Outcome::Converted;
@@ -153,7 +153,7 @@ TEST(Batch, TheFilesItReplacedAreLetGoWhenItEnds)
         EXPECT_EQ(converted, 5);
     }
     EXPECT_EQ(fixtures::heldWithoutAName(dir.path()), QStringList());
-    EXPECT_EQ(picture::LoadPicture(dir.filePath("t_p0.bmp"), qRgb(255, 255, 255)).image.width(), 32);
+    EXPECT_EQ(picture::loadPicture(dir.filePath("t_p0.bmp"), qRgb(255, 255, 255)).image.width(), 32);
 }
 #endif
 
@@ -213,9 +213,9 @@ TEST(Batch, AnOutputMeetsItsOtherSpellings)
         ASSERT_TRUE(QFile::link(dir.filePath("real"), dir.filePath("link")));
         ASSERT_TRUE(fixtures::writeSolid(dir.filePath("src/a.jpg"), 30, 20, qRgb(90, 10, 10), "JPEG"));
         Settings s = batchSettings();
-        s.Prefix = QStringLiteral("tx_");
-        s.SameFolder = 1;
-        s.FolderName = dir.path() + "/" + spelling.folder;
+        s.prefix = QStringLiteral("tx_");
+        s.sameFolder = 1;
+        s.folderName = dir.path() + "/" + spelling.folder;
 
         std::vector<Outcome> got;
         BatchControl control;
@@ -241,7 +241,7 @@ TEST(Batch, ResultsCarryThePartOfTheViewAskedForAndWorkersStayClose)
         ASSERT_TRUE(fixtures::writeSolid(paths.back(), 60, 50, qRgb(i, 2 * i, 3 * i), "BMP"));
     }
     Settings s = batchSettings();
-    s.Prefix = QStringLiteral("tx_");
+    s.prefix = QStringLiteral("tx_");
     const struct {
         const char* name;
         QSize part;
@@ -278,7 +278,7 @@ TEST(Batch, AStopLetsRunningItemsFinishAndStartsNoMore)
         ASSERT_TRUE(fixtures::writeSolid(paths.back(), 20, 20, qRgb(i, i, i), "BMP"));
     }
     Settings s = batchSettings();
-    s.Prefix = QStringLiteral("tx_");
+    s.prefix = QStringLiteral("tx_");
     std::atomic<bool> stop = false;
     BatchControl control;
     control.stopRequested = [&] { return stop.load(); };
@@ -384,13 +384,13 @@ TEST(Batch, OnACaseFoldingDiskTheLaterOfTwoSpellingsOfAnOutputWins)
     ASSERT_TRUE(fixtures::writeSolid(d + "/photo.jpg", 30, 20, qRgb(200, 0, 0), "JPEG"));
     ASSERT_TRUE(fixtures::writeSolid(d + "/Photo.bmp", 30, 20, qRgb(0, 0, 200), "BMP"));
     Settings s = batchSettings();
-    s.Prefix = QStringLiteral("tx_");
+    s.prefix = QStringLiteral("tx_");
     BatchControl control;
     control.chooseNext = lastReady; // the later item first, were the order to let it
     const auto items = planBatch({ d + "/photo.jpg", d + "/Photo.bmp" }, s);
     runBatch(
         items, s, 2, [](std::size_t, const BatchResult&) {}, control);
-    EXPECT_EQ(picture::LoadPicture(d + "/tx_photo.bmp", 0).image.pixel(5, 5), qRgb(0, 0, 200));
+    EXPECT_EQ(picture::loadPicture(d + "/tx_photo.bmp", 0).image.pixel(5, 5), qRgb(0, 0, 200));
     EXPECT_EQ(replacedOutputs(items, { true, true }).size(), 1u);
 }
 
@@ -399,7 +399,7 @@ TEST(Batch, NamesAreBuiltInOrderWithOneSnapshot)
     int tick = 0;
     const host::Clock clock = [&] { return QDateTime(QDate(2024, 3, 5), QTime(9, 7, tick++)); };
     Settings s = batchSettings();
-    s.Prefix = QStringLiteral("$time");
+    s.prefix = QStringLiteral("$time");
     const auto items = planBatch({ "/d/a.jpg", "/d/b.svg", "/d/c.bmp" }, s, clock, u'/');
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[0].output, "/d/09-07-00_a.bmp");
@@ -491,7 +491,7 @@ TEST(Batch, AResultWaitingToBeHandedOnStaysInTheMemoryBudget)
     // Room for two conversions, not for two and the first one's view while it waits to be
     // handed on: the third starts only once that view is gone.
     const std::int64_t one = estimatedConversionMemory(paths[0], s);
-    const std::int64_t view = std::int64_t(s.Width) * s.Height * 4;
+    const std::int64_t view = std::int64_t(s.width) * s.height * 4;
     BatchControl control;
     control.memoryBudget = 2 * one + view / 2;
     // The first finishes while the second runs, and the second ends only once the first has been
@@ -546,7 +546,7 @@ TEST(Batch, AStopWhileItemsWaitForMemoryStartsNoneOfThem)
 {
     QTemporaryDir dir;
     Settings s = batchSettings();
-    s.Prefix = QStringLiteral("tx_");
+    s.prefix = QStringLiteral("tx_");
     QStringList paths;
     for (int i = 0; i < 6; ++i) {
         paths << dir.filePath(QStringLiteral("p%1.bmp").arg(i));
@@ -593,12 +593,12 @@ TEST(Batch, EstimatesFollowTheWidthForPicturesReadRowByRow)
     ASSERT_TRUE(fixtures::writeSolid(wide, 8000, 400, qRgb(1, 2, 3), "BMP"));
     ASSERT_TRUE(fixtures::writeSolid(tall, 400, 8000, qRgb(1, 2, 3), "BMP"));
     Settings s = batchSettings();
-    s.Commit = 1;
+    s.commit = 1;
     // Read row by row, the tall one needs less than the wide one, and far less than its pixels.
     EXPECT_LT(estimatedConversionMemory(tall, s), estimatedConversionMemory(wide, s));
     EXPECT_LT(estimatedConversionMemory(wide, s), 8000 * 400 * 4);
     // Read whole (the plain method on a BMP), each needs its pixels several times over.
-    s.Commit = 0;
+    s.commit = 0;
     EXPECT_GT(estimatedConversionMemory(tall, s), 8000 * 400 * 8);
 }
 

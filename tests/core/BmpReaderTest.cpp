@@ -1,8 +1,8 @@
-#include "convert/GetPicture.h"
+#include "convert/ConvertPicture.h"
 #include "picture/AlphaOver.h"
 #include "picture/PictureDecoder.h"
 #include "picture/PictureRows.h"
-#include "resample/SizeChange.h"
+#include "resample/DrawResized.h"
 
 #include "DibFixtures.h"
 #include "JpegEncoder.h"
@@ -290,7 +290,7 @@ TEST(BmpReader, ThirtyTwoBitFieldsStreamBeyondTheWholePictureLimits)
     const QString path = dir.filePath("wide.bmp");
     ASSERT_TRUE(writeFile(path, bmpFile(header, pixels)));
     Settings s = defaultSettings();
-    s.Commit = 1;
+    s.commit = 1;
     picture::PictureSurface loadPic, view;
     const ConversionResult r = convertFile(path, dir.filePath("out.bmp"), s, loadPic, view);
     ASSERT_EQ(r.outcome, ConversionResult::Outcome::Converted) << r.error.toStdString();
@@ -368,15 +368,15 @@ TEST(BmpReader, RowsThroughTheFilterGiveTheWholePicturesBytes)
         for (const auto& t : targets) {
             SCOPED_TRACE(std::string(k.name) + " to " + std::to_string(t.w) + " × " + std::to_string(t.h));
             Settings s = defaultSettings();
-            s.Commit = 1;
-            s.Width = t.w;
-            s.Height = t.h;
-            s.Rate = t.rate;
+            s.commit = 1;
+            s.width = t.w;
+            s.height = t.h;
+            s.rate = t.rate;
             picture::PictureSurface loadPic, whole, streamed;
             picture::LoadedPicture p = picture::decodePicture(file, kWhite);
             ASSERT_TRUE(p.ok()) << p.error.toStdString();
             loadPic.setPicture(std::move(p.image));
-            ASSERT_TRUE(SizeChange(s, loadPic, whole));
+            ASSERT_TRUE(drawResized(s, loadPic, whole));
 
             auto device = std::make_unique<QBuffer>();
             device->setData(file);
@@ -384,7 +384,7 @@ TEST(BmpReader, RowsThroughTheFilterGiveTheWholePicturesBytes)
             picture::PictureRows opened = picture::openPictureRows(std::move(device));
             ASSERT_TRUE(opened.rows);
             opened.rows = picture::opaqueRows(std::move(opened.rows), kWhite);
-            ASSERT_TRUE(SizeChangeRows(
+            ASSERT_TRUE(drawResizedRows(
                 s, *opened.rows, rowLayoutFor(opened.transformation, opened.rows->bottomUp()), streamed));
             EXPECT_EQ(streamed.image(), whole.image());
         }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TestSettings.h"
-#include "convert/GetPicture.h"
+#include "convert/ConvertPicture.h"
 #include "picture/PictureSurface.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@ inline void expectBothMethodsRefuse(const QString& path, const QString& output, 
         SCOPED_TRACE(commit == 0 ? "plain" : "averaging");
         thumbrix::picture::PictureSurface loadPic, view;
         thumbrix::Settings s = averaging(16, 16, 1, 40);
-        s.Commit = std::int16_t(commit);
+        s.commit = std::int16_t(commit);
         const thumbrix::ConversionResult r = thumbrix::convertFile(path, output, s, loadPic, view);
         EXPECT_EQ(r.outcome, thumbrix::ConversionResult::Outcome::Failed);
         EXPECT_TRUE(r.error.contains(QString::fromUtf8(reason))) << r.error.toStdString();

@@ -46,7 +46,7 @@ ProcessRun convert(const QStringList& arguments, const QString& workingFolder, c
 
 QSize sizeOf(const QString& path)
 {
-    return thumbrix::picture::LoadPicture(path, 0).image.size();
+    return thumbrix::picture::loadPicture(path, 0).image.size();
 }
 
 TEST(ThumbrixConvert, ConvertsRelativePathsWithOverrides)
@@ -367,8 +367,8 @@ TEST(ThumbrixConvert, ANulInANameFailsTheFileAndWritesNothing)
     }
     // The setting keeps what the file holds: the file stays as the user wrote it.
     thumbrix::Settings settings;
-    thumbrix::LoadSettingsFrom(settings, dir.filePath("nul.ini"), dir.path());
-    EXPECT_EQ(settings.Prefix, QString::fromUtf8("photo.jpg\0x", 11));
+    thumbrix::loadSettingsFrom(settings, dir.filePath("nul.ini"), dir.path());
+    EXPECT_EQ(settings.prefix, QString::fromUtf8("photo.jpg\0x", 11));
     EXPECT_EQ(fixtures::readFile(dir.filePath("nul.ini")), ini);
 }
 
@@ -511,7 +511,7 @@ TEST(ThumbrixConvert, UpdateDecidesPerOutputOverAllItsSources)
         EXPECT_EQ(r.out, c.converted ? output + "\n" : QString());
         EXPECT_TRUE(r.err.contains(c.converted ? "0 files were up to date" : "2 files were up to date"))
             << r.err.toStdString();
-        const QRgb pixel = thumbrix::picture::LoadPicture(output, 0).image.pixel(8, 8);
+        const QRgb pixel = thumbrix::picture::loadPicture(output, 0).image.pixel(8, 8);
         EXPECT_EQ(qGreen(pixel) > 200, !c.converted) << std::hex << pixel;
         EXPECT_EQ(qBlue(pixel) > 200, c.converted) << std::hex << pixel;
     }

@@ -3,11 +3,11 @@
 // their bytes; a profile that cannot be used is ignored with a note, and the file converts.
 
 #include "picture/ColourProfile.h"
-#include "convert/GetPicture.h"
+#include "convert/ConvertPicture.h"
 #include "picture/MatrixShaper.h"
 #include "picture/PictureDecoder.h"
 #include "picture/PictureRows.h"
-#include "resample/SizeChange.h"
+#include "resample/DrawResized.h"
 
 #include "Fixtures.h"
 #include "JpegEncoder.h"
@@ -187,7 +187,7 @@ QImage lcmsReference(const StoredNumbers& n, const QByteArray& icc)
 
 QImage wholePicture(const QString& path)
 {
-    return picture::LoadPicture(path, qRgb(255, 255, 255)).image;
+    return picture::loadPicture(path, qRgb(255, 255, 255)).image;
 }
 
 // The picture as the row path reads it (top to bottom, as stored).
@@ -210,9 +210,9 @@ QImage rowsPicture(const QString& path)
 ConversionResult converted(const QString& source, const QString& output, int commit, QSize size)
 {
     Settings s = defaultSettings();
-    s.Commit = std::int16_t(commit);
-    s.Width = size.width();
-    s.Height = size.height();
+    s.commit = std::int16_t(commit);
+    s.width = size.width();
+    s.height = size.height();
     picture::PictureSurface loadPic, view;
     return convertFile(source, output, s, loadPic, view);
 }
@@ -379,10 +379,10 @@ TEST(ColourProfile, TaggedPicturesComeOutAsLcmsTurnsThem)
         picture::PictureSurface loadPic, view;
         loadPic.setPicture(expected);
         Settings s = defaultSettings();
-        s.Commit = 1;
-        s.Width = 20;
-        s.Height = 15;
-        ASSERT_TRUE(SizeChange(s, loadPic, view));
+        s.commit = 1;
+        s.width = 20;
+        s.height = 15;
+        ASSERT_TRUE(drawResized(s, loadPic, view));
         const QString output = dir.filePath(QStringLiteral("tagged.bmp"));
         const ConversionResult result = converted(path, output, 1, QSize(20, 15));
         ASSERT_EQ(result.outcome, ConversionResult::Outcome::Converted) << result.error.toStdString();

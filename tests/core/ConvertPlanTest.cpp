@@ -114,13 +114,13 @@ TEST(ConvertPlan, StreamedGivesWhatTheWholePlanGives)
         cli::PlanRequest request;
         for (const char* argument : c.arguments)
             request.paths << tree.path(argument);
-        request.settings.Prefix = "tx_";
+        request.settings.prefix = "tx_";
         request.recursive = true;
         request.mirror = c.mirror;
         request.update = c.update;
         if (c.into) {
-            request.settings.SameFolder = 1;
-            request.settings.FolderName = tree.path(c.into);
+            request.settings.sameFolder = 1;
+            request.settings.folderName = tree.path(c.into);
         }
         const Told whole = plan(request, true);
         EXPECT_EQ(whole.items.size(), c.items) << ::testing::PrintToString(whole);
@@ -157,12 +157,12 @@ TEST(ConvertPlan, ItemsLeaveBeforeTheEnd)
         for (const char* argument : c.arguments)
             request.paths << tree.path(argument);
         request.paths << tree.path("notes.txt"); // said when it is reached, after the rest
-        request.settings.Prefix = "tx_";
+        request.settings.prefix = "tx_";
         request.recursive = true;
         request.update = c.update;
         if (c.into) {
-            request.settings.SameFolder = 1;
-            request.settings.FolderName = tree.path(c.into);
+            request.settings.sameFolder = 1;
+            request.settings.folderName = tree.path(c.into);
         }
         std::size_t found = 0, foundAtFirst = 0, items = 0;
         bool noteBeforeFirst = false;

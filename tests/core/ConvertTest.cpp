@@ -1,4 +1,4 @@
-#include "convert/GetPicture.h"
+#include "convert/ConvertPicture.h"
 #include "convert/MemoryBudget.h"
 #include "picture/BmpWriter.h"
 #include "picture/PictureDecoder.h"
@@ -21,7 +21,7 @@ namespace {
 
 QImage decoded(const QString& path)
 {
-    return picture::LoadPicture(path, qRgb(255, 255, 255)).image;
+    return picture::loadPicture(path, qRgb(255, 255, 255)).image;
 }
 
 QStringList filesIn(const QString& folder)
@@ -58,22 +58,22 @@ struct Surfaces {
     picture::PictureSurface view;
     Surfaces(const Settings& s)
     {
-        view.resize(s.Width, s.Height);
+        view.resize(s.width, s.height);
         view.blank();
     }
 };
 
-TEST(GetPicture, ConvertsAndFitsAndRefreshes)
+TEST(ConvertPicture, ConvertsAndFitsAndRefreshes)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(fixtures::writeSolid(dir.filePath("Green.BMP"), 100, 50, qRgb(0, 200, 0), "BMP"));
     Settings s = defaultSettings();
-    s.Stretch = 1;
+    s.stretch = 1;
     Surfaces surfaces(s);
     int refreshes = 0;
     surfaces.view.setRefreshHook([&] { ++refreshes; });
 
-    const ConversionResult r = GetPicture(dir.filePath("Green.BMP"), s, surfaces.loadPic, surfaces.view);
+    const ConversionResult r = convertPicture(dir.filePath("Green.BMP"), s, surfaces.loadPic, surfaces.view);
     ASSERT_EQ(r.outcome, Outcome::Converted) << r.error.toStdString();
     EXPECT_EQ(r.output, dir.filePath("tx_Green.bmp"));
     EXPECT_EQ(surfaces.loadPic.scaleWidth(), 100);
@@ -85,7 +85,7 @@ TEST(GetPicture, ConvertsAndFitsAndRefreshes)
     EXPECT_EQ(out.pixel(10, 10), qRgb(0, 200, 0));
 }
 
-TEST(GetPicture, EarlierFilesNeverShowThroughTransparentParts)
+TEST(ConvertPicture, EarlierFilesNeverShowThroughTransparentParts)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(fixtures::writeSolid(dir.filePath("red.bmp"), 64, 64, qRgb(255, 0, 0), "BMP"));
@@ -96,43 +96,43 @@ TEST(GetPicture, EarlierFilesNeverShowThroughTransparentParts)
     for (const int stretch : { 0, 1 }) {
         SCOPED_TRACE(stretch);
         Settings s = defaultSettings();
-        s.Stretch = stretch;
+        s.stretch = stretch;
         Surfaces surfaces(s);
-        ASSERT_EQ(GetPicture(dir.filePath("red.bmp"), s, surfaces.loadPic, surfaces.view).outcome,
+        ASSERT_EQ(convertPicture(dir.filePath("red.bmp"), s, surfaces.loadPic, surfaces.view).outcome,
             Outcome::Converted);
-        const ConversionResult r = GetPicture(dir.filePath("clear.ico"), s, surfaces.loadPic, surfaces.view);
+        const ConversionResult r = convertPicture(dir.filePath("clear.ico"), s, surfaces.loadPic, surfaces.view);
         ASSERT_EQ(r.outcome, Outcome::Converted) << r.error.toStdString();
         EXPECT_EQ(decoded(r.output).pixel(32, 32), qRgb(255, 255, 255));
     }
 }
 
-TEST(GetPicture, OutputMayBeTheSource)
+TEST(ConvertPicture, OutputMayBeTheSource)
 {
     QTemporaryDir dir;
     const QString source = dir.filePath("Beach.bmp");
     ASSERT_TRUE(fixtures::writeSolid(source, 200, 100, qRgb(10, 20, 30), "BMP"));
     Settings s = defaultSettings();
-    s.Prefix.clear();
+    s.prefix.clear();
     Surfaces surfaces(s);
-    const ConversionResult r = GetPicture(source, s, surfaces.loadPic, surfaces.view);
+    const ConversionResult r = convertPicture(source, s, surfaces.loadPic, surfaces.view);
     ASSERT_EQ(r.outcome, Outcome::Converted);
     EXPECT_EQ(r.output, source);
     EXPECT_EQ(decoded(source).size(), QSize(64, 64));
     EXPECT_EQ(filesIn(dir.path()), QStringList { "Beach.bmp" });
 }
 
-TEST(GetPicture, JapaneseNamesEndToEnd)
+TEST(ConvertPicture, JapaneseNamesEndToEnd)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(fixtures::writeSolid(dir.filePath("写真.JPG"), 80, 80, qRgb(0, 0, 200), "JPEG"));
     Settings s = defaultSettings();
     Surfaces surfaces(s);
-    const ConversionResult r = GetPicture(dir.filePath("写真.JPG"), s, surfaces.loadPic, surfaces.view);
+    const ConversionResult r = convertPicture(dir.filePath("写真.JPG"), s, surfaces.loadPic, surfaces.view);
     ASSERT_EQ(r.outcome, Outcome::Converted) << r.error.toStdString();
     EXPECT_TRUE(QFileInfo::exists(dir.filePath("tx_写真.bmp")));
 }
 
-TEST(GetPicture, FailuresAndIgnoredPathsInABatch)
+TEST(ConvertPicture, FailuresAndIgnoredPathsInABatch)
 {
     QTemporaryDir dir;
     const QString a = dir.filePath("a");
@@ -166,7 +166,7 @@ TEST(GetPicture, FailuresAndIgnoredPathsInABatch)
     };
     for (const auto& item : batch) {
         SCOPED_TRACE(item.path.toStdString());
-        const ConversionResult r = GetPicture(item.path, s, surfaces.loadPic, surfaces.view);
+        const ConversionResult r = convertPicture(item.path, s, surfaces.loadPic, surfaces.view);
         EXPECT_EQ(r.outcome, item.outcome);
         if (item.outcome == Outcome::Failed) {
             EXPECT_TRUE(describeFailure(r).startsWith(item.path));
@@ -175,7 +175,7 @@ TEST(GetPicture, FailuresAndIgnoredPathsInABatch)
     }
     // The memory a batch expects it to take is judged without opening it either.
     for (const std::int16_t commit : { 0, 1 }) {
-        s.Commit = commit;
+        s.commit = commit;
         EXPECT_GT(estimatedConversionMemory(a + "/pipe.jpg", s), 0);
     }
     EXPECT_EQ(filesIn(a),
@@ -185,7 +185,7 @@ TEST(GetPicture, FailuresAndIgnoredPathsInABatch)
     EXPECT_EQ(decoded(a + "/tx_two.bmp").pixel(5, 5), qRgb(0, 200, 0));
 }
 
-TEST(GetPicture, OnlyThePlainMethodDecodesAJpegReducedAndKeepsTwiceTheOutput)
+TEST(ConvertPicture, OnlyThePlainMethodDecodesAJpegReducedAndKeepsTwiceTheOutput)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(fixtures::writeSolid(dir.filePath("photo.jpg"), 800, 600, qRgb(0, 0, 200), "JPEG"));
@@ -201,11 +201,11 @@ TEST(GetPicture, OnlyThePlainMethodDecodesAJpegReducedAndKeepsTwiceTheOutput)
         SCOPED_TRACE(testing::Message()
             << "Commit " << c.commit << ", " << c.target.width() << "x" << c.target.height());
         Settings s = defaultSettings();
-        s.Commit = c.commit;
-        s.Width = c.target.width();
-        s.Height = c.target.height();
+        s.commit = c.commit;
+        s.width = c.target.width();
+        s.height = c.target.height();
         Surfaces surfaces(s);
-        const ConversionResult r = GetPicture(dir.filePath("photo.jpg"), s, surfaces.loadPic, surfaces.view);
+        const ConversionResult r = convertPicture(dir.filePath("photo.jpg"), s, surfaces.loadPic, surfaces.view);
         ASSERT_EQ(r.outcome, Outcome::Converted) << r.error.toStdString();
         EXPECT_EQ(surfaces.loadPic.image().size(), c.decoded);
         EXPECT_EQ(surfaces.loadPic.scaleWidth(), 800);
@@ -213,7 +213,7 @@ TEST(GetPicture, OnlyThePlainMethodDecodesAJpegReducedAndKeepsTwiceTheOutput)
     }
 }
 
-TEST(GetPicture, OutputTooLargeToMakeIsAFailure)
+TEST(ConvertPicture, OutputTooLargeToMakeIsAFailure)
 {
     // Only a hand-edited settings file can ask for this.
     QTemporaryDir dir;
@@ -227,11 +227,11 @@ TEST(GetPicture, OutputTooLargeToMakeIsAFailure)
                              .arg(size.height())
                              .arg(commit)
                              .toStdString());
-            s.Width = size.width();
-            s.Height = size.height();
-            s.Commit = std::int16_t(commit);
+            s.width = size.width();
+            s.height = size.height();
+            s.commit = std::int16_t(commit);
             picture::PictureSurface loadPic, view;
-            const ConversionResult r = GetPicture(dir.filePath("x.bmp"), s, loadPic, view);
+            const ConversionResult r = convertPicture(dir.filePath("x.bmp"), s, loadPic, view);
             EXPECT_EQ(r.outcome, Outcome::Failed);
             EXPECT_TRUE(r.error.contains("larger than a picture may be")) << r.error.toStdString();
             EXPECT_EQ(filesIn(dir.path()), QStringList { "x.bmp" });
@@ -239,7 +239,7 @@ TEST(GetPicture, OutputTooLargeToMakeIsAFailure)
     }
 }
 
-TEST(GetPicture, AnUnusableDestinationFolderWritesNothing)
+TEST(ConvertPicture, AnUnusableDestinationFolderWritesNothing)
 {
     const struct {
         const char* name;
@@ -251,10 +251,10 @@ TEST(GetPicture, AnUnusableDestinationFolderWritesNothing)
         QTemporaryDir dir;
         ASSERT_TRUE(fixtures::writeSolid(dir.filePath("x.bmp"), 10, 10, qRgb(1, 2, 3), "BMP"));
         Settings s = defaultSettings();
-        s.SameFolder = 1;
-        s.FolderName = dir.filePath(c.folder);
+        s.sameFolder = 1;
+        s.folderName = dir.filePath(c.folder);
         Surfaces surfaces(s);
-        const ConversionResult r = GetPicture(dir.filePath("x.bmp"), s, surfaces.loadPic, surfaces.view);
+        const ConversionResult r = convertPicture(dir.filePath("x.bmp"), s, surfaces.loadPic, surfaces.view);
         EXPECT_EQ(r.outcome, Outcome::Failed);
         EXPECT_TRUE(r.error.contains(c.reason)) << r.error.toStdString();
         EXPECT_EQ(filesIn(dir.path()), QStringList { "x.bmp" });

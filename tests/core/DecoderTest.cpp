@@ -258,7 +258,7 @@ TEST(PictureDecoder, JpegKinds)
     ASSERT_TRUE(p.ok());
     EXPECT_TRUE(near(p.image.pixel(5, 5), qRgb(100, 100, 100), 3));
 
-    p = picture::LoadPicture(QStringLiteral(THUMBRIX_TEST_DATA "/cmyk-red.jpg"), qRgb(255, 255, 255));
+    p = picture::loadPicture(QStringLiteral(THUMBRIX_TEST_DATA "/cmyk-red.jpg"), qRgb(255, 255, 255));
     ASSERT_TRUE(p.ok()) << p.error.toStdString();
     EXPECT_TRUE(near(p.image.pixel(4, 4), qRgb(255, 0, 0), 40)) << std::hex << p.image.pixel(4, 4);
 }
@@ -357,10 +357,10 @@ TEST(PictureDecoder, RefusesWhatItCannotRead)
         EXPECT_FALSE(p.ok());
         EXPECT_TRUE(p.error.contains(QString::fromUtf8(c.reason))) << p.error.toStdString();
     }
-    EXPECT_TRUE(picture::LoadPicture(dir.filePath("gone.jpg"), 0).error.contains("does not exist"));
+    EXPECT_TRUE(picture::loadPicture(dir.filePath("gone.jpg"), 0).error.contains("does not exist"));
     // Bytes behind the end marker, as some cameras write, are no harm.
     EXPECT_TRUE(picture::decodePicture(jpegOf(halves(64, 64, A, B)) + QByteArray(100, 'z'), 0).ok());
-    EXPECT_TRUE(picture::LoadPicture(dir.path(), 0).error.contains("folder"));
+    EXPECT_TRUE(picture::loadPicture(dir.path(), 0).error.contains("folder"));
 }
 
 // A small file is read whole and decoded from memory; what comes of it is what its readers make
@@ -409,7 +409,7 @@ TEST(PictureDecoder, ASmallFileReadWholeGivesWhatTheFileGives)
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
             const picture::LoadedPicture fromFile = picture::decodePicture(file, qRgb(250, 240, 230), reduced);
-            const picture::LoadedPicture whole = picture::LoadPicture(path, qRgb(250, 240, 230), reduced);
+            const picture::LoadedPicture whole = picture::loadPicture(path, qRgb(250, 240, 230), reduced);
             EXPECT_EQ(whole.error, fromFile.error);
             EXPECT_EQ(whole.fullSize, fromFile.fullSize);
             EXPECT_EQ(whole.image, fromFile.image);

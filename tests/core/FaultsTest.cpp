@@ -29,12 +29,12 @@ QStringList entries(const QString& folder)
 Settings into(const QString& folder, int w, int h)
 {
     Settings s;
-    s.Width = w;
-    s.Height = h;
-    s.Prefix = QStringLiteral("tx_");
-    s.Rate = 40;
-    s.SameFolder = 1;
-    s.FolderName = folder;
+    s.width = w;
+    s.height = h;
+    s.prefix = QStringLiteral("tx_");
+    s.rate = 40;
+    s.sameFolder = 1;
+    s.folderName = folder;
     return s;
 }
 
@@ -85,7 +85,7 @@ TEST(Faults, FullDiskLeavesNoPartialFileAndTheBatchGoesOn)
     EXPECT_TRUE(results[0].error.contains(disk.path())) << results[0].error.toStdString();
     EXPECT_EQ(entries(disk.path()), QStringList {});
 
-    s.Width = s.Height = 16;
+    s.width = s.height = 16;
     results = convertAll({ sources.filePath("small.bmp") }, s);
     EXPECT_EQ(results[0].outcome, Outcome::Converted);
     EXPECT_EQ(entries(disk.path()), QStringList { "tx_small.bmp" });
@@ -102,8 +102,8 @@ TEST(Faults, OutputOverTheSourceOnAFullDiskKeepsTheSource)
     ASSERT_TRUE(fixtures::writeFile(disk.path() + "/filler", QByteArray(40 * 1024, 'x')));
 
     Settings s = into(disk.path(), 120, 120); // 43 KB more than the room left
-    s.SameFolder = 0;
-    s.Prefix.clear();
+    s.sameFolder = 0;
+    s.prefix.clear();
     const auto results = convertAll({ source }, s);
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0].outcome, Outcome::Failed);
@@ -123,11 +123,11 @@ TEST(Faults, SettingsFolderReadOnly)
     ASSERT_TRUE(disk.makeReadOnly());
 
     Settings s;
-    LoadSettingsFrom(s, ini, disk.path());
-    EXPECT_EQ(s.Width, 100);
-    s.Width = 200;
-    EXPECT_TRUE(SaveSettings(s).has_value());
-    EXPECT_EQ(s.Width, 200);
+    loadSettingsFrom(s, ini, disk.path());
+    EXPECT_EQ(s.width, 100);
+    s.width = 200;
+    EXPECT_TRUE(saveSettings(s).has_value());
+    EXPECT_EQ(s.width, 200);
     EXPECT_EQ(fixtures::readFile(ini), original);
 }
 

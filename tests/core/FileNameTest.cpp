@@ -116,7 +116,7 @@ TEST(FileName, NamesThatAreNotUtf8ConvertAndKeepTheirBytes)
         writePictureAs(dir.path(), name);
         const QString path = host::fileNameFromBytes(QFile::encodeName(dir.path()) + '/' + name);
         Settings s = defaultSettings();
-        s.Commit = 1;
+        s.commit = 1;
         std::vector<ConversionResult> results;
         runBatch(planBatch({ path, path }, s), s, 2,
             [&](std::size_t, const BatchResult& r) { results.push_back(r.result); });

@@ -32,10 +32,10 @@ TEST(FitSize, Cases)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Settings s;
-        s.Stretch = c.stretch;
-        s.Width = c.width;
-        s.Height = c.height;
-        const FittedSize fit = FitSize(s, c.sw, c.sh);
+        s.stretch = c.stretch;
+        s.width = c.width;
+        s.height = c.height;
+        const FittedSize fit = fitSize(s, c.sw, c.sh);
         EXPECT_EQ(fit.tw, c.tw);
         EXPECT_EQ(fit.th, c.th);
     }

@@ -3,7 +3,7 @@
 
 #include "picture/PictureDecoder.h"
 #include "picture/PictureRows.h"
-#include "resample/SizeChange.h"
+#include "resample/DrawResized.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -58,11 +58,11 @@ TEST(FuzzFindings, RowByRowFailsWhereTheWholePictureFails)
     picture::PictureRows opened = picture::openPictureRows(std::move(device));
     ASSERT_TRUE(opened.rows);
     Settings s;
-    s.Width = s.Height = 16;
-    s.Commit = 1;
-    s.Rate = 40;
+    s.width = s.height = 16;
+    s.commit = 1;
+    s.rate = 40;
     picture::PictureSurface view;
-    EXPECT_FALSE(SizeChangeRows(s, *opened.rows, rowLayoutFor(opened.transformation, false), view));
+    EXPECT_FALSE(drawResizedRows(s, *opened.rows, rowLayoutFor(opened.transformation, false), view));
     EXPECT_TRUE(opened.rows->error().contains("two SOI markers")) << opened.rows->error().toStdString();
 }
 

@@ -1,4 +1,4 @@
-#include "convert/GetPicture.h"
+#include "convert/ConvertPicture.h"
 #include "picture/AlphaOver.h"
 #include "picture/PictureDecoder.h"
 #include "picture/PictureReader.h"
@@ -434,9 +434,9 @@ TEST(GifWebpHeif, ConvertByBothMethods)
             file.write(c.file);
             file.close();
             Settings s = defaultSettings();
-            s.Commit = std::int16_t(method);
-            s.Width = 8;
-            s.Height = 6;
+            s.commit = std::int16_t(method);
+            s.width = 8;
+            s.height = 6;
             picture::PictureSurface loadPic, view;
             const QString output = dir.filePath(QStringLiteral("out.bmp"));
             QFile::remove(output);
@@ -449,7 +449,7 @@ TEST(GifWebpHeif, ConvertByBothMethods)
             }
             ASSERT_EQ(r.outcome, ConversionResult::Outcome::Converted) << r.error.toStdString();
             EXPECT_EQ(loadPic.scaleWidth(), 40);
-            const QImage out = picture::LoadPicture(output, kWhite).image;
+            const QImage out = picture::loadPicture(output, kWhite).image;
             ASSERT_EQ(out.size(), QSize(8, 6));
             QImage expected(8, 6, QImage::Format_RGB32);
             expected.fill(kWhite);

@@ -3,8 +3,8 @@
 // budget that holds the first large buffer of its conversion but not the next one.
 
 #include "convert/Batch.h"
-#include "convert/GetPicture.h"
-#include "resample/SizeChange.h"
+#include "convert/ConvertPicture.h"
+#include "resample/DrawResized.h"
 
 #include "Fixtures.h"
 #include "ProcessMemory.h"
@@ -97,7 +97,7 @@ struct Case {
             return;
         }
         Settings s = defaultSettings();
-        s.Commit = c.commit;
+        s.commit = c.commit;
         picture::PictureSurface loadPic, view;
         // Plugins and small buffers in place first, so that the budget goes to the pictures.
         if (convertFile(small, output, s, loadPic, view).outcome != Outcome::Converted
@@ -106,7 +106,7 @@ struct Case {
             return;
         }
 
-        s.Width = s.Height = c.target;
+        s.width = s.height = c.target;
         const rlimit capped { rlim_t(fixtures::processMemory("VmSize") + c.budget), RLIM_INFINITY };
         setrlimit(RLIMIT_AS, &capped);
         const ConversionResult r = convertFile(large, output, s, loadPic, view);
@@ -171,9 +171,9 @@ bool batchGoesAsExpected(const BatchCase& c)
         return false;
     }
     Settings s = defaultSettings();
-    s.Commit = 0; // Qt's smooth scaling, which hands a large picture to its pool's threads
+    s.commit = 0; // Qt's smooth scaling, which hands a large picture to its pool's threads
     // More than half the picture's size, so that the plain method holds it whole, not reduced.
-    s.Width = s.Height = 1001;
+    s.width = s.height = 1001;
     BatchControl control;
     control.aroundItem = [&c](std::size_t index, ItemPhase phase) {
         if (index == 1 && phase == ItemPhase::Starting) {
@@ -255,9 +255,9 @@ TEST(MemoryShortage, APictureThatCouldNotBeHadIsNotDrawn)
     for (const std::int16_t commit : { 0, 1 }) {
         SCOPED_TRACE(commit);
         Settings s = defaultSettings();
-        s.Commit = commit;
+        s.commit = commit;
         picture::PictureSurface view;
-        EXPECT_FALSE(SizeChange(s, loadPic, view));
+        EXPECT_FALSE(drawResized(s, loadPic, view));
     }
 }
 

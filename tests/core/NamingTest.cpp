@@ -33,49 +33,49 @@ const NamingCase kNamingCases[] = {
     { "date prefix in capitals and time suffix", R"(C:\Photos\Beach.JPG)",
         R"(C:\Photos\240305_Beach_09-07.bmp)",
         [](Settings& s) {
-            s.Prefix = "$DATE";
-            s.Suffix = "$time1";
+            s.prefix = "$DATE";
+            s.suffix = "$time1";
         } },
     { "datetime on both sides", R"(C:\Photos\Beach.JPG)", R"(C:\Photos\240305-0907_Beach_240305-0907.bmp)",
         [](Settings& s) {
-            s.Prefix = "$datetime";
-            s.Suffix = "$datetime";
+            s.prefix = "$datetime";
+            s.suffix = "$datetime";
         } },
     { "empty prefix, width suffix", R"(C:\Photos\Beach.JPG)", R"(C:\Photos\Beach_120.bmp)",
         [](Settings& s) {
-            s.Prefix = "";
-            s.Suffix = "$sizew";
-            s.Width = 120;
+            s.prefix = "";
+            s.suffix = "$sizew";
+            s.width = 120;
         } },
     { "size tokens", R"(C:\Photos\Beach.JPG)", R"(C:\Photos\120_Beach_90.bmp)",
         [](Settings& s) {
-            s.Prefix = "$sizew";
-            s.Suffix = "$sizeh";
-            s.Width = 120;
-            s.Height = 90;
+            s.prefix = "$sizew";
+            s.suffix = "$sizeh";
+            s.width = 120;
+            s.height = 90;
         } },
     { "no token: used as it is", R"(C:\Photos\Beach.JPG)", R"(C:\Photos\$date_Beach.bmp)",
-        [](Settings& s) { s.Prefix = "$date_"; } },
+        [](Settings& s) { s.prefix = "$date_"; } },
     { "destination folder", R"(C:\Photos\Beach.JPG)", R"(D:\Out\tx_Beach.bmp)",
         [](Settings& s) {
-            s.SameFolder = 1;
-            s.FolderName = R"(D:\Out)";
+            s.sameFolder = 1;
+            s.folderName = R"(D:\Out)";
         } },
     { "destination folder with its separator gets another", R"(C:\Photos\Beach.JPG)",
         R"(C:\Tools\\tx_Beach.bmp)",
         [](Settings& s) {
-            s.SameFolder = 1;
-            s.FolderName = R"(C:\Tools\)";
+            s.sameFolder = 1;
+            s.folderName = R"(C:\Tools\)";
         } },
     { "empty destination folder", R"(C:\Photos\Beach.JPG)", R"(\tx_Beach.bmp)",
         [](Settings& s) {
-            s.SameFolder = 1;
-            s.FolderName = "";
+            s.sameFolder = 1;
+            s.folderName = "";
         } },
     { "SameFolder -1 writes beside the source", R"(C:\Photos\Beach.JPG)", R"(C:\Photos\tx_Beach.bmp)",
         [](Settings& s) {
-            s.SameFolder = -1;
-            s.FolderName = R"(D:\Out)";
+            s.sameFolder = -1;
+            s.folderName = R"(D:\Out)";
         } },
     { "last dot splits", R"(C:\Photos\archive.tar.bmp)", R"(C:\Photos\tx_archive.tar.bmp)", none },
     { "empty base name", R"(C:\Photos\.bmp)", R"(C:\Photos\tx_.bmp)", none },
@@ -85,10 +85,10 @@ const NamingCase kNamingCases[] = {
     { "upper-case tiff", R"(C:\Scans\page.TIFF)", R"(C:\Scans\tx_page.bmp)", none },
     { "mixed-case heic", R"(C:\Phone\IMG_1.Heic)", R"(C:\Phone\tx_IMG_1.bmp)", none },
     { "output is the source", R"(C:\Photos\Beach.bmp)", R"(C:\Photos\Beach.bmp)",
-        [](Settings& s) { s.Prefix = ""; } },
+        [](Settings& s) { s.prefix = ""; } },
     { "Japanese names", R"(C:\写真\写真.JPG)", R"(C:\写真\tx_写真.bmp)", none },
     { "Unicode-aware lowercasing", R"(C:\Photos\Beach.JPG)", R"(C:\Photos\äö_Beach.bmp)",
-        [](Settings& s) { s.Prefix = "ÄÖ_"; } },
+        [](Settings& s) { s.prefix = "ÄÖ_"; } },
     { "no dot", R"(C:\Photos\README)", "", none },
     { "dot in the folder only", R"(C:\My.Pictures\notes)", "", none },
     { "another extension", R"(C:\Photos\clip.svg)", "", none },
@@ -110,7 +110,7 @@ TEST(OutputName, CasesWithEitherSeparator)
             SCOPED_TRACE(std::string(c.name) + " with " + QString(separator).toStdString());
             Settings s = defaultSettings();
             c.adjust(s);
-            s.FolderName.replace(u'\\', separator);
+            s.folderName.replace(u'\\', separator);
             const auto output = outputPathFor(withSeparator(c.source, separator), s, fixedClock(), separator);
             if (*c.expected == '\0') {
                 EXPECT_FALSE(output.has_value());
@@ -188,7 +188,7 @@ TEST(FindLast, Cases)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " / " + c.pattern);
-        EXPECT_EQ(FindLast(QString::fromUtf8(c.text), QString::fromUtf8(c.pattern)), c.expected);
+        EXPECT_EQ(findLast(QString::fromUtf8(c.text), QString::fromUtf8(c.pattern)), c.expected);
     }
 }
 

@@ -1,9 +1,9 @@
-#include "convert/GetPicture.h"
+#include "convert/ConvertPicture.h"
 #include "picture/AlphaOver.h"
 #include "picture/PictureDecoder.h"
 #include "picture/PictureReader.h"
 #include "picture/PictureRows.h"
-#include "resample/SizeChange.h"
+#include "resample/DrawResized.h"
 
 #include "Fixtures.h"
 #include "PngEncoder.h"
@@ -162,17 +162,17 @@ TEST(PngReader, RowsConvertToTheSameBytesAsTheWholePicture)
             const QByteArray file = encodePng(83, 41, kind, rng, { exifOrientation(orientation), true, {} });
             for (const Settings& s : { averaging(16, 16, 1, 40), averaging(100, 9, 0, 100) }) {
                 SCOPED_TRACE(testing::Message() << kind.colourType << "/" << kind.bitDepth << " orientation "
-                                                << orientation << " -> " << s.Width << "x" << s.Height);
+                                                << orientation << " -> " << s.width << "x" << s.height);
                 const picture::LoadedPicture p = picture::decodePicture(file, qRgb(255, 255, 255));
                 ASSERT_TRUE(p.ok());
                 picture::PictureSurface loadPic, whole, streamed;
                 loadPic.setPicture(p.image, p.fullSize);
-                ASSERT_TRUE(SizeChange(s, loadPic, whole));
+                ASSERT_TRUE(drawResized(s, loadPic, whole));
 
                 picture::PictureRows opened = picture::openPictureRows(bufferOf(file));
                 ASSERT_TRUE(opened.rows);
                 const auto rows = picture::opaqueRows(std::move(opened.rows), qRgb(255, 255, 255));
-                ASSERT_TRUE(SizeChangeRows(
+                ASSERT_TRUE(drawResizedRows(
                     s, *rows, rowLayoutFor(opened.transformation, rows->bottomUp()), streamed));
                 EXPECT_EQ(streamed.image(), whole.image());
             }

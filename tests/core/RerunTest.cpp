@@ -317,7 +317,7 @@ TEST(Rerun, AKeptOutputHandsOnThePictureAConversionWould)
     SKIP_OR_FAIL_UNLESS_MOUNTED(place);
     const QStringList sources = makeSources(place.disk.path());
     Settings s = averaging(24, 24, 1, 40);
-    s.Prefix = QStringLiteral("tx_");
+    s.prefix = QStringLiteral("tx_");
     const auto run = [&] {
         std::vector<BatchResult> results;
         runBatch(planBatch(sources, s), s, 2,

@@ -1,7 +1,7 @@
 #include "resample/AveragingWindow.h"
 #include "resample/GridTransfer.h"
 #include "resample/ResampleGrid.h"
-#include "resample/SizeChange.h"
+#include "resample/DrawResized.h"
 
 #include <gtest/gtest.h>
 
@@ -34,14 +34,14 @@ bool sameCells(const PixelGrid& a, const PixelGrid& b)
 bool matchesReference(const PixelGrid& source, std::int64_t tw, std::int64_t th, std::int32_t rate)
 {
     PixelGrid fast(tw, th), reference(tw, th);
-    ResampleGrid(source, fast, rate);
-    ResampleGridReference(source, reference, rate);
+    resampleGrid(source, fast, rate);
+    resampleGridReference(source, reference, rate);
     return sameCells(fast, reference);
 }
 
 using Resampler = void (*)(const PixelGrid&, PixelGrid&, std::int32_t);
 const std::pair<const char*, Resampler> kResamplers[]
-    = { { "fast", ResampleGrid }, { "reference", ResampleGridReference } };
+    = { { "fast", resampleGrid }, { "reference", resampleGridReference } };
 
 TEST(AveragingWindow, HalvingFourByFourAtRate40)
 {
@@ -114,7 +114,7 @@ TEST(ResampleGrid, RateZeroSamplesTheNearestPixel)
     std::mt19937 rng(7);
     const PixelGrid source = randomGrid(37, 23, rng);
     PixelGrid target(10, 9);
-    ResampleGrid(source, target, 0);
+    resampleGrid(source, target, 0);
     const float c = float(37.0 / 10.0), d = float(23.0 / 9.0);
     for (std::int64_t i = 1; i <= 10; ++i)
         for (std::int64_t j = 1; j <= 9; ++j)
@@ -138,7 +138,7 @@ TEST(ResampleGrid, UniformPictureStaysUniformAtEverySizeAndRate)
                 SCOPED_TRACE(
                     testing::Message() << w << "x" << h << " -> " << tw << "x" << th << " rate " << rate);
                 PixelGrid target(tw, th);
-                ResampleGrid(source, target, rate);
+                resampleGrid(source, target, rate);
                 for (std::int64_t y = 1; y <= th; ++y)
                     for (std::int64_t x = 1; x <= tw; ++x)
                         ASSERT_EQ(target(x, y), colour) << x << "," << y;
@@ -152,8 +152,8 @@ TEST(ResampleGrid, NegativeRateCountsAsZero)
     std::mt19937 rng(3);
     const PixelGrid source = randomGrid(20, 15, rng);
     PixelGrid negative(7, 6), zero(7, 6);
-    ResampleGrid(source, negative, -25);
-    ResampleGrid(source, zero, 0);
+    resampleGrid(source, negative, -25);
+    resampleGrid(source, zero, 0);
     EXPECT_TRUE(sameCells(negative, zero));
 }
 
@@ -195,7 +195,7 @@ TEST(ResampleGrid, WhiteAtTheLongestSideStaysWhite)
             for (std::int64_t x = 1; x <= w; ++x)
                 source(x, y) = { 255, 255, 255, 0 };
         PixelGrid target(1, 1);
-        ResampleGrid(source, target, 100);
+        resampleGrid(source, target, 100);
         EXPECT_EQ(target(1, 1), (PixelCell { 255, 255, 255, 0 }));
     }
 }
@@ -211,7 +211,7 @@ TEST(ResampleGrid, MatchesTheReferenceWithWideSums)
     }
 }
 
-TEST(SizeChange, AveragingDrawsTheReferenceResultIntoTheView)
+TEST(DrawResized, AveragingDrawsTheReferenceResultIntoTheView)
 {
     std::mt19937 rng(5);
     QImage image(57, 31, QImage::Format_RGB32);
@@ -223,21 +223,21 @@ TEST(SizeChange, AveragingDrawsTheReferenceResultIntoTheView)
 
     for (const int commit : { 1, -1 }) {
         Settings s;
-        s.Stretch = 1;
-        s.Width = 20;
-        s.Height = 20;
-        s.Commit = std::int16_t(commit);
-        s.Rate = 40;
+        s.stretch = 1;
+        s.width = 20;
+        s.height = 20;
+        s.commit = std::int16_t(commit);
+        s.rate = 40;
         picture::PictureSurface view;
-        ASSERT_TRUE(SizeChange(s, loadPic, view));
+        ASSERT_TRUE(drawResized(s, loadPic, view));
         ASSERT_EQ(view.image().size(), QSize(20, 11));
 
         PixelGrid source(57, 31), target(20, 11);
-        ASSERT_EQ(GridFromPicture(loadPic, source), 0);
-        ResampleGridReference(source, target, 40);
+        ASSERT_EQ(gridFromPicture(loadPic, source), 0);
+        resampleGridReference(source, target, 40);
         picture::PictureSurface expected;
         expected.resize(20, 11);
-        ASSERT_EQ(GridToPicture(expected, target), 0);
+        ASSERT_EQ(gridToPicture(expected, target), 0);
         EXPECT_EQ(view.image(), expected.image());
     }
 }

@@ -66,20 +66,20 @@ void expectTheUsersCopy(const QString& appFolder, const UserConfigFolder& config
     EXPECT_FALSE(QFileInfo::exists(config.file()));
 
     Settings s;
-    LoadSettings(s, appFolder);
-    EXPECT_EQ(s.IniPath, config.file());
-    EXPECT_EQ(s.Width, 100);
+    loadSettings(s, appFolder);
+    EXPECT_EQ(s.iniPath, config.file());
+    EXPECT_EQ(s.width, 100);
     EXPECT_EQ(readFile(config.file()), QByteArray(kHandMade));
-    EXPECT_EQ(SaveSettings(s), std::nullopt);
+    EXPECT_EQ(saveSettings(s), std::nullopt);
     EXPECT_TRUE(readFile(config.file()).startsWith(kHandMade));
 
     // Later starts use the copy, with the user's changes; it is never copied again.
-    s.Width = 300;
-    EXPECT_EQ(SaveSettings(s), std::nullopt);
+    s.width = 300;
+    EXPECT_EQ(saveSettings(s), std::nullopt);
     Settings later;
-    LoadSettings(later, appFolder);
-    EXPECT_EQ(later.IniPath, config.file());
-    EXPECT_EQ(later.Width, 300);
+    loadSettings(later, appFolder);
+    EXPECT_EQ(later.iniPath, config.file());
+    EXPECT_EQ(later.width, 300);
     EXPECT_EQ(host::settingsFilePath(appFolder, "Thumbrix.ini"), config.file());
     EXPECT_EQ(readFile(beside), QByteArray(kHandMade));
 }
@@ -90,10 +90,10 @@ TEST(SettingsFile, BesideTheProgramWhenItCanBeReplacedThere)
     QTemporaryDir app;
     ASSERT_TRUE(writeFile(app.filePath("Thumbrix.ini"), kHandMade));
     Settings s;
-    LoadSettings(s, app.path());
-    EXPECT_EQ(s.IniPath, app.filePath("Thumbrix.ini"));
-    EXPECT_EQ(s.Width, 100);
-    EXPECT_EQ(SaveSettings(s), std::nullopt);
+    loadSettings(s, app.path());
+    EXPECT_EQ(s.iniPath, app.filePath("Thumbrix.ini"));
+    EXPECT_EQ(s.width, 100);
+    EXPECT_EQ(saveSettings(s), std::nullopt);
     EXPECT_FALSE(QFileInfo::exists(config.file()));
 }
 
@@ -142,8 +142,8 @@ TEST(SettingsFile, OutputsStartInTheProgramsFolderForACopyAndInThePicturesFolder
             ASSERT_TRUE(QDir(home.path()).mkdir(QString::fromLatin1(c.picturesBelowHome)));
         }
         Settings s;
-        LoadSettings(s, c.appFolder);
-        EXPECT_EQ(s.FolderName, c.expected);
+        loadSettings(s, c.appFolder);
+        EXPECT_EQ(s.folderName, c.expected);
     }
     qputenv("HOME", oldHome);
 }
@@ -176,10 +176,10 @@ TEST(SettingsFile, AnInstalledCopyWithoutAFileStartsInTheUsersConfigFolder)
     QTemporaryDir dir;
     const QString unwritable = dir.filePath("missing/folder");
     Settings s;
-    LoadSettings(s, unwritable);
-    EXPECT_EQ(s.IniPath, config.file());
-    EXPECT_EQ(s.Width, 64);
-    EXPECT_EQ(SaveSettings(s), std::nullopt);
+    loadSettings(s, unwritable);
+    EXPECT_EQ(s.iniPath, config.file());
+    EXPECT_EQ(s.width, 64);
+    EXPECT_EQ(saveSettings(s), std::nullopt);
     EXPECT_TRUE(readFile(config.file()).startsWith("[PictureSetting]\nStretch=0\nWidth=64\n"));
 }
 
@@ -194,10 +194,10 @@ TEST(SettingsFile, WhenTheUsersCopyCannotBeMadeTheValuesStillCarryOverAndTheSave
     ASSERT_TRUE(app.makeReadOnly());
 
     Settings s;
-    LoadSettings(s, app.path());
-    EXPECT_EQ(s.IniPath, config.file());
-    EXPECT_EQ(s.Width, 100);
-    EXPECT_EQ(SaveSettings(s), QStringLiteral("its folder cannot be created"));
+    loadSettings(s, app.path());
+    EXPECT_EQ(s.iniPath, config.file());
+    EXPECT_EQ(s.width, 100);
+    EXPECT_EQ(saveSettings(s), QStringLiteral("its folder cannot be created"));
 }
 
 } // namespace

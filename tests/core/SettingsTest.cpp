@@ -33,8 +33,8 @@ void writeFile(const QString& path, const QByteArray& bytes)
 Settings startUp(const QString& folder)
 {
     Settings s;
-    LoadSettings(s, folder);
-    SaveSettings(s);
+    loadSettings(s, folder);
+    saveSettings(s);
     return s;
 }
 
@@ -44,21 +44,21 @@ TEST(Settings, FirstStartWritesTheWholeFile)
     const QString folder = QDir::toNativeSeparators(dir.path());
     const Settings s = startUp(folder);
 
-    EXPECT_EQ(s.IniPath, folder + QDir::separator() + "Thumbrix.ini");
+    EXPECT_EQ(s.iniPath, folder + QDir::separator() + "Thumbrix.ini");
     const QByteArray expected = "[PictureSetting]\nStretch=0\nWidth=64\nHeight=64\n"
                                 "[SaveFileSetting]\nPrefix=Tx_\nSuffix=\nSameFolder=0\nFolderName="
         + folder.toUtf8() + QDir::separator().toLatin1() + "\n[SupplementSetting]\nCommit=0\nRate=40\n";
-    EXPECT_EQ(readFile(s.IniPath), expected);
+    EXPECT_EQ(readFile(s.iniPath), expected);
 }
 
 TEST(Settings, ExecutableAtTheRoot)
 {
     QTemporaryDir dir;
     Settings s;
-    LoadSettingsFrom(s, dir.filePath("Thumbrix.ini"), QStringLiteral("/"));
-    EXPECT_EQ(s.FolderName, "/");
-    EXPECT_EQ(AddBackslash(QStringLiteral("C:\\"), u'\\') + "Thumbrix.ini", "C:\\Thumbrix.ini");
-    EXPECT_EQ(AddBackslash(QStringLiteral("C:\\"), u'\\'), "C:\\");
+    loadSettingsFrom(s, dir.filePath("Thumbrix.ini"), QStringLiteral("/"));
+    EXPECT_EQ(s.folderName, "/");
+    EXPECT_EQ(withTrailingSeparator(QStringLiteral("C:\\"), u'\\') + "Thumbrix.ini", "C:\\Thumbrix.ini");
+    EXPECT_EQ(withTrailingSeparator(QStringLiteral("C:\\"), u'\\'), "C:\\");
 }
 
 struct HandEdited {
@@ -77,23 +77,23 @@ TEST(Settings, HandEditedFiles)
         { "present but empty prefix stays empty", "[SaveFileSetting]\nPrefix=\n",
             "[SaveFileSetting]\nPrefix=\nSuffix=\nSameFolder=0\nFolderName=/app/\n"
             "[PictureSetting]\nStretch=0\nWidth=64\nHeight=64\n[SupplementSetting]\nCommit=0\nRate=40\n",
-            [](const Settings& s) { EXPECT_EQ(s.Prefix, ""); } },
+            [](const Settings& s) { EXPECT_EQ(s.prefix, ""); } },
         { "missing Rate is added and nothing else changes",
             QByteArray(full).replace("Rate=40\n", "").replace("Width=64", "Width=120"),
             QByteArray(full).replace("Width=64", "Width=120"),
             [](const Settings& s) {
-                EXPECT_EQ(s.Rate, 40);
-                EXPECT_EQ(s.Width, 120);
+                EXPECT_EQ(s.rate, 40);
+                EXPECT_EQ(s.width, 120);
             } },
         { "-1 for Commit and SameFolder",
             QByteArray(full).replace("Commit=0", "Commit=-1").replace("SameFolder=0", "SameFolder=-1"),
             QByteArray(full).replace("Commit=0", "Commit=-1").replace("SameFolder=0", "SameFolder=-1"),
             [](const Settings& s) {
-                EXPECT_EQ(s.Commit, -1);
-                EXPECT_EQ(s.SameFolder, -1);
+                EXPECT_EQ(s.commit, -1);
+                EXPECT_EQ(s.sameFolder, -1);
             } },
         { "064 is written back as 64", QByteArray(full).replace("Width=64", "Width=064"), full,
-            [](const Settings& s) { EXPECT_EQ(s.Width, 64); } },
+            [](const Settings& s) { EXPECT_EQ(s.width, 64); } },
         { "numbers that are no numbers fall back to their defaults",
             QByteArray(full)
                 .replace("Width=64", "Width=abc")
@@ -103,11 +103,11 @@ TEST(Settings, HandEditedFiles)
                 .replace("Stretch=0", "Stretch=2147483648"),
             full,
             [](const Settings& s) {
-                EXPECT_EQ(s.Width, 64);
-                EXPECT_EQ(s.Height, 64);
-                EXPECT_EQ(s.Rate, 40);
-                EXPECT_EQ(s.Commit, 0);
-                EXPECT_EQ(s.Stretch, 0);
+                EXPECT_EQ(s.width, 64);
+                EXPECT_EQ(s.height, 64);
+                EXPECT_EQ(s.rate, 40);
+                EXPECT_EQ(s.commit, 0);
+                EXPECT_EQ(s.stretch, 0);
             } },
         { "lenient numbers: blanks, and fractions to the even neighbour",
             QByteArray(full)
@@ -121,9 +121,9 @@ TEST(Settings, HandEditedFiles)
                 .replace("Rate=40", "Rate=14")
                 .replace("SameFolder=0", "SameFolder=-32768"),
             [](const Settings& s) {
-                EXPECT_EQ(s.Width, 12);
-                EXPECT_EQ(s.Height, 12);
-                EXPECT_EQ(s.Rate, 14);
+                EXPECT_EQ(s.width, 12);
+                EXPECT_EQ(s.height, 12);
+                EXPECT_EQ(s.rate, 14);
             } },
         { "comments, unknown sections, odd letter case and CRLF keep every other line",
             "; my settings\r\n[Extra]\r\nfoo = bar\r\n\r\n[picturesetting]\r\nwidth=100\r\n; keep "
@@ -134,8 +134,8 @@ TEST(Settings, HandEditedFiles)
             "[SAVEFILESETTING]\r\nPrefix=a b \r\nSuffix=\r\nSameFolder=0\r\nFolderName=/app/\r\n"
             "[SupplementSetting]\r\nCommit=0\r\nRate=40\r\n",
             [](const Settings& s) {
-                EXPECT_EQ(s.Width, 100);
-                EXPECT_EQ(s.Prefix, "a b ");
+                EXPECT_EQ(s.width, 100);
+                EXPECT_EQ(s.prefix, "a b ");
             } },
     };
     for (const HandEdited& c : cases) {
@@ -144,12 +144,12 @@ TEST(Settings, HandEditedFiles)
         const QString ini = dir.filePath("Thumbrix.ini");
         writeFile(ini, c.before);
         Settings s;
-        LoadSettingsFrom(s, ini, QStringLiteral("/app"));
+        loadSettingsFrom(s, ini, QStringLiteral("/app"));
         c.check(s);
-        EXPECT_EQ(SaveSettings(s), std::nullopt);
+        EXPECT_EQ(saveSettings(s), std::nullopt);
         EXPECT_EQ(readFile(ini), c.after);
         Settings again;
-        LoadSettingsFrom(again, ini, QStringLiteral("/app"));
+        loadSettingsFrom(again, ini, QStringLiteral("/app"));
         EXPECT_EQ(again, s);
     }
 }
@@ -158,13 +158,13 @@ TEST(Settings, LongAndJapaneseTextsSurviveARoundTrip)
 {
     QTemporaryDir dir;
     Settings s;
-    LoadSettingsFrom(s, dir.filePath("Thumbrix.ini"), dir.path());
-    s.FolderName = "/" + QString(300, u'x');
-    s.Prefix = QStringLiteral("  写真_ ");
-    s.Suffix = QStringLiteral("_縮小");
-    ASSERT_EQ(SaveSettings(s), std::nullopt);
+    loadSettingsFrom(s, dir.filePath("Thumbrix.ini"), dir.path());
+    s.folderName = "/" + QString(300, u'x');
+    s.prefix = QStringLiteral("  写真_ ");
+    s.suffix = QStringLiteral("_縮小");
+    ASSERT_EQ(saveSettings(s), std::nullopt);
     Settings again;
-    LoadSettingsFrom(again, s.IniPath, dir.path());
+    loadSettingsFrom(again, s.iniPath, dir.path());
     EXPECT_EQ(again, s);
 }
 
@@ -210,20 +210,20 @@ TEST(Settings, FilesFromWindowsAreReadInTheirEncodingAndKeepIt)
         const QString ini = dir.filePath("Thumbrix.ini");
         writeFile(ini, c.before);
         Settings s;
-        LoadSettingsFrom(s, ini, QStringLiteral("/app"));
-        EXPECT_EQ(s.Prefix, QStringLiteral("写真_"));
-        EXPECT_EQ(s.Suffix, QStringLiteral("_縮小①"));
-        EXPECT_EQ(s.FolderName, QStringLiteral("C:\\ソース\\表示\\"));
-        EXPECT_EQ(s.Width, 100);
+        loadSettingsFrom(s, ini, QStringLiteral("/app"));
+        EXPECT_EQ(s.prefix, QStringLiteral("写真_"));
+        EXPECT_EQ(s.suffix, QStringLiteral("_縮小①"));
+        EXPECT_EQ(s.folderName, QStringLiteral("C:\\ソース\\表示\\"));
+        EXPECT_EQ(s.width, 100);
 
-        EXPECT_EQ(SaveSettings(s), std::nullopt);
+        EXPECT_EQ(saveSettings(s), std::nullopt);
         EXPECT_EQ(encoded::hex(readFile(ini)), encoded::hex(c.before));
 
-        s.Prefix = c.prefix;
-        EXPECT_EQ(SaveSettings(s), std::nullopt);
+        s.prefix = c.prefix;
+        EXPECT_EQ(saveSettings(s), std::nullopt);
         EXPECT_EQ(encoded::hex(readFile(ini)), encoded::hex(c.after));
         Settings again;
-        LoadSettingsFrom(again, ini, QStringLiteral("/app"));
+        loadSettingsFrom(again, ini, QStringLiteral("/app"));
         EXPECT_EQ(again, s);
     }
 }
@@ -233,10 +233,10 @@ TEST(Settings, FailedSaveKeepsTheValuesAndTheOldFile)
     QTemporaryDir dir;
     writeFile(dir.filePath("plain-file"), "x");
     Settings s;
-    LoadSettingsFrom(s, dir.filePath("plain-file/sub/Thumbrix.ini"), dir.path());
-    s.Width = 99;
-    EXPECT_EQ(SaveSettings(s), QStringLiteral("its folder cannot be created"));
-    EXPECT_EQ(s.Width, 99);
+    loadSettingsFrom(s, dir.filePath("plain-file/sub/Thumbrix.ini"), dir.path());
+    s.width = 99;
+    EXPECT_EQ(saveSettings(s), QStringLiteral("its folder cannot be created"));
+    EXPECT_EQ(s.width, 99);
     EXPECT_EQ(readFile(dir.filePath("plain-file")), "x");
 }
 
@@ -245,8 +245,8 @@ TEST(Settings, AFileThatCannotBeReadWholeIsNotRewritten)
 {
     // Reading this file fails at once (EIO), as a failing disk or a lost share may part-way.
     Settings s;
-    s.IniPath = QStringLiteral("/proc/self/mem");
-    EXPECT_EQ(SaveSettings(s), QStringLiteral("it cannot be read"));
+    s.iniPath = QStringLiteral("/proc/self/mem");
+    EXPECT_EQ(saveSettings(s), QStringLiteral("it cannot be read"));
 }
 #endif
 
@@ -289,16 +289,16 @@ TEST(IniNumber, Conversions)
 TEST(TextUtil, TrimNullsAndAddBackslash)
 {
     const QChar nul(u'\0');
-    EXPECT_EQ(TrimNulls(""), "");
-    EXPECT_EQ(TrimNulls(QString(3, nul)), "");
-    EXPECT_EQ(TrimNulls(QString("ab") + nul + nul), "ab");
-    EXPECT_EQ(TrimNulls(QString("a") + nul + "b" + nul), QString("a") + nul + "b");
+    EXPECT_EQ(trimNulls(""), "");
+    EXPECT_EQ(trimNulls(QString(3, nul)), "");
+    EXPECT_EQ(trimNulls(QString("ab") + nul + nul), "ab");
+    EXPECT_EQ(trimNulls(QString("a") + nul + "b" + nul), QString("a") + nul + "b");
 
-    EXPECT_EQ(AddBackslash("C:\\Tools", u'\\'), "C:\\Tools\\");
-    EXPECT_EQ(AddBackslash("C:\\Tools\\", u'\\'), "C:\\Tools\\");
-    EXPECT_EQ(AddBackslash("", u'\\'), "\\");
-    EXPECT_EQ(AddBackslash("/opt/tools", u'/'), "/opt/tools/");
-    EXPECT_EQ(AddBackslash("/", u'/'), "/");
+    EXPECT_EQ(withTrailingSeparator("C:\\Tools", u'\\'), "C:\\Tools\\");
+    EXPECT_EQ(withTrailingSeparator("C:\\Tools\\", u'\\'), "C:\\Tools\\");
+    EXPECT_EQ(withTrailingSeparator("", u'\\'), "\\");
+    EXPECT_EQ(withTrailingSeparator("/opt/tools", u'/'), "/opt/tools/");
+    EXPECT_EQ(withTrailingSeparator("/", u'/'), "/");
 }
 
 } // namespace

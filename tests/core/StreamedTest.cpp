@@ -1,4 +1,4 @@
-#include "convert/GetPicture.h"
+#include "convert/ConvertPicture.h"
 #include "picture/BmpReader.h"
 #include "picture/BmpWriter.h"
 #include "picture/JpegRowSource.h"
@@ -7,7 +7,7 @@
 #include "resample/GridTransfer.h"
 #include "resample/ResampleGrid.h"
 #include "resample/ResampleRows.h"
-#include "resample/SizeChange.h"
+#include "resample/DrawResized.h"
 
 #include "Fixtures.h"
 #include "JpegEncoder.h"
@@ -117,13 +117,13 @@ TEST(ResampleRows, EqualsTheReferenceForEveryTurnAndRowOrder)
         picture::PictureSurface loadPic;
         loadPic.setPicture(upright);
         PixelGrid source(upright.width(), upright.height()), reference(tw, th), streamed(tw, th);
-        ASSERT_EQ(GridFromPicture(loadPic, source), 0);
-        ResampleGridReference(source, reference, r);
+        ASSERT_EQ(gridFromPicture(loadPic, source), 0);
+        resampleGridReference(source, reference, r);
 
         ImageRows rows(stored, bottomUp);
         const RowLayout layout = rowLayoutFor(t, bottomUp);
         ASSERT_EQ(uprightSize(stored.size(), layout), upright.size());
-        ASSERT_TRUE(ResampleRows(rows, layout, streamed, r));
+        ASSERT_TRUE(resampleRows(rows, layout, streamed, r));
         ASSERT_TRUE(sameCells(streamed, reference));
     }
 }
@@ -134,7 +134,7 @@ TEST(ResampleRows, RowsNoWindowHoldsAreSkipped)
     std::mt19937 rng(3);
     ImageRows rows(randomPicture(6, 100, rng), false);
     PixelGrid target(3, 4);
-    ASSERT_TRUE(ResampleRows(rows, rowLayoutFor(T::TransformationNone, false), target, 10));
+    ASSERT_TRUE(resampleRows(rows, rowLayoutFor(T::TransformationNone, false), target, 10));
     EXPECT_GT(rows.skipped(), 50);
 }
 
@@ -163,7 +163,7 @@ BothPaths drawBoth(const QString& path, const Settings& s)
     EXPECT_FALSE(picture.isNull());
     picture::PictureSurface loadPic, view;
     loadPic.setPicture(picture);
-    EXPECT_TRUE(SizeChange(s, loadPic, view));
+    EXPECT_TRUE(drawResized(s, loadPic, view));
     both.whole = view.image();
 
     picture::PictureRows opened = picture::openPictureRows(path);
@@ -171,7 +171,7 @@ BothPaths drawBoth(const QString& path, const Settings& s)
     if (opened.rows) {
         picture::PictureSurface streamedView;
         const RowLayout layout = rowLayoutFor(opened.transformation, opened.rows->bottomUp());
-        EXPECT_TRUE(SizeChangeRows(s, *opened.rows, layout, streamedView))
+        EXPECT_TRUE(drawResizedRows(s, *opened.rows, layout, streamedView))
             << opened.rows->error().toStdString();
         both.streamed = streamedView.image();
     }
@@ -247,7 +247,7 @@ TEST(JpegDecoder, SamePixelsAsQtsReaderAtEveryScale)
                     if (reduced.isEmpty())
                         continue;
                     // Asking for exactly the reduced size (upright) makes the decoder take 1/d.
-                    const picture::LoadedPicture p = picture::LoadPicture(path, qRgb(255, 255, 255),
+                    const picture::LoadedPicture p = picture::loadPicture(path, qRgb(255, 255, 255),
                         [&](QSize) { return turned ? reduced.transposed() : reduced; });
                     ASSERT_TRUE(p.ok()) << p.error.toStdString();
                     ASSERT_EQ(p.image, qtReaderPicture(path, d == 1 ? QSize() : reduced));
@@ -440,7 +440,7 @@ TEST(StreamedJpeg, ConvertsThroughGetPictureWithTheSameOutputFile)
     const Settings s = averaging(64, 64, 1, 40);
     const BothPaths both = drawBoth(path, s);
     picture::PictureSurface loadPic, view;
-    const ConversionResult r = GetPicture(path, s, loadPic, view);
+    const ConversionResult r = convertPicture(path, s, loadPic, view);
     ASSERT_EQ(r.outcome, ConversionResult::Outcome::Converted) << r.error.toStdString();
     EXPECT_EQ(readFile(r.output), picture::encodeBmp24(both.whole));
     EXPECT_EQ(loadPic.scaleWidth(), 80); // the upright size, though no pixels were kept
@@ -464,7 +464,7 @@ TEST(StreamedJpeg, LimitsOfPicturesReadRowByRow)
     for (const std::int16_t commit : { 1, 0 }) {
         SCOPED_TRACE(commit);
         Settings s = averaging(64, 64, 1, 40);
-        s.Commit = commit;
+        s.commit = commit;
         r = convertFile(wide, dir.filePath("wide.bmp"), s, loadPic, view);
         ASSERT_EQ(r.outcome, ConversionResult::Outcome::Converted) << r.error.toStdString();
         EXPECT_EQ(view.image().size(), QSize(64, 1));

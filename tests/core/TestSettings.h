@@ -6,10 +6,10 @@
 inline thumbrix::Settings defaultSettings()
 {
     thumbrix::Settings s;
-    s.Width = 64;
-    s.Height = 64;
-    s.Prefix = QStringLiteral("Tx_");
-    s.Rate = 40;
+    s.width = 64;
+    s.height = 64;
+    s.prefix = QStringLiteral("Tx_");
+    s.rate = 40;
     return s;
 }
 
@@ -17,10 +17,10 @@ inline thumbrix::Settings defaultSettings()
 inline thumbrix::Settings averaging(int w, int h, int stretch, int rate)
 {
     thumbrix::Settings s = defaultSettings();
-    s.Commit = 1;
-    s.Width = w;
-    s.Height = h;
-    s.Stretch = stretch;
-    s.Rate = rate;
+    s.commit = 1;
+    s.width = w;
+    s.height = h;
+    s.stretch = stretch;
+    s.rate = rate;
     return s;
 }

@@ -1,10 +1,10 @@
-#include "convert/GetPicture.h"
+#include "convert/ConvertPicture.h"
 #include "convert/MemoryBudget.h"
 #include "picture/AlphaOver.h"
 #include "picture/PictureDecoder.h"
 #include "picture/PictureReader.h"
 #include "picture/PictureRows.h"
-#include "resample/SizeChange.h"
+#include "resample/DrawResized.h"
 
 #include "BothMethods.h"
 #include "Fixtures.h"
@@ -167,9 +167,9 @@ TEST(TiffReader, TurnedByItsOrientationTagOnBothPaths)
             const Settings s = averaging(5, 7, 0, 60);
             picture::PictureSurface loadPic, whole, streamed;
             loadPic.setPicture(p.image, p.fullSize);
-            ASSERT_TRUE(SizeChange(s, loadPic, whole));
+            ASSERT_TRUE(drawResized(s, loadPic, whole));
             ASSERT_TRUE(
-                SizeChangeRows(s, *opened.rows, rowLayoutFor(opened.transformation, false), streamed));
+                drawResizedRows(s, *opened.rows, rowLayoutFor(opened.transformation, false), streamed));
             EXPECT_EQ(streamed.image(), whole.image());
         }
     }
@@ -289,7 +289,7 @@ TEST(MemoryBudget, PngAndTiffAreEstimatedFromTheirHeaders)
         } else {
             EXPECT_GT(estimatedConversionMemory(tall, s), 8000 * 400 * 12);
         }
-        s.Commit = 0; // read whole
+        s.commit = 0; // read whole
         EXPECT_GT(estimatedConversionMemory(tall, s), 8000 * 400 * 8);
     }
 }
@@ -315,7 +315,7 @@ TEST(TiffReader, FuzzFindingsReadAsTheWholePictureReadsThem)
         ASSERT_TRUE(opened.rows);
         EXPECT_FALSE(opened.rows->hasAlpha());
         picture::PictureSurface streamed;
-        EXPECT_EQ(SizeChangeRows(averaging(3, 3, 0, 40), *opened.rows,
+        EXPECT_EQ(drawResizedRows(averaging(3, 3, 0, 40), *opened.rows,
                       rowLayoutFor(opened.transformation, false), streamed),
             p.ok());
     }

@@ -41,7 +41,7 @@ QStringList fixedTexts()
 {
     QTemporaryDir dir;
     Settings s = defaultSettings();
-    s.FolderName = dir.path();
+    s.folderName = dir.path();
     ui::frmOption options(s);
     ui::frmMain window(s);
     return { options.windowTitle(), options.LBL(10)->text(), options.OPT(20)->text(), options.BTN(9)->text(),

@@ -109,8 +109,8 @@ TEST(frmMain, LayoutFollowsTheTargetSize)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
         Settings s = defaultSettings();
-        s.Width = c.width;
-        s.Height = c.height;
+        s.width = c.width;
+        s.height = c.height;
         frmMain window(s);
         EXPECT_EQ(window.size(), c.client);
         EXPECT_EQ(window.minimumSize(), window.maximumSize()); // not resizable
@@ -166,7 +166,7 @@ TEST(frmMain, TheWindowAndItsDialogsCarryTheProgramsIcon)
 {
     QTemporaryDir dir;
     Settings s = defaultSettings();
-    s.IniPath = dir.filePath("Thumbrix.ini");
+    s.iniPath = dir.filePath("Thumbrix.ini");
     frmMain window(s);
     expectProgramIcon(window);
     ui::frmOption options(s); // opened without an owner
@@ -183,7 +183,7 @@ TEST(frmMain, DropConvertsEveryFileInOrderAndReportsFailuresOnce)
     ASSERT_TRUE(fixtures::writeFile(dir.filePath("b.svg"), "<svg/>"));
     ASSERT_TRUE(fixtures::writeSolid(dir.filePath("c.bmp"), 50, 100, qRgb(0, 0, 200), "BMP"));
     Settings s = defaultSettings();
-    s.Stretch = 1;
+    s.stretch = 1;
     frmMain window(s);
     window.show();
 
@@ -197,7 +197,7 @@ TEST(frmMain, DropConvertsEveryFileInOrderAndReportsFailuresOnce)
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("tx_b.bmp")));
     ASSERT_TRUE(QFileInfo::exists(dir.filePath("tx_c.bmp")));
     // The view shows the last accepted file's result, at its fitted size.
-    const QImage last = picture::LoadPicture(dir.filePath("tx_c.bmp"), 0).image;
+    const QImage last = picture::loadPicture(dir.filePath("tx_c.bmp"), 0).image;
     EXPECT_EQ(last.size(), QSize(32, 64));
     EXPECT_EQ(window.viewSurface().image(), last);
     EXPECT_EQ(window.View()->size(), QSize(32, 64));
@@ -313,7 +313,7 @@ TEST(frmMain, BatchShowsProgressAndTakesNoOtherInput)
     EXPECT_FALSE(window.progress()->isVisible());
     EXPECT_EQ(failureReport(window), nullptr); // nothing to tell
     EXPECT_EQ(picks, 0);
-    const QImage last = picture::LoadPicture(dir.filePath("tx_p11.bmp"), 0).image;
+    const QImage last = picture::loadPicture(dir.filePath("tx_p11.bmp"), 0).image;
     EXPECT_EQ(window.viewSurface().image(), last);
     window.View()->removeEventFilter(&spy);
     QTest::mouseClick(window.BTN(1), Qt::LeftButton); // and taken again afterwards
@@ -334,9 +334,9 @@ TEST(frmMain, ViewShowsOnePicturePixelPerLogicalPixelOnAScaledScreen)
             halves.setPixel(x, y, x < 8 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
     ASSERT_TRUE(halves.save(dir.filePath("h.bmp"), "BMP"));
     Settings s = defaultSettings();
-    s.Width = s.Height = 16;
+    s.width = s.height = 16;
     frmMain window(s);
-    window.GetPicture(dir.filePath("h.bmp"));
+    window.convertPicture(dir.filePath("h.bmp"));
 
     // A screen at twice the scale: 16 logical pixels are 32 device pixels.
     QImage screen(32, 32, QImage::Format_RGB32);
@@ -350,7 +350,7 @@ TEST(frmMain, ViewShowsOnePicturePixelPerLogicalPixelOnAScaledScreen)
     EXPECT_EQ(screen.pixel(17, 16), qRgb(0, 0, 255));
     EXPECT_EQ(screen.pixel(31, 31), qRgb(0, 0, 255));
     // The saved file holds exactly the converted pixels, whatever the screen.
-    EXPECT_EQ(picture::LoadPicture(dir.filePath("tx_h.bmp"), 0).image, halves);
+    EXPECT_EQ(picture::loadPicture(dir.filePath("tx_h.bmp"), 0).image, halves);
 }
 
 } // namespace
@@ -403,7 +403,7 @@ TEST(frmMain, EscStopsADropAndTheReportCountsWhatWasConverted)
     for (int i = 0; i < converted; ++i) {
         const QString output = QStringLiteral("tx_p%1.bmp").arg(i, 2, 10, QChar(u'0'));
         EXPECT_TRUE(written.contains(output)) << i;
-        EXPECT_EQ(picture::LoadPicture(dir.filePath(output), 0).image.size(), QSize(64, 64)) << i;
+        EXPECT_EQ(picture::loadPicture(dir.filePath(output), 0).image.size(), QSize(64, 64)) << i;
     }
     ui::BatchReport* report = failureReport(window);
     ASSERT_NE(report, nullptr);
@@ -447,7 +447,7 @@ TEST(frmMain, AWindowThatFallsBehindHoldsNoMoreResultsThanTheWorkersRunAhead)
     EXPECT_TRUE(caughtUp);
     EXPECT_EQ(window.resultsOnTheirWay()->mostWaiting(), 2u);
     EXPECT_EQ(QDir(dir.path()).entryList({ "tx_*" }, QDir::Files).size(), 12);
-    EXPECT_EQ(window.viewSurface().image(), picture::LoadPicture(dir.filePath("tx_p11.bmp"), 0).image);
+    EXPECT_EQ(window.viewSurface().image(), picture::loadPicture(dir.filePath("tx_p11.bmp"), 0).image);
     EXPECT_EQ(failureReport(window), nullptr);
 }
 
@@ -624,7 +624,7 @@ TEST(frmMain, TheReportNamesAnOutputThatALaterFileOfTheDropReplaced)
     frmMain window(s);
     dropFiles(window, { dir.filePath("photo.bmp"), dir.filePath("photo.jpg") });
     // The later one wins, as one by one ...
-    EXPECT_GT(qRed(picture::LoadPicture(dir.filePath("tx_photo.bmp"), 0).image.pixel(5, 5)), 200);
+    EXPECT_GT(qRed(picture::loadPicture(dir.filePath("tx_photo.bmp"), 0).image.pixel(5, 5)), 200);
     // ... and the loss is told.
     ui::BatchReport* report = failureReport(window);
     ASSERT_NE(report, nullptr);
@@ -650,8 +650,8 @@ TEST(frmMain, TheReportNamesAnOutputThatALaterFileOfTheDropReplaced)
 TEST(frmMain, AHugeTargetSizeStopsAtTheScreenAndTheFileKeepsItsFullSize)
 {
     Settings s = defaultSettings();
-    s.Width = 99999;
-    s.Height = 99999;
+    s.width = 99999;
+    s.height = 99999;
     frmMain window(s);
     const QSize room = window.screen()->availableGeometry().size();
     EXPECT_LE(window.width(), room.width());
@@ -673,13 +673,13 @@ TEST(frmMain, AHugeTargetSizeStopsAtTheScreenAndTheFileKeepsItsFullSize)
         for (int y = 0; y < 10; ++y)
             halves.setPixel(x, y, x < 20 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
     ASSERT_TRUE(halves.save(dir.filePath("h.bmp"), "BMP"));
-    s.Width = 3000;
-    s.Height = 20;
+    s.width = 3000;
+    s.height = 20;
     window.WinSize();
     const QSize shown = window.View()->size();
     ASSERT_LT(shown.width(), 3000);
-    window.GetPicture(dir.filePath("h.bmp"));
-    const QImage output = picture::LoadPicture(dir.filePath("tx_h.bmp"), 0).image;
+    window.convertPicture(dir.filePath("h.bmp"));
+    const QImage output = picture::loadPicture(dir.filePath("tx_h.bmp"), 0).image;
     EXPECT_EQ(output.size(), QSize(3000, 20));
     EXPECT_EQ(window.viewSurface().image(), output.copy(0, 0, shown.width(), 20)); // the top-left part
     EXPECT_EQ(window.View()->size(), QSize(shown.width(), 20));

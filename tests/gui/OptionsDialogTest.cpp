@@ -38,7 +38,7 @@ namespace {
 Settings defaultsIn(const QTemporaryDir& dir)
 {
     Settings s;
-    LoadSettingsFrom(s, dir.filePath("Thumbrix.ini"), dir.path());
+    loadSettingsFrom(s, dir.filePath("Thumbrix.ini"), dir.path());
     return s;
 }
 
@@ -67,52 +67,52 @@ TEST(frmOption, LoadAndCloseMapping)
     } cases[] = {
         { "defaults", [](Settings&) {}, false, false, false, "40", "64", "64",
             [](const Settings& s) {
-                EXPECT_EQ(s.Commit, 0);
-                EXPECT_EQ(s.Rate, 40);
+                EXPECT_EQ(s.commit, 0);
+                EXPECT_EQ(s.rate, 40);
             } },
-        { "Commit -1 selects 補間 and stores 1", [](Settings& s) { s.Commit = -1; }, true, false, false, "40",
-            "64", "64", [](const Settings& s) { EXPECT_EQ(s.Commit, 1); } },
-        { "SameFolder 2 stores 0", [](Settings& s) { s.SameFolder = 2; }, false, false, false, "40", "64",
-            "64", [](const Settings& s) { EXPECT_EQ(s.SameFolder, 0); } },
-        { "SameFolder 1 selects the folder", [](Settings& s) { s.SameFolder = 1; }, false, true, false, "40",
-            "64", "64", [](const Settings& s) { EXPECT_EQ(s.SameFolder, 1); } },
-        { "Stretch 2 stores 0", [](Settings& s) { s.Stretch = 2; }, false, false, false, "40", "64", "64",
-            [](const Settings& s) { EXPECT_EQ(s.Stretch, 0); } },
-        { "Stretch 1 ticks", [](Settings& s) { s.Stretch = 1; }, false, false, true, "40", "64", "64",
-            [](const Settings& s) { EXPECT_EQ(s.Stretch, 1); } },
+        { "Commit -1 selects 補間 and stores 1", [](Settings& s) { s.commit = -1; }, true, false, false, "40",
+            "64", "64", [](const Settings& s) { EXPECT_EQ(s.commit, 1); } },
+        { "SameFolder 2 stores 0", [](Settings& s) { s.sameFolder = 2; }, false, false, false, "40", "64",
+            "64", [](const Settings& s) { EXPECT_EQ(s.sameFolder, 0); } },
+        { "SameFolder 1 selects the folder", [](Settings& s) { s.sameFolder = 1; }, false, true, false, "40",
+            "64", "64", [](const Settings& s) { EXPECT_EQ(s.sameFolder, 1); } },
+        { "Stretch 2 stores 0", [](Settings& s) { s.stretch = 2; }, false, false, false, "40", "64", "64",
+            [](const Settings& s) { EXPECT_EQ(s.stretch, 0); } },
+        { "Stretch 1 ticks", [](Settings& s) { s.stretch = 1; }, false, false, true, "40", "64", "64",
+            [](const Settings& s) { EXPECT_EQ(s.stretch, 1); } },
         { "small values shown",
             [](Settings& s) {
-                s.Rate = 2;
-                s.Width = 16;
-                s.Height = 16;
+                s.rate = 2;
+                s.width = 16;
+                s.height = 16;
             },
             false, false, false, "2", "16", "16",
             [](const Settings& s) {
-                EXPECT_EQ(s.Rate, 2);
-                EXPECT_EQ(s.Width, 16);
+                EXPECT_EQ(s.rate, 2);
+                EXPECT_EQ(s.width, 16);
             } },
         { "values outside the ranges are limited",
             [](Settings& s) {
-                s.Rate = 0;
-                s.Width = 5;
-                s.Height = 70000;
+                s.rate = 0;
+                s.width = 5;
+                s.height = 70000;
             },
             false, false, false, "1", "16", "640",
             [](const Settings& s) {
-                EXPECT_EQ(s.Rate, 1);
-                EXPECT_EQ(s.Width, 16);
-                EXPECT_EQ(s.Height, 640);
+                EXPECT_EQ(s.rate, 1);
+                EXPECT_EQ(s.width, 16);
+                EXPECT_EQ(s.height, 640);
             } },
         { "above the ranges",
             [](Settings& s) {
-                s.Rate = 500;
-                s.Width = -3;
-                s.Height = 1000;
+                s.rate = 500;
+                s.width = -3;
+                s.height = 1000;
             },
             false, false, false, "100", "16", "640",
             [](const Settings& s) {
-                EXPECT_EQ(s.Rate, 100);
-                EXPECT_EQ(s.Height, 640);
+                EXPECT_EQ(s.rate, 100);
+                EXPECT_EQ(s.height, 640);
             } },
     };
     for (const auto& c : cases) {
@@ -129,13 +129,13 @@ TEST(frmOption, LoadAndCloseMapping)
         EXPECT_EQ(dialog.DSP(0)->text(), c.rate);
         EXPECT_EQ(dialog.DSP(1)->text(), c.width);
         EXPECT_EQ(dialog.DSP(2)->text(), c.height);
-        EXPECT_EQ(dialog.DSP(5)->text(), s.FolderName);
+        EXPECT_EQ(dialog.DSP(5)->text(), s.folderName);
         dialog.show();
         QTest::mouseClick(dialog.BTN(9), Qt::LeftButton);
         EXPECT_FALSE(dialog.isVisible());
         c.check(s);
         Settings saved;
-        LoadSettingsFrom(saved, s.IniPath, dir.path());
+        loadSettingsFrom(saved, s.iniPath, dir.path());
         EXPECT_EQ(saved, s);
     }
 }
@@ -151,12 +151,12 @@ TEST(frmOption, ClosingByTheCloseBoxSavesLike閉じる)
     dialog.OPT(11)->setChecked(true);
     dialog.close(); // what the title bar's close box does
     EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(s.Prefix, "");
-    EXPECT_EQ(s.Suffix, " 縮小 ");
-    EXPECT_EQ(s.Commit, 1);
-    EXPECT_TRUE(fixtures::readFile(s.IniPath).contains("\nPrefix=\n"));
+    EXPECT_EQ(s.prefix, "");
+    EXPECT_EQ(s.suffix, " 縮小 ");
+    EXPECT_EQ(s.commit, 1);
+    EXPECT_TRUE(fixtures::readFile(s.iniPath).contains("\nPrefix=\n"));
     Settings saved;
-    LoadSettingsFrom(saved, s.IniPath, dir.path());
+    loadSettingsFrom(saved, s.iniPath, dir.path());
     EXPECT_EQ(saved, s);
 }
 
@@ -174,7 +174,7 @@ TEST(frmOption, EnterAndEscapeDoNothing)
         EXPECT_TRUE(dialog.isVisible());
     }
     EXPECT_EQ(s, before);
-    EXPECT_FALSE(QFileInfo::exists(s.IniPath));
+    EXPECT_FALSE(QFileInfo::exists(s.iniPath));
     EXPECT_FALSE(dialog.BTN(0)->isDefault() || dialog.BTN(0)->autoDefault());
     EXPECT_FALSE(dialog.BTN(9)->isDefault() || dialog.BTN(9)->autoDefault());
 }
@@ -199,8 +199,8 @@ TEST(frmOption, ScrollBarsMoveByOneAndTheirLabelsFollow)
     EXPECT_EQ(dialog.DSP(1)->text(), "640");
     dialog.show();
     dialog.close();
-    EXPECT_EQ(s.Width, 640);
-    EXPECT_EQ(s.Height, 63);
+    EXPECT_EQ(s.width, 640);
+    EXPECT_EQ(s.height, 63);
 }
 
 TEST(frmOption, FolderPickerSetsTheTextAsGivenAndCancelKeepsIt)
@@ -221,7 +221,7 @@ TEST(frmOption, FolderPickerSetsTheTextAsGivenAndCancelKeepsIt)
     dialog.BTN_Click(0);
     EXPECT_EQ(askedTitle, "画像変換先フォルダ");
     EXPECT_EQ(askedCaption, "フォルダの選択");
-    EXPECT_EQ(askedInitial, s.FolderName);
+    EXPECT_EQ(askedInitial, s.folderName);
     EXPECT_EQ(dialog.DSP(5)->text(), "D:\\Out");
     answer.clear();
     dialog.BTN_Click(0);
@@ -229,7 +229,7 @@ TEST(frmOption, FolderPickerSetsTheTextAsGivenAndCancelKeepsIt)
     EXPECT_EQ(dialog.DSP(5)->text(), "D:\\Out");
     dialog.show();
     dialog.close();
-    EXPECT_EQ(s.FolderName, "D:\\Out");
+    EXPECT_EQ(s.folderName, "D:\\Out");
 }
 
 TEST(frmOption, LayoutTextsAndFocus)
@@ -292,7 +292,7 @@ TEST(frmOption, ALongFolderShowsItsEndAndTheWholePathOnHover)
         = QStringLiteral("/home/someone/Pictures/2026/Holidays in the mountains/サムネイル 最終");
     for (const QString& folder : { shortFolder, longFolder }) {
         SCOPED_TRACE(folder.toStdString());
-        s.FolderName = folder;
+        s.folderName = folder;
         frmOption dialog(s);
         dialog.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
@@ -311,7 +311,7 @@ TEST(frmOption, ALongFolderShowsItsEndAndTheWholePathOnHover)
         // What is drawn is that text, in the label's frame, left of the "..." button.
         EXPECT_LE(dialog.DSP(5)->geometry().right(), dialog.BTN(0)->geometry().left());
         dialog.close();
-        EXPECT_EQ(s.FolderName, folder);
+        EXPECT_EQ(s.folderName, folder);
     }
 }
 
@@ -355,7 +355,7 @@ TEST_F(frmOptionShown, RefusesDroppedFilesEverywhereAndTheTextBoxesKeepTheirText
     QApplication::sendEvent(dialog.Fld(0), &enter);
     EXPECT_TRUE(enter.isAccepted());
     dialog.close();
-    EXPECT_EQ(s.Prefix, defaultsIn(dir).Prefix);
+    EXPECT_EQ(s.prefix, defaultsIn(dir).prefix);
 }
 
 TEST(frmOption, EveryLabelShowsItsWholeText)
@@ -466,7 +466,7 @@ TEST_F(frmOptionShown, TheValueLabelFollowsADraggedThumb)
     send(QEvent::MouseButtonRelease, thumb + QPoint(10, 0), Qt::NoButton);
     EXPECT_EQ(width->value(), dragged);
     dialog.close();
-    EXPECT_EQ(s.Width, dragged);
+    EXPECT_EQ(s.width, dragged);
 }
 
 TEST(BrowseForFolder, CaptionInitialFolderAndCancel)

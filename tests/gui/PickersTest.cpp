@@ -89,7 +89,7 @@ TEST(clsDialog, PictureFilterIgnoresLetterCaseAndAllShowsEveryFile)
 Settings defaultsIn(const QTemporaryDir& dir)
 {
     Settings s;
-    LoadSettingsFrom(s, dir.filePath("Thumbrix.ini"), dir.path());
+    loadSettingsFrom(s, dir.filePath("Thumbrix.ini"), dir.path());
     return s;
 }
 
@@ -154,7 +154,7 @@ TEST(frmMainButtons, SeveralPickedFilesConvertAsOneDropInThePickersOrder)
         window.BTN_Click(1);
         EXPECT_TRUE(QFileInfo::exists(dir.filePath("tx_b.bmp")));
         // Of the two with one output, the later in the picker's order wins, and the view shows the last.
-        const QImage a = picture::LoadPicture(dir.filePath("tx_a.bmp"), 0).image;
+        const QImage a = picture::loadPicture(dir.filePath("tx_a.bmp"), 0).image;
         EXPECT_EQ(qRed(a.pixel(3, 3)) > 150, jpegLast);
         EXPECT_EQ(window.viewSurface().image(), a);
         auto* report = window.findChild<ui::BatchReport*>(QStringLiteral("failureReport"));
@@ -313,7 +313,7 @@ TEST(frmMainButtons, OptionsThenTheWindowIsSizedAndTheViewBlanked)
     ASSERT_TRUE(fixtures::writeSolid(dir.filePath("a.bmp"), 30, 30, qRgb(0, 0, 200), "BMP"));
     Settings s = defaultsIn(dir);
     ui::frmMain window(s);
-    window.GetPicture(dir.filePath("a.bmp"));
+    window.convertPicture(dir.filePath("a.bmp"));
     ASSERT_EQ(window.viewSurface().image().pixel(3, 3), qRgb(0, 0, 200));
 
     QTimer::singleShot(0, [] {
@@ -323,11 +323,11 @@ TEST(frmMainButtons, OptionsThenTheWindowIsSizedAndTheViewBlanked)
         options->BTN_Click(9);
     });
     window.BTN_Click(0);
-    EXPECT_EQ(s.Width, 100);
+    EXPECT_EQ(s.width, 100);
     EXPECT_EQ(window.size(), QSize(116, 96));
     EXPECT_EQ(window.viewSurface().image().size(), QSize(100, 64));
     EXPECT_EQ(window.viewSurface().image().pixel(3, 3), qRgb(255, 255, 255));
-    EXPECT_TRUE(fixtures::readFile(s.IniPath).contains("Width=100"));
+    EXPECT_TRUE(fixtures::readFile(s.iniPath).contains("Width=100"));
 }
 
 } // namespace

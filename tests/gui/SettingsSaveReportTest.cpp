@@ -77,13 +77,13 @@ TEST(SettingsSaveReport, TheOptionsDialogTellsAFailedSaveBeforeItCloses)
     QTemporaryDir dir;
     ASSERT_TRUE(fixtures::writeFile(dir.filePath("plain-file"), "x"));
     Settings s;
-    LoadSettingsFrom(s, dir.filePath("plain-file/Thumbrix.ini"), dir.path());
+    loadSettingsFrom(s, dir.filePath("plain-file/Thumbrix.ini"), dir.path());
 
     ui::frmOption dialog(s);
     dialog.show();
     auto shown = messagesDuring([&] { dialog.BTN_Click(9); });
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_TRUE(shown[0].text.contains(s.IniPath)) << shown[0].text.toStdString();
+    EXPECT_TRUE(shown[0].text.contains(s.iniPath)) << shown[0].text.toStdString();
     EXPECT_TRUE(shown[0].text.contains("its folder cannot be created")) << shown[0].text.toStdString();
     EXPECT_EQ(shown[0].parent, &dialog);
 

@@ -31,12 +31,12 @@ int main(int argc, char* argv[])
     args.removeAll(QStringLiteral("--drop"));
 
     static Settings settings;
-    LoadSettings(settings, QDir::tempPath());
-    settings.Stretch = 1;
-    settings.Width = 160;
-    settings.Height = 120;
-    settings.SameFolder = 1;
-    settings.FolderName = QDir::tempPath();
+    loadSettings(settings, QDir::tempPath());
+    settings.stretch = 1;
+    settings.width = 160;
+    settings.height = 120;
+    settings.sameFolder = 1;
+    settings.folderName = QDir::tempPath();
 
     ui::frmMain window(settings);
     window.move(40, 40);

@@ -21,11 +21,11 @@ struct ConversionResult {
     QString note = {}; ///< for Converted: what the user should know all the same (an ignored profile)
 };
 
-/// Turns one picture file into one BMP file: loads it into `loadPic`, lets SizeChange draw the
+/// Turns one picture file into one BMP file: loads it into `loadPic`, lets drawResized draw the
 /// result into `view`, and saves the view's image. A path that is not converted changes nothing.
 /// A file that cannot be read, or an output that cannot be written, fails this one conversion
 /// and writes nothing.
-ConversionResult GetPicture(const QString& lFileName, const Settings& settings, picture::PictureSurface& loadPic,
+ConversionResult convertPicture(const QString& lFileName, const Settings& settings, picture::PictureSurface& loadPic,
     picture::PictureSurface& view, const host::Clock& clock = host::systemClock,
     QChar separator = host::kPathSeparator);
 

@@ -1,4 +1,4 @@
-#include "GetPicture.h"
+#include "ConvertPicture.h"
 
 #include "OutputName.h"
 #include "OutputStamp.h"
@@ -10,7 +10,7 @@
 #include "picture/PictureLimits.h"
 #include "picture/PictureRows.h"
 #include "resample/FitSize.h"
-#include "resample/SizeChange.h"
+#include "resample/DrawResized.h"
 
 #include <QCoreApplication>
 
@@ -19,7 +19,7 @@
 
 namespace thumbrix {
 
-ConversionResult GetPicture(const QString& lFileName, const Settings& settings, picture::PictureSurface& loadPic,
+ConversionResult convertPicture(const QString& lFileName, const Settings& settings, picture::PictureSurface& loadPic,
     picture::PictureSurface& view, const host::Clock& clock, QChar separator)
 {
     const auto output = outputPathFor(lFileName, settings, clock, separator);
@@ -47,7 +47,7 @@ ConversionResult outOfMemory(const QString& source, const QString& output)
 bool drawStreamed(const QString& source, const Settings& settings, picture::PictureSurface& loadPic,
     picture::PictureSurface& view, QString& failure, QString& note)
 {
-    if (settings.Commit == 0)
+    if (settings.commit == 0)
         return false;
     picture::PictureRows opened = picture::openPictureRows(source);
     if (!opened.refusal.isEmpty()) {
@@ -61,7 +61,7 @@ bool drawStreamed(const QString& source, const Settings& settings, picture::Pict
     const RowLayout layout = rowLayoutFor(opened.transformation, opened.rows->bottomUp());
     // LoadPic takes the picture's size only: its pixels never were in memory at once.
     loadPic.setPicture(QImage(), uprightSize(opened.rows->storedSize(), layout));
-    if (!SizeChangeRows(settings, *opened.rows, layout, view))
+    if (!drawResizedRows(settings, *opened.rows, layout, view))
         failure = opened.rows->error().isEmpty() ? notEnoughMemory() : opened.rows->error();
     return true;
 }
@@ -111,12 +111,12 @@ ConversionResult convertOrThrow(const QString& source, const QString& output, co
     // The last picture goes before the next is read: two at once would need twice the memory.
     loadPic.setPicture(QImage());
     // Only a hand-edited settings file can ask for more; refused before any memory is taken.
-    if (!picture::fitsPictureLimits(std::max(settings.Width, 1), std::max(settings.Height, 1)))
+    if (!picture::fitsPictureLimits(std::max(settings.width, 1), std::max(settings.height, 1)))
         return { Outcome::Failed, source, output,
             QCoreApplication::translate(
                 "convert", "the target size of %1 × %2 pixels is larger than a picture may be")
-                .arg(settings.Width)
-                .arg(settings.Height) };
+                .arg(settings.width)
+                .arg(settings.height) };
 
     // Taken before the source is read: a change while it is read shows in the next run's stamp.
     const OutputStamp stamp(source, settings, loadPic.background());
@@ -126,19 +126,19 @@ ConversionResult convertOrThrow(const QString& source, const QString& output, co
     // The plain stretch never needs more than twice the output's pixels in each direction.
     QString failure, note;
     picture::ReducedSize reduced;
-    if (settings.Commit == 0) {
+    if (settings.commit == 0) {
         reduced = [&settings](QSize full) {
-            const FittedSize fit = FitSize(settings, float(full.width()), float(full.height()));
+            const FittedSize fit = fitSize(settings, float(full.width()), float(full.height()));
             return QSize(2 * fit.tw, 2 * fit.th);
         };
     }
     if (!drawStreamed(source, settings, loadPic, view, failure, note)) {
-        picture::LoadedPicture picture = picture::LoadPicture(source, loadPic.background(), reduced);
+        picture::LoadedPicture picture = picture::loadPicture(source, loadPic.background(), reduced);
         if (!picture.ok())
             return { Outcome::Failed, source, output, picture.error };
         note = picture.note;
         loadPic.setPicture(std::move(picture.image), picture.fullSize);
-        if (!SizeChange(settings, loadPic, view))
+        if (!drawResized(settings, loadPic, view))
             return outOfMemory(source, output);
     }
     if (!failure.isEmpty())
@@ -147,7 +147,7 @@ ConversionResult convertOrThrow(const QString& source, const QString& output, co
     // A conversion with something to tell is not stamped: it is made, and told, on every run.
     const QByteArray bytes = picture::encodeBmp24(view.image());
     const bool quiet = note.isEmpty() && !qtMessagesCaught();
-    if (const auto error = picture::SavePicture(
+    if (const auto error = picture::saveBmp(
             bytes, output, quiet ? stamp.attributeFor(bytes) : host::FileAttribute { kOutputStampName, {} }))
         return { Outcome::Failed, source, output,
             QCoreApplication::translate("convert", "cannot write %1: %2")
@@ -173,7 +173,7 @@ std::optional<ConversionResult> keptOutput(const QString& source, const QString&
 {
     // What convertFile refuses before it reads anything is left to it.
     if (holdsNul(source, output)
-        || !picture::fitsPictureLimits(std::max(settings.Width, 1), std::max(settings.Height, 1)))
+        || !picture::fitsPictureLimits(std::max(settings.width, 1), std::max(settings.height, 1)))
         return std::nullopt;
     try {
         if (keptOrThrow(OutputStamp(source, settings, loadPic.background()), output, view))

@@ -1,4 +1,4 @@
-#include "SizeChange.h"
+#include "DrawResized.h"
 
 #include "FitSize.h"
 #include "GridTransfer.h"
@@ -8,39 +8,39 @@
 
 namespace thumbrix {
 
-bool SizeChange(const Settings& settings, const picture::PictureSurface& loadPic, picture::PictureSurface& view)
+bool drawResized(const Settings& settings, const picture::PictureSurface& loadPic, picture::PictureSurface& view)
 {
-    const FittedSize fit = FitSize(settings, float(loadPic.scaleWidth()), float(loadPic.scaleHeight()));
+    const FittedSize fit = fitSize(settings, float(loadPic.scaleWidth()), float(loadPic.scaleHeight()));
     view.resize(fit.tw, fit.th);
     view.blank();
     // A surface is left without an image only when the memory for it could not be had.
     if (loadPic.image().isNull() || view.image().isNull())
         return false;
-    if (settings.Commit == 0)
-        return PlainStretch(loadPic.image(), view, fit.tw, fit.th);
+    if (settings.commit == 0)
+        return plainStretch(loadPic.image(), view, fit.tw, fit.th);
 
     // The averaging filter always works on the picture at its full size.
     PixelGrid source(loadPic.image().width(), loadPic.image().height());
     PixelGrid target(fit.tw, fit.th);
-    if (GridFromPicture(loadPic, source) != 0)
+    if (gridFromPicture(loadPic, source) != 0)
         return false;
-    ResampleGrid(source, target, settings.Rate);
-    return GridToPicture(view, target) == 0;
+    resampleGrid(source, target, settings.rate);
+    return gridToPicture(view, target) == 0;
 }
 
-bool SizeChangeRows(
+bool drawResizedRows(
     const Settings& settings, picture::RowSource& rows, const RowLayout& layout, picture::PictureSurface& view)
 {
     const QSize upright = uprightSize(rows.storedSize(), layout);
-    const FittedSize fit = FitSize(settings, float(upright.width()), float(upright.height()));
+    const FittedSize fit = fitSize(settings, float(upright.width()), float(upright.height()));
     view.resize(fit.tw, fit.th);
     view.blank();
     if (view.image().isNull())
         return false;
     PixelGrid target(fit.tw, fit.th);
-    if (!ResampleRows(rows, layout, target, settings.Rate))
+    if (!resampleRows(rows, layout, target, settings.rate))
         return false;
-    return GridToPicture(view, target) == 0;
+    return gridToPicture(view, target) == 0;
 }
 
 } // namespace thumbrix
