@@ -47,16 +47,18 @@ bool resampleRowsKeepingAlpha(
     const QSize stored = rows.storedSize();
     if (stored.width() < 1 || stored.height() < 1)
         return false;
+    const bool opaque = !rows.hasAlpha();
     std::vector<std::unique_ptr<AveragingFilter>> overWhite, alpha;
     for (AlphaTargets& target : targets) {
         if (target.overWhite.upperX() < 1 || target.overWhite.upperY() < 1)
             return false;
         overWhite.push_back(filterInto(target.overWhite, stored, layout, Rate));
-        alpha.push_back(filterInto(target.alpha, stored, layout, Rate));
+        // Opaque rows leave the alpha grids as they are.
+        if (!opaque)
+            alpha.push_back(filterInto(target.alpha, stored, layout, Rate));
     }
-    const bool opaque = !rows.hasAlpha();
     const std::size_t width = std::size_t(stored.width());
-    std::vector<PixelCell> row(width), alphaRow(width, PixelCell { 255, 255, 255, 255 });
+    std::vector<PixelCell> row(width), alphaRow(width);
     for (int t = 0; t < stored.height(); ++t) {
         // Both filters of a target want the same rows: they have the same windows.
         const bool wanted = std::any_of(overWhite.begin(), overWhite.end(), [](const auto& f) { return f->wantsRow(); });
@@ -69,13 +71,17 @@ bool resampleRowsKeepingAlpha(
             picture::alphaOverBackground(reinterpret_cast<unsigned char*>(row.data()), stored.width(), qRgb(255, 255, 255));
         }
         for (std::size_t i = 0; i < targets.size(); ++i) {
-            if (wanted && overWhite[i]->wantsRow()) {
+            const bool takes = wanted && overWhite[i]->wantsRow();
+            if (takes)
                 overWhite[i]->takeRow(row.data());
-                alpha[i]->takeRow(alphaRow.data());
-            } else {
+            else
                 overWhite[i]->skipRow();
+            if (opaque)
+                continue;
+            if (takes)
+                alpha[i]->takeRow(alphaRow.data());
+            else
                 alpha[i]->skipRow();
-            }
         }
     }
     return std::all_of(overWhite.begin(), overWhite.end(), [](const auto& f) { return f->finished(); });
