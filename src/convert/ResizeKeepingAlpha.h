@@ -25,8 +25,8 @@ struct AlphaKeptPictures {
 /// Reads the source once and resizes it by the settings' method and rate: to the settings'
 /// fitted size when `sides` is empty, else into a square of each side, keeping its aspect (the
 /// pictures of an icon, each made from the source, never from another). Colours are weighted by
-/// their alpha, so transparent ones never bleed; laid over white, the averaging method's result
-/// is the BMP output's within one level. Throws std::bad_alloc when memory runs short.
+/// their alpha (premultiplied), so transparent ones never bleed; laid over white, the result of
+/// either method is the BMP output's within one level. Throws std::bad_alloc when memory runs short.
 AlphaKeptPictures resizeKeepingAlpha(const QString& source, const Settings& settings, const std::vector<int>& sides = {});
 
 /// The sides of the pictures of an icon output: the larger side of the target size and every

@@ -52,7 +52,7 @@ void append(png_structp png, png_bytep data, std::size_t length)
 void flush(png_structp) { }
 
 // Only trivially destructible locals: a longjmp may leave this frame at any libpng call.
-bool writeAll(png_structp png, png_infop info, Sink& sink, const QImage& picture, PixelKind kind, bool srgbTag,
+bool writeAll(png_structp png, png_infop info, Sink& sink, const QImage& picture, const PixelKind& kind, bool srgbTag,
     unsigned char* row)
 {
     if (setjmp(sink.jump))
@@ -65,8 +65,7 @@ bool writeAll(png_structp png, png_infop info, Sink& sink, const QImage& picture
     if (srgbTag)
         png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
     png_set_compression_level(png, kCompressionLevel);
-    if (!kind.grey)
-        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
     png_write_info(png, info);
     for (int y = 0; y < picture.height(); ++y) {
         packRow(reinterpret_cast<const QRgb*>(picture.constScanLine(y)), picture.width(), kind, row);
