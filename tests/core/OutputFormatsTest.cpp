@@ -46,6 +46,7 @@ struct Source {
     QImage picture; // saved as the source file, a PNG
     bool alpha; // some pixel is not opaque
     bool grey;
+    int pngType = -1; // the PNG colour type of its outputs, when not the one its alpha and grey ask for
 };
 
 std::vector<Source> sources()
@@ -71,7 +72,8 @@ std::vector<Source> sources()
     for (int y = 0; y < palette.height(); ++y)
         for (int x = 0; x < palette.width(); ++x)
             palette.setPixel(x, y, disc(x, y) > 128 ? uint(16 + (x + y) * 239 / 260) : uint((x * y) % 16));
-    list.push_back({ "palette", palette, true, false });
+    // Resized, it keeps few enough colours for a palette to pay.
+    list.push_back({ "palette", palette, true, false, 3 });
     list.push_back({ "grey", smoothPicture(140, 130, rng, opaque).convertToFormat(QImage::Format_Grayscale8), false, true });
     list.push_back({ "portrait", smoothPicture(70, 170, rng, [](int x, int y) { return (x + y) % 5 == 0 ? 0 : 255 - y; }),
         true, false });
@@ -163,7 +165,7 @@ TEST(OutputFormats, EachSourceAndMethodThroughEachWriter)
             const picture::EncodedPicture png = picture::encodePng(picture);
             ASSERT_TRUE(png.ok());
             EXPECT_TRUE(samePixels(referencePng(png.bytes), picture.convertToFormat(QImage::Format_ARGB32)));
-            EXPECT_EQ(pngColourType(png.bytes), (source.grey ? 0 : 2) | (source.alpha ? 4 : 0));
+            EXPECT_EQ(pngColourType(png.bytes), source.pngType >= 0 ? source.pngType : (source.grey ? 0 : 2) | (source.alpha ? 4 : 0));
 
             const picture::EncodedPicture lossless = picture::encodeWebp(picture, picture::webpOptionsFor(100));
             ASSERT_TRUE(lossless.ok());
@@ -183,6 +185,28 @@ TEST(OutputFormats, EachSourceAndMethodThroughEachWriter)
             }
         }
     }
+}
+
+// Flat colours enlarged by the averaging method at rate 0 (nearest pixel) keep their few colours:
+// the PNG holds them in a palette with their alpha, exactly, in a file smaller than one of RGBA.
+TEST(OutputFormats, FewColoursInAPalette)
+{
+    const QRgb colours[] = { qRgba(255, 0, 255, 0), qRgba(200, 30, 30, 255), qRgba(30, 200, 30, 128),
+        qRgba(30, 30, 200, 255), qRgba(250, 250, 250, 255) };
+    QImage art(8, 8, QImage::Format_ARGB32);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            art.setPixel(x, y, colours[(x * x + y) % 5]);
+    QTemporaryDir dir;
+    const Source source { "art", art, true, false };
+    const QString path = saved(source, dir);
+    const AlphaKeptPictures kept = resizeKeepingAlpha(path, averaging(64, 64, 0, 0));
+    ASSERT_TRUE(kept.ok());
+    const picture::EncodedPicture png = picture::encodePng(kept.pictures.front());
+    EXPECT_EQ(pngColourType(png.bytes), 3);
+    EXPECT_EQ(std::uint8_t(png.bytes[24]), 4) << "5 colours take 4 bits a pixel";
+    EXPECT_TRUE(samePixels(referencePng(png.bytes), kept.pictures.front()));
+    EXPECT_LT(png.bytes.size(), picture::encodePng(kept.pictures.front(), { true, true }).bytes.size());
 }
 
 // Each picture of an icon is the PNG output of its side made on its own, in the middle of its
