@@ -20,7 +20,8 @@ namespace {
 const QImage& thumbnail(QSize size)
 {
     static const QImage photo
-        = loadPicture(QStringLiteral("/usr/share/backgrounds/mate/nature/Aqua.jpg"), qRgb(255, 255, 255)).image;
+        = loadPicture(QStringLiteral("/usr/share/backgrounds/mate/nature/Aqua.jpg"), qRgb(255, 255, 255))
+              .image;
     static QImage scaled;
     if (!photo.isNull() && scaled.size() != size)
         scaled = photo.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -56,7 +57,8 @@ void BM_Jpeg(benchmark::State& s)
 }
 void BM_Webp(benchmark::State& s)
 {
-    encodeEach(s, kThumbnail, [&s](const QImage& p) { return encodeWebp(p, webpOptionsFor(int(s.range(0)))).bytes; });
+    encodeEach(s, kThumbnail,
+        [&s](const QImage& p) { return encodeWebp(p, webpOptionsFor(int(s.range(0)))).bytes; });
 }
 void BM_Icon(benchmark::State& s)
 {

@@ -1,12 +1,12 @@
 #include "ResizeKeepingAlpha.h"
 
 #include "picture/IcoWriter.h"
+#include "picture/PictureChannels.h"
 #include "picture/PictureKeepingAlpha.h"
 #include "picture/PictureRows.h"
 #include "picture/PictureSurface.h"
 #include "picture/PngWriter.h"
 #include "picture/WebpWriter.h"
-#include "picture/PictureChannels.h"
 #include "resample/DrawResized.h"
 #include "resample/FitSize.h"
 #include "resample/GridPicture.h"
@@ -71,8 +71,9 @@ AlphaKeptPictures averagedRows(picture::PictureRows& opened, const std::vector<S
         return failed();
     for (const AlphaTargets& grid : grids) {
         QImage overWhite = pictureOfGrid(grid.overWhite);
-        result.pictures.push_back(
-            rows.hasAlpha() ? picture::pictureWithAlpha(overWhite, pictureOfGrid(grid.alpha)) : std::move(overWhite));
+        result.pictures.push_back(rows.hasAlpha()
+                ? picture::pictureWithAlpha(overWhite, pictureOfGrid(grid.alpha))
+                : std::move(overWhite));
     }
     return result;
 }
@@ -98,7 +99,8 @@ QImage resizedWhole(const picture::PictureWithAlpha& loaded, const Settings& tar
 
 } // namespace
 
-AlphaKeptPictures resizeKeepingAlpha(const QString& source, const Settings& settings, const std::vector<int>& sides)
+AlphaKeptPictures resizeKeepingAlpha(
+    const QString& source, const Settings& settings, const std::vector<int>& sides)
 {
     const std::vector<Settings> targets = targetsOf(settings, sides);
     if (settings.commit != 0) {
@@ -140,8 +142,8 @@ std::vector<int> iconSides(const Settings& settings, const std::vector<int>& lis
     return { sides.begin(), sides.end() };
 }
 
-AlphaKeptOutput encodeKeepingAlpha(const QString& source, const Settings& settings, picture::OutputFormat format,
-    int quality, const std::vector<int>& iconSizes)
+AlphaKeptOutput encodeKeepingAlpha(const QString& source, const Settings& settings,
+    picture::OutputFormat format, int quality, const std::vector<int>& iconSizes)
 {
     const bool icon = format == picture::OutputFormat::Ico;
     const std::vector<int> sides = icon ? iconSides(settings, iconSizes) : std::vector<int> {};

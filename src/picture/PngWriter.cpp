@@ -84,8 +84,10 @@ Palette paletteOf(const QImage& picture, const PixelKind& kind)
     }
     const std::size_t pixels = std::size_t(picture.width()) * std::size_t(picture.height());
     const std::size_t samples = (kind.grey ? 1 : 3) + (kind.alpha ? 1 : 0);
-    const std::size_t translucent = std::size_t(std::count_if(seen.begin(), seen.end(), [](QRgb c) { return qAlpha(c) < 255; }));
-    if (3 * seen.size() + translucent + (pixels * std::size_t(indexDepth(seen.size())) + 7) / 8 >= pixels * samples)
+    const std::size_t translucent
+        = std::size_t(std::count_if(seen.begin(), seen.end(), [](QRgb c) { return qAlpha(c) < 255; }));
+    if (3 * seen.size() + translucent + (pixels * std::size_t(indexDepth(seen.size())) + 7) / 8
+        >= pixels * samples)
         return {};
     std::stable_partition(seen.begin(), seen.end(), [](QRgb c) { return qAlpha(c) < 255; });
     for (std::size_t i = 0; i < seen.size(); ++i) {
@@ -104,8 +106,8 @@ bool writeAll(png_structp png, png_infop info, Sink& sink, const QImage& picture
         return false;
     const bool indexed = !palette.colours.empty();
     const int colourType = indexed ? PNG_COLOR_TYPE_PALETTE
-        : kind.grey ? (kind.alpha ? PNG_COLOR_TYPE_GRAY_ALPHA : PNG_COLOR_TYPE_GRAY)
-                    : (kind.alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB);
+        : kind.grey                ? (kind.alpha ? PNG_COLOR_TYPE_GRAY_ALPHA : PNG_COLOR_TYPE_GRAY)
+                                   : (kind.alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB);
     png_set_write_fn(png, &sink, append, flush);
     png_set_IHDR(png, info, png_uint_32(picture.width()), png_uint_32(picture.height()),
         indexed ? indexDepth(palette.colours.size()) : 8, colourType, PNG_INTERLACE_NONE,
@@ -163,8 +165,8 @@ EncodedPicture encodePng(const QImage& source, const PngOptions& options)
         png_destroy_write_struct(&png, nullptr);
         throw std::bad_alloc();
     }
-    const bool written = writeAll(png, info, sink, picture, kind, palette, options.srgbTag, row.data(),
-        entries.data(), alphas.data());
+    const bool written = writeAll(
+        png, info, sink, picture, kind, palette, options.srgbTag, row.data(), entries.data(), alphas.data());
     png_destroy_write_struct(&png, &info);
     if (!written)
         return { {},

@@ -36,7 +36,8 @@ template <typename Alpha> QImage smoothPicture(int w, int h, std::mt19937& rng, 
             // Under transparent pixels a loud colour, which must never bleed into the visible ones.
             image.setPixel(x, y,
                 a == 0 ? qRgba(255, 0, 255, 0)
-                       : qRgba((x * 255 / w + n) % 256, (y * 255 / h + n) % 256, (x + y) * 250 / (w + h) + n, a));
+                       : qRgba(
+                           (x * 255 / w + n) % 256, (y * 255 / h + n) % 256, (x + y) * 250 / (w + h) + n, a));
         }
     return image;
 }
@@ -59,7 +60,8 @@ std::vector<Source> sources()
         return r < 40 ? 255 : r > 52 ? 0 : int(255 * (52 - r) / 12);
     };
     std::vector<Source> list;
-    list.push_back({ "opaque", smoothPicture(160, 120, rng, opaque).convertToFormat(QImage::Format_RGB32), false, false });
+    list.push_back({ "opaque", smoothPicture(160, 120, rng, opaque).convertToFormat(QImage::Format_RGB32),
+        false, false });
     // An alpha channel that is opaque everywhere: the output is opaque too, and the BMP output's.
     list.push_back({ "opaque with alpha", smoothPicture(120, 90, rng, opaque), false, false });
     list.push_back({ "partly transparent", smoothPicture(160, 120, rng, disc), true, false });
@@ -74,9 +76,11 @@ std::vector<Source> sources()
             palette.setPixel(x, y, disc(x, y) > 128 ? uint(16 + (x + y) * 239 / 260) : uint((x * y) % 16));
     // Resized, it keeps few enough colours for a palette to pay.
     list.push_back({ "palette", palette, true, false, 3 });
-    list.push_back({ "grey", smoothPicture(140, 130, rng, opaque).convertToFormat(QImage::Format_Grayscale8), false, true });
-    list.push_back({ "portrait", smoothPicture(70, 170, rng, [](int x, int y) { return (x + y) % 5 == 0 ? 0 : 255 - y; }),
-        true, false });
+    list.push_back({ "grey", smoothPicture(140, 130, rng, opaque).convertToFormat(QImage::Format_Grayscale8),
+        false, true });
+    list.push_back({ "portrait",
+        smoothPicture(70, 170, rng, [](int x, int y) { return (x + y) % 5 == 0 ? 0 : 255 - y; }), true,
+        false });
     return list;
 }
 
@@ -129,7 +133,8 @@ int pngColourType(const QByteArray& png)
         for (int x = 0; x < a.width(); ++x) {
             const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
             if (p != q && !(visibleOnly && qAlpha(p) == 0 && qAlpha(q) == 0))
-                return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") " << std::hex << p << " against " << q;
+                return ::testing::AssertionFailure()
+                    << "pixel (" << x << ", " << y << ") " << std::hex << p << " against " << q;
         }
     return ::testing::AssertionSuccess();
 }
@@ -165,11 +170,14 @@ TEST(OutputFormats, EachSourceAndMethodThroughEachWriter)
             const picture::EncodedPicture png = picture::encodePng(picture);
             ASSERT_TRUE(png.ok());
             EXPECT_TRUE(samePixels(referencePng(png.bytes), picture.convertToFormat(QImage::Format_ARGB32)));
-            EXPECT_EQ(pngColourType(png.bytes), source.pngType >= 0 ? source.pngType : (source.grey ? 0 : 2) | (source.alpha ? 4 : 0));
+            EXPECT_EQ(pngColourType(png.bytes),
+                source.pngType >= 0 ? source.pngType : (source.grey ? 0 : 2) | (source.alpha ? 4 : 0));
 
-            const picture::EncodedPicture lossless = picture::encodeWebp(picture, picture::webpOptionsFor(100));
+            const picture::EncodedPicture lossless
+                = picture::encodeWebp(picture, picture::webpOptionsFor(100));
             ASSERT_TRUE(lossless.ok());
-            EXPECT_TRUE(samePixels(webpAsDecoded(lossless.bytes), picture.convertToFormat(QImage::Format_ARGB32), true));
+            EXPECT_TRUE(samePixels(
+                webpAsDecoded(lossless.bytes), picture.convertToFormat(QImage::Format_ARGB32), true));
 
             const picture::EncodedPicture lossy = picture::encodeWebp(picture, picture::webpOptionsFor(90));
             ASSERT_TRUE(lossy.ok());
@@ -221,7 +229,8 @@ TEST(OutputFormats, IconPicturesEachAsTheirOwnSizesOutput)
         for (const Method& method : kMethods) {
             SCOPED_TRACE(std::string(source.name) + ", " + method.name);
             const Settings settings = settingsFor(method); // its larger side, 30, is one of the icon's
-            const AlphaKeptOutput icon = encodeKeepingAlpha(path, settings, OutputFormat::Ico, 90, { 256, 16, 32, 16 });
+            const AlphaKeptOutput icon
+                = encodeKeepingAlpha(path, settings, OutputFormat::Ico, 90, { 256, 16, 32, 16 });
             ASSERT_TRUE(icon.ok()) << icon.error.toStdString();
             const std::vector<IconPicture> read = iconAsRead(icon.bytes);
             ASSERT_EQ(read.size(), 4u);
@@ -238,7 +247,8 @@ TEST(OutputFormats, IconPicturesEachAsTheirOwnSizesOutput)
                 alone.width = alone.height = sides[i];
                 const AlphaKeptOutput png = encodeKeepingAlpha(path, alone, OutputFormat::Png, 90);
                 ASSERT_TRUE(png.ok());
-                EXPECT_TRUE(samePixels(read[i].picture, picture::squareIconPicture(referencePng(png.bytes), sides[i])));
+                EXPECT_TRUE(samePixels(
+                    read[i].picture, picture::squareIconPicture(referencePng(png.bytes), sides[i])));
             }
             // Our own reader takes the largest picture of the file, as it does of any icon.
             const QString written = dir.filePath(QStringLiteral("written.ico"));
@@ -260,12 +270,12 @@ TEST(OutputFormats, IconsRefuseWhatTheirDirectoryCannotHold)
     EXPECT_FALSE(picture::encodeIco({ one, QImage(257, 16, QImage::Format_ARGB32) }).ok());
     EXPECT_TRUE(picture::encodeIco({ one, QImage(256, 256, QImage::Format_ARGB32) }).ok());
     // Refused before the source is read: no such file is needed to say so.
-    const AlphaKeptOutput r
-        = encodeKeepingAlpha(QStringLiteral("/nowhere/none.png"), averaging(48, 48, 1, 40), OutputFormat::Ico, 90, { 300 });
+    const AlphaKeptOutput r = encodeKeepingAlpha(
+        QStringLiteral("/nowhere/none.png"), averaging(48, 48, 1, 40), OutputFormat::Ico, 90, { 300 });
     EXPECT_TRUE(r.error.contains(QStringLiteral("300"))) << r.error.toStdString();
     // The target's own side counts as one of the icon's.
-    const AlphaKeptOutput large
-        = encodeKeepingAlpha(QStringLiteral("/nowhere/none.png"), averaging(640, 480, 1, 40), OutputFormat::Ico, 90);
+    const AlphaKeptOutput large = encodeKeepingAlpha(
+        QStringLiteral("/nowhere/none.png"), averaging(640, 480, 1, 40), OutputFormat::Ico, 90);
     EXPECT_TRUE(large.error.contains(QStringLiteral("640"))) << large.error.toStdString();
 }
 
