@@ -5,12 +5,12 @@
 
 namespace thumbrix {
 
-FittedSize fitSize(const Settings& settings, float SW, float SH)
+FittedSize fitSize(const TargetSize& target, float SW, float SH)
 {
-    const std::int32_t width = std::max<std::int32_t>(settings.width, 1);
-    const std::int32_t height = std::max<std::int32_t>(settings.height, 1);
+    const std::int32_t width = std::max<std::int32_t>(target.width, 1);
+    const std::int32_t height = std::max<std::int32_t>(target.height, 1);
     FittedSize fit { width, height };
-    if (settings.stretch != 1)
+    if (!target.keepAspect)
         return fit;
 
     // Double precision throughout; the default rounding mode takes halves to even.

@@ -1,3 +1,4 @@
+#include "convert/ResampleSettings.h"
 #include "resample/AveragingWindow.h"
 #include "resample/GridTransfer.h"
 #include "resample/ResampleGrid.h"
@@ -229,7 +230,7 @@ TEST(DrawResized, AveragingDrawsTheReferenceResultIntoTheView)
         s.commit = std::int16_t(commit);
         s.rate = 40;
         picture::PictureSurface view;
-        ASSERT_TRUE(drawResized(s, loadPic, view));
+        ASSERT_TRUE(drawResized(targetSize(s), resampleMethod(s), s.rate, loadPic, view));
         ASSERT_EQ(view.image().size(), QSize(20, 11));
 
         PixelGrid source(57, 31), target(20, 11);

@@ -1,4 +1,5 @@
 #include "convert/ConvertPicture.h"
+#include "convert/ResampleSettings.h"
 #include "picture/BmpReader.h"
 #include "picture/BmpWriter.h"
 #include "picture/JpegRowSource.h"
@@ -163,7 +164,7 @@ BothPaths drawBoth(const QString& path, const Settings& s)
     EXPECT_FALSE(picture.isNull());
     picture::PictureSurface loadPic, view;
     loadPic.setPicture(picture);
-    EXPECT_TRUE(drawResized(s, loadPic, view));
+    EXPECT_TRUE(drawResized(targetSize(s), resampleMethod(s), s.rate, loadPic, view));
     both.whole = view.image();
 
     picture::PictureRows opened = picture::openPictureRows(path);
@@ -171,7 +172,7 @@ BothPaths drawBoth(const QString& path, const Settings& s)
     if (opened.rows) {
         picture::PictureSurface streamedView;
         const RowLayout layout = rowLayoutFor(opened.transformation, opened.rows->bottomUp());
-        EXPECT_TRUE(drawResizedRows(s, *opened.rows, layout, streamedView))
+        EXPECT_TRUE(drawResizedRows(targetSize(s), s.rate, *opened.rows, layout, streamedView))
             << opened.rows->error().toStdString();
         both.streamed = streamedView.image();
     }
