@@ -12,8 +12,4 @@ namespace thumbrix {
 /// constant per target cell, whatever the rate.
 void resampleGrid(const PixelGrid& source, PixelGrid& target, std::int32_t Rate);
 
-/// The same filter as a straightforward loop over every window cell: slow, obvious, and the
-/// reference that resampleGrid must match byte for byte.
-void resampleGridReference(const PixelGrid& source, PixelGrid& target, std::int32_t Rate);
-
 } // namespace thumbrix

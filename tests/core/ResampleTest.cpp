@@ -4,6 +4,8 @@
 #include "resample/ResampleGrid.h"
 #include "resample/DrawResized.h"
 
+#include "ResampleGridReference.h"
+
 #include <gtest/gtest.h>
 
 #include <random>

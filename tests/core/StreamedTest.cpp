@@ -13,6 +13,7 @@
 #include "Fixtures.h"
 #include "JpegEncoder.h"
 #include "QtPrinters.h"
+#include "ResampleGridReference.h"
 #include "TestSettings.h"
 #include "Turned.h"
 

@@ -1,4 +1,4 @@
-#include "ResampleGrid.h"
+#include "ResampleGridReference.h"
 
 #include <cmath>
 
