@@ -23,10 +23,10 @@ bool drawResized(const TargetSize& target, Method method, std::int32_t rate,
     // The averaging filter always works on the picture at its full size.
     PixelGrid source(loadPic.image().width(), loadPic.image().height());
     PixelGrid fitted(fit.tw, fit.th);
-    if (gridFromPicture(loadPic, source) != 0)
+    if (!gridFromPicture(loadPic, source))
         return false;
     resampleGrid(source, fitted, rate);
-    return gridToPicture(view, fitted) == 0;
+    return gridToPicture(view, fitted);
 }
 
 bool drawResizedRows(const TargetSize& target, std::int32_t rate, picture::RowSource& rows,
@@ -41,7 +41,7 @@ bool drawResizedRows(const TargetSize& target, std::int32_t rate, picture::RowSo
     PixelGrid fitted(fit.tw, fit.th);
     if (!resampleRows(rows, layout, fitted, rate))
         return false;
-    return gridToPicture(view, fitted) == 0;
+    return gridToPicture(view, fitted);
 }
 
 } // namespace thumbrix

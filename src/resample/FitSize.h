@@ -18,8 +18,8 @@ struct FittedSize {
     std::int32_t th = 0;
 };
 
-/// Fits a SW × SH picture to the target size, rounding halves to even. Neither side is ever
-/// below 1 pixel, and a target side below 1 counts as 1.
-FittedSize fitSize(const TargetSize& target, float SW, float SH);
+/// Fits a sourceWidth × sourceHeight picture to the target size, rounding halves to even. Neither
+/// side is ever below 1 pixel, and a target side below 1 counts as 1.
+FittedSize fitSize(const TargetSize& target, float sourceWidth, float sourceHeight);
 
 } // namespace thumbrix

@@ -236,11 +236,11 @@ TEST(DrawResized, AveragingDrawsTheReferenceResultIntoTheView)
         ASSERT_EQ(view.image().size(), QSize(20, 11));
 
         PixelGrid source(57, 31), target(20, 11);
-        ASSERT_EQ(gridFromPicture(loadPic, source), 0);
+        ASSERT_TRUE(gridFromPicture(loadPic, source));
         resampleGridReference(source, target, 40);
         picture::PictureSurface expected;
         expected.resize(20, 11);
-        ASSERT_EQ(gridToPicture(expected, target), 0);
+        ASSERT_TRUE(gridToPicture(expected, target));
         EXPECT_EQ(view.image(), expected.image());
     }
 }

@@ -119,7 +119,7 @@ TEST(ResampleRows, EqualsTheReferenceForEveryTurnAndRowOrder)
         picture::PictureSurface loadPic;
         loadPic.setPicture(upright);
         PixelGrid source(upright.width(), upright.height()), reference(tw, th), streamed(tw, th);
-        ASSERT_EQ(gridFromPicture(loadPic, source), 0);
+        ASSERT_TRUE(gridFromPicture(loadPic, source));
         resampleGridReference(source, reference, r);
 
         ImageRows rows(stored, bottomUp);
