@@ -1,7 +1,8 @@
 cmake_minimum_required(VERSION 3.25)
-# Preprocesses, with the include folders INCLUDES of room ROOM, a file that includes one header of
-# each room in ROOMS: the header must be found for ROOM and the rooms in BELOW, and must not be
-# found for any other. Lists come separated by |.
+# Preprocesses, with the include folders INCLUDES that room ROOM compiles with, each header of ROOM
+# (so that a header no file of the room includes cannot reach upward either) and one header of each
+# other room in ROOMS: that one must be found for the rooms in BELOW, and not for any other. Lists
+# come separated by |.
 foreach(list PREPROCESS INCLUDES BELOW ROOMS)
   string(REPLACE "|" ";" ${list} "${${list}}")
 endforeach()
@@ -15,21 +16,25 @@ set(wrong)
 foreach(room ${ROOMS})
   file(GLOB headers RELATIVE ${SOURCES}/${room} ${SOURCES}/${room}/*.h)
   list(SORT headers)
-  list(GET headers 0 header)
-  set(include "${room}/${header}")
-  set(probe ${WORK}/${room}.cpp)
-  file(WRITE ${probe} "#include \"${include}\"\n")
-  execute_process(COMMAND ${COMPILER} ${flags} ${probe}
-    RESULT_VARIABLE failed OUTPUT_VARIABLE output ERROR_VARIABLE errors)
-  if(room STREQUAL ROOM OR room IN_LIST BELOW)
-    if(failed)
-      list(APPEND wrong "${include} is not found from ${ROOM}:\n${errors}${output}")
-    endif()
-  elseif(NOT failed)
-    list(APPEND wrong "${include} is found from ${ROOM}, which is below it")
-  elseif(NOT "${errors}${output}" MATCHES "${header}")
-    list(APPEND wrong "${include} fails from ${ROOM} for another reason than not being found:\n${errors}${output}")
+  if(NOT room STREQUAL ROOM)
+    list(GET headers 0 headers)
   endif()
+  foreach(header ${headers})
+    set(include "${room}/${header}")
+    set(probe ${WORK}/probe.cpp)
+    file(WRITE ${probe} "#include \"${include}\"\n")
+    execute_process(COMMAND ${COMPILER} ${flags} ${probe}
+      RESULT_VARIABLE failed OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+    if(room STREQUAL ROOM OR room IN_LIST BELOW)
+      if(failed)
+        list(APPEND wrong "${include} does not build from ${ROOM}:\n${errors}${output}")
+      endif()
+    elseif(NOT failed)
+      list(APPEND wrong "${include} is found from ${ROOM}, which is not above it")
+    elseif(NOT "${errors}${output}" MATCHES "${header}")
+      list(APPEND wrong "${include} fails from ${ROOM} for another reason than not being found:\n${errors}${output}")
+    endif()
+  endforeach()
 endforeach()
 if(wrong)
   list(JOIN wrong "\n" wrong)
