@@ -188,7 +188,8 @@ TEST(OutputFormats, EachSourceAndMethodThroughEachWriter)
                 const JpegFacts jpeg = jpegAsDecoded(picture::encodeJpeg(bmp, quality).bytes);
                 EXPECT_GT(psnr(jpeg.picture, bmp), quality == 90 ? 33.0 : 27.0) << quality;
                 EXPECT_TRUE(jpeg.baseline);
-                EXPECT_EQ(jpeg.lumaSampling, quality >= 90 ? 1 : 2);
+                EXPECT_EQ(jpeg.components, source.grey ? 1 : 3);
+                EXPECT_EQ(jpeg.lumaSampling, quality >= 90 || source.grey ? 1 : 2);
                 EXPECT_FALSE(jpeg.appOtherThanJfif);
             }
         }
