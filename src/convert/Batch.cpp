@@ -23,14 +23,18 @@ std::vector<BatchItem> planBatch(
     return items;
 }
 
-std::vector<std::vector<std::size_t>> batchOrder(
-    const std::vector<BatchItem>& items, const FoldsCase& foldsCase)
+namespace {
+
+// The items whose files may meet another item's, and the hashes of the outputs' keys. Few files
+// of a batch meet another's: the keys are first sorted by their hashes, a few bytes each, and only
+// the items whose hashes meet are ordered by the keys themselves.
+struct MeetingItems {
+    std::vector<std::uint32_t> items; // in order
+    std::vector<std::size_t> writtenHashes; // sorted: only the readers of outputs need counting
+};
+
+MeetingItems meetingItems(const std::vector<BatchItem>& items, FileKeys& fileKeys)
 {
-    const FoldsCase folds = oncePerFolder(foldsCase);
-    std::vector<std::vector<std::size_t>> before(items.size());
-    FileKeys fileKeys(folds);
-    // Few files of a batch meet another's: the keys are first sorted by their hashes, a few
-    // bytes each, and only the items whose hashes meet are ordered by the keys themselves.
     struct Hashed {
         std::size_t hash;
         std::uint32_t item;
@@ -47,53 +51,82 @@ std::vector<std::vector<std::size_t>> batchOrder(
                 hashes.push_back({ qHash(key), std::uint32_t(k), path == &items[k].output ? 1u : 0u });
     }
     std::sort(hashes.begin(), hashes.end());
-    std::vector<std::size_t> written; // the hashes of outputs: only their readers need counting
+    MeetingItems meeting;
     for (const Hashed& h : hashes)
-        if (h.output && (written.empty() || written.back() != h.hash))
-            written.push_back(h.hash);
-    std::vector<std::uint32_t> meeting; // the items under a hash that another item has too
+        if (h.output && (meeting.writtenHashes.empty() || meeting.writtenHashes.back() != h.hash))
+            meeting.writtenHashes.push_back(h.hash);
     for (std::size_t at = 0; at < hashes.size();) {
         std::size_t end = at + 1;
         while (end < hashes.size() && hashes[end].hash == hashes[at].hash)
             ++end;
-        if (hashes[end - 1].item != hashes[at].item)
+        if (hashes[end - 1].item != hashes[at].item) // another item has this hash too
             for (std::size_t i = at; i < end; ++i)
-                meeting.push_back(hashes[i].item);
+                meeting.items.push_back(hashes[i].item);
         at = end;
     }
-    std::sort(meeting.begin(), meeting.end());
-    meeting.erase(std::unique(meeting.begin(), meeting.end()), meeting.end());
-    hashes = {};
+    std::sort(meeting.items.begin(), meeting.items.end());
+    meeting.items.erase(std::unique(meeting.items.begin(), meeting.items.end()), meeting.items.end());
+    return meeting;
+}
 
-    // Per key, its latest writer and the readers since: a writer waits for those, and through
-    // the latest writer for every earlier one, so that no list grows with the writers of a file.
-    std::map<QString, std::size_t> lastWriter;
-    std::map<QString, std::vector<std::size_t>> readersSince;
-    for (const std::size_t k : meeting) {
-        const auto sources = fileKeys(items[k].source);
-        const auto outputs = fileKeys(items[k].output);
-        auto& wait = before[k];
-        const auto waitForWriter = [&](const QString& key) {
-            if (const auto w = lastWriter.find(key); w != lastWriter.end())
-                wait.push_back(w->second);
-        };
+// Per key, its latest writer and the readers since: a writer waits for those, and through the
+// latest writer for every earlier one, so that no list grows with the writers of a file.
+class WriteOrder {
+public:
+    explicit WriteOrder(const std::vector<std::size_t>& writtenHashes)
+        : writtenHashes_(writtenHashes)
+    {
+    }
+
+    // The earlier items that the item reading `sources` and writing `outputs` waits for; it is
+    // then the latest to have read and written those.
+    std::vector<std::size_t> add(
+        std::size_t k, const std::vector<QString>& sources, const std::vector<QString>& outputs)
+    {
+        std::vector<std::size_t> wait;
         for (const QString& key : sources)
-            waitForWriter(key);
+            waitForWriter(key, wait);
         for (const QString& key : outputs) {
-            waitForWriter(key);
-            if (const auto r = readersSince.find(key); r != readersSince.end())
+            waitForWriter(key, wait);
+            if (const auto r = readersSince_.find(key); r != readersSince_.end())
                 wait.insert(wait.end(), r->second.begin(), r->second.end());
         }
         std::sort(wait.begin(), wait.end());
         wait.erase(std::unique(wait.begin(), wait.end()), wait.end());
         for (const QString& key : sources)
-            if (std::binary_search(written.begin(), written.end(), qHash(key)))
-                readersSince[key].push_back(k);
+            if (std::binary_search(writtenHashes_.begin(), writtenHashes_.end(), qHash(key)))
+                readersSince_[key].push_back(k);
         for (const QString& key : outputs) {
-            lastWriter[key] = k;
-            readersSince.erase(key);
+            lastWriter_[key] = k;
+            readersSince_.erase(key);
         }
+        return wait;
     }
+
+private:
+    void waitForWriter(const QString& key, std::vector<std::size_t>& wait) const
+    {
+        if (const auto w = lastWriter_.find(key); w != lastWriter_.end())
+            wait.push_back(w->second);
+    }
+
+    const std::vector<std::size_t>& writtenHashes_;
+    std::map<QString, std::size_t> lastWriter_;
+    std::map<QString, std::vector<std::size_t>> readersSince_;
+};
+
+} // namespace
+
+std::vector<std::vector<std::size_t>> batchOrder(
+    const std::vector<BatchItem>& items, const FoldsCase& foldsCase)
+{
+    const FoldsCase folds = oncePerFolder(foldsCase);
+    FileKeys fileKeys(folds);
+    const MeetingItems meeting = meetingItems(items, fileKeys);
+    WriteOrder order(meeting.writtenHashes);
+    std::vector<std::vector<std::size_t>> before(items.size());
+    for (const std::size_t k : meeting.items)
+        before[k] = order.add(k, fileKeys(items[k].source), fileKeys(items[k].output));
     return before;
 }
 
