@@ -435,11 +435,16 @@ BatchSummary runItems(const ItemSource& next, std::size_t countHint, const Setti
             std::optional<ConversionResult> unchanged;
             if (!item.output.isEmpty())
                 unchanged = keptOutput(item.source, item.output, settings, loadPic, view);
-            // With one worker nothing runs beside the item: no estimate is needed.
+            // What the header says is the item's, told with its result.
+            QtMessageCatcher messages;
+            // With one worker nothing runs beside the item: no estimate is needed. Else the source
+            // is planned once, for the estimate and the conversion both.
+            std::optional<picture::DecodePlan> plan;
             std::int64_t estimate = 0;
             if (threads > 1 && !item.output.isEmpty() && !unchanged) {
-                QtMessageCatcher headerOnly; // the conversion reads the header again and says it then
-                estimate = estimatedConversionMemory(item.source, settings);
+                PlannedEstimate planned = plannedConversionMemory(item.source, settings);
+                plan = std::move(planned.plan);
+                estimate = planned.bytes;
             }
             budget.acquire(*k, estimate);
             lock.lock();
@@ -458,11 +463,12 @@ BatchSummary runItems(const ItemSource& next, std::size_t countHint, const Setti
             if (control.aroundItem)
                 control.aroundItem(*k, ItemPhase::Starting);
             BatchResult done;
-            QtMessageCatcher messages;
             done.result = item.output.isEmpty() ? ignored(item)
-                : unchanged
-                ? std::move(*unchanged)
+                : unchanged                     ? std::move(*unchanged)
+                : plan
+                ? convertPlanned(*plan, item.source, item.output, settings, loadPic, view, OutputCheck::Done)
                 : convertFile(item.source, item.output, settings, loadPic, view, OutputCheck::Done);
+            plan.reset();
             done.qtMessages = messages.take();
             if (done.result.outcome == ConversionResult::Outcome::Converted && !control.viewPart.isEmpty())
                 done.view

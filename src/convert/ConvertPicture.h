@@ -2,6 +2,7 @@
 
 #include "host/Clock.h"
 #include "host/PathSeparator.h"
+#include "picture/DecodePlan.h"
 #include "picture/PictureSurface.h"
 #include "settings/Settings.h"
 
@@ -35,6 +36,15 @@ enum class OutputCheck { First, Done };
 /// The conversion of an accepted path to its output file, named already.
 ConversionResult convertFile(const QString& source, const QString& output, const Settings& settings,
     picture::PictureSurface& loadPic, picture::PictureSurface& view, OutputCheck check = OutputCheck::First);
+
+/// How convertFile reads the source: the file opened, its header read, and the way it is read
+/// decided for the method and the target size of `settings`.
+picture::DecodePlan planConversion(const QString& source, const Settings& settings);
+
+/// convertFile of a source planned already by planConversion; the plan is spent.
+ConversionResult convertPlanned(picture::DecodePlan& plan, const QString& source, const QString& output,
+    const Settings& settings, picture::PictureSurface& loadPic, picture::PictureSurface& view,
+    OutputCheck check = OutputCheck::First);
 
 /// Whether the output holds already what convertFile would write, as the stamp kept with it tells
 /// (OutputStamp.h): then it is left as it is with the time of now, `view` holds its picture, and

@@ -5,6 +5,7 @@
 #include "PixelGrid.h"
 #include "PlainStretch.h"
 #include "ResampleGrid.h"
+#include "settings/ResizeMethod.h"
 
 namespace thumbrix {
 
@@ -16,7 +17,7 @@ bool drawResized(const Settings& settings, const picture::PictureSurface& loadPi
     // A surface is left without an image only when the memory for it could not be had.
     if (loadPic.image().isNull() || view.image().isNull())
         return false;
-    if (settings.commit == 0)
+    if (resizeMethod(settings) == ResizeMethod::Plain)
         return plainStretch(loadPic.image(), view, fit.tw, fit.th);
 
     // The averaging filter always works on the picture at its full size.
