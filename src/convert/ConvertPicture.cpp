@@ -1,6 +1,5 @@
 #include "ConvertPicture.h"
 
-#include "OutputName.h"
 #include "OutputStamp.h"
 #include "QtMessages.h"
 #include "picture/AlphaOver.h"
@@ -19,15 +18,6 @@
 #include <new>
 
 namespace thumbrix {
-
-ConversionResult convertPicture(const QString& lFileName, const Settings& settings, picture::PictureSurface& loadPic,
-    picture::PictureSurface& view, const host::Clock& clock, QChar separator)
-{
-    const auto output = outputPathFor(lFileName, settings, clock, separator);
-    if (!output)
-        return { ConversionResult::Outcome::Ignored, lFileName, {}, {} };
-    return convertFile(lFileName, *output, settings, loadPic, view);
-}
 
 namespace {
 

@@ -22,18 +22,12 @@ struct ConversionResult {
     QString note = {}; ///< for Converted: what the user should know all the same (an ignored profile)
 };
 
-/// Turns one picture file into one BMP file: loads it into `loadPic`, lets drawResized draw the
-/// result into `view`, and saves the view's image. A path that is not converted changes nothing.
-/// A file that cannot be read, or an output that cannot be written, fails this one conversion
-/// and writes nothing.
-ConversionResult convertPicture(const QString& lFileName, const Settings& settings, picture::PictureSurface& loadPic,
-    picture::PictureSurface& view, const host::Clock& clock = host::systemClock,
-    QChar separator = host::kPathSeparator);
-
 /// Whether convertFile first asks keptOutput, or its caller has asked already.
 enum class OutputCheck { First, Done };
 
-/// The conversion of an accepted path to its output file, named already.
+/// Turns one picture file into one BMP file at `output`, named already: loads it into `loadPic`,
+/// lets drawResized draw the result into `view`, and saves the view's image. A file that cannot be
+/// read, or an output that cannot be written, fails this one conversion and writes nothing.
 ConversionResult convertFile(const QString& source, const QString& output, const Settings& settings,
     picture::PictureSurface& loadPic, picture::PictureSurface& view, OutputCheck check = OutputCheck::First);
 

@@ -1,3 +1,4 @@
+#include "ConvertPath.h"
 #include "convert/ConvertPicture.h"
 #include "picture/BmpReader.h"
 #include "picture/BmpWriter.h"
