@@ -32,9 +32,9 @@ ConversionResult outOfMemory(const QString& source, const QString& output)
     return { ConversionResult::Outcome::Failed, source, output, notEnoughMemory() };
 }
 
-// The averaging method reads a picture whose reader hands out rows row by row into the filter,
-// without the picture ever being whole in memory; the result is the same to the byte. False when
-// the plan has no rows; `failure` is set when it has but they could not be read to their end.
+// The averaging method takes the rows of a plan made for rows into the filter one by one, without
+// the picture ever being whole in memory; the result is the same to the byte. False when the plan
+// has no rows; `failure` is set when it has but they could not be read to their end.
 bool drawStreamed(picture::DecodePlan& plan, const Settings& settings, picture::PictureSurface& loadPic,
     picture::PictureSurface& view, QString& failure, QString& note)
 {
