@@ -2,6 +2,7 @@
 
 #include "OutputStamp.h"
 #include "QtMessages.h"
+#include "ResampleSettings.h"
 #include "picture/AlphaOver.h"
 #include "picture/BmpWriter.h"
 #include "host/FileName.h"
@@ -10,7 +11,6 @@
 #include "picture/PictureRows.h"
 #include "resample/FitSize.h"
 #include "resample/DrawResized.h"
-#include "settings/ResizeMethod.h"
 
 #include <QCoreApplication>
 
@@ -50,7 +50,7 @@ bool drawStreamed(picture::DecodePlan& plan, const Settings& settings, picture::
     const RowLayout layout = rowLayoutFor(opened.transformation, opened.rows->bottomUp());
     // LoadPic takes the picture's size only: its pixels never were in memory at once.
     loadPic.setPicture(QImage(), uprightSize(opened.rows->storedSize(), layout));
-    if (!drawResizedRows(settings, *opened.rows, layout, view))
+    if (!drawResizedRows(targetSize(settings), settings.rate, *opened.rows, layout, view))
         failure = opened.rows->error().isEmpty() ? notEnoughMemory() : opened.rows->error();
     return true;
 }
@@ -114,15 +114,16 @@ ConversionResult convertOrThrow(const QString& source, const QString& output, co
         return { Outcome::Converted, source, output, {} };
 
     picture::DecodePlan plan = planned ? std::move(*planned) : planConversion(source, settings);
+    const Method method = resampleMethod(settings);
     QString failure, note;
-    if (resizeMethod(settings) == ResizeMethod::Plain
+    if (method == Method::Plain
         || !drawStreamed(plan, settings, loadPic, view, failure, note)) {
         picture::LoadedPicture picture = picture::decodePlanned(plan, loadPic.background());
         if (!picture.ok())
             return { Outcome::Failed, source, output, picture.error };
         note = picture.note;
         loadPic.setPicture(std::move(picture.image), picture.fullSize);
-        if (!drawResized(settings, loadPic, view))
+        if (!drawResized(targetSize(settings), method, settings.rate, loadPic, view))
             return outOfMemory(source, output);
     }
     if (!failure.isEmpty())
@@ -144,12 +145,12 @@ ConversionResult convertOrThrow(const QString& source, const QString& output, co
 
 picture::DecodePlan planConversion(const QString& source, const Settings& settings)
 {
-    if (resizeMethod(settings) == ResizeMethod::Averaging)
+    if (resampleMethod(settings) == Method::Averaging)
         return picture::planDecode(source, { true });
     // The plain stretch never needs more than twice the output's pixels each way: a picture may be
     // read reduced as long as it stays at least that large.
     return picture::planDecode(source, { false, [&settings](QSize full) {
-        const FittedSize fit = fitSize(settings, float(full.width()), float(full.height()));
+        const FittedSize fit = fitSize(targetSize(settings), float(full.width()), float(full.height()));
         return QSize(2 * fit.tw, 2 * fit.th);
     } });
 }

@@ -1,9 +1,9 @@
 #include "MemoryBudget.h"
 
 #include "ConvertPicture.h"
+#include "ResampleSettings.h"
 #include "host/AvailableMemory.h"
 #include "resample/FitSize.h"
-#include "settings/ResizeMethod.h"
 
 #include <algorithm>
 #include <new>
@@ -26,7 +26,7 @@ constexpr std::int64_t kBaseBytes = std::int64_t(4) << 20;
 
 std::int64_t outputBytes(const Settings& settings, QSize upright)
 {
-    const FittedSize fit = fitSize(settings, float(upright.width()), float(upright.height()));
+    const FittedSize fit = fitSize(targetSize(settings), float(upright.width()), float(upright.height()));
     // The target grid, the view, the copy handed to the window and the encoded file.
     return (std::int64_t(fit.tw) + 1) * (std::int64_t(fit.th) + 1) * (4 + 4 + 4 + 3);
 }
@@ -43,7 +43,7 @@ std::int64_t estimateOrThrow(const picture::DecodePlan& plan, const Settings& se
     // The picture as read, laid over the background, and turned; the averaging method's grid. One
     // reduced by its blocks as the rows come is counted whole: its reader's buffers are not known.
     const QSize held = plan.decoderScales ? plan.heldSize() : plan.stored;
-    const std::int64_t perPixel = resizeMethod(settings) == ResizeMethod::Plain ? 8 : 12;
+    const std::int64_t perPixel = resampleMethod(settings) == Method::Plain ? 8 : 12;
     return kBaseBytes + plan.decoderMemory + std::int64_t(held.width()) * held.height() * perPixel
         + outputBytes(settings, plan.upright);
 }
