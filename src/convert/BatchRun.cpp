@@ -198,7 +198,10 @@ void BatchRun::runItem(std::size_t k, std::unique_lock<std::mutex>& lock, Surfac
     std::optional<ConversionResult> kept;
     if (!item.output.isEmpty())
         kept = keptOutput(item.source, item.output, settings_, surfaces.loadPic, surfaces.view);
-    const std::int64_t estimate = estimateFor(item, kept.has_value());
+    // What the header says is the item's, told with its result.
+    QtMessageCatcher messages;
+    PlannedEstimate planned = estimateFor(item, kept.has_value());
+    const std::int64_t estimate = planned.bytes;
     budget_.acquire(k, estimate);
     lock.lock();
     if (!kept && stopTaken()) {
@@ -206,7 +209,8 @@ void BatchRun::runItem(std::size_t k, std::unique_lock<std::mutex>& lock, Surfac
         return;
     }
     lock.unlock();
-    BatchResult done = convert(k, std::move(kept), surfaces);
+    BatchResult done = convert(k, std::move(kept), std::move(planned.plan), surfaces);
+    done.qtMessages = messages.take();
     // The view's copy stays counted until it is handed on.
     const std::int64_t held = std::min<std::int64_t>(estimate, done.view.sizeInBytes());
     budget_.release(estimate - held);
@@ -214,13 +218,13 @@ void BatchRun::runItem(std::size_t k, std::unique_lock<std::mutex>& lock, Surfac
     finish(k, std::move(done), held);
 }
 
-std::int64_t BatchRun::estimateFor(const BatchItem& item, bool kept) const
+// The source is planned once, for the estimate and the conversion both.
+PlannedEstimate BatchRun::estimateFor(const BatchItem& item, bool kept) const
 {
     // With one worker nothing runs beside the item: no estimate is needed.
     if (threads_ == 1 || item.output.isEmpty() || kept)
-        return 0;
-    QtMessageCatcher headerOnly; // the conversion reads the header again and says it then
-    return estimatedConversionMemory(item.source, settings_);
+        return {};
+    return plannedConversionMemory(item.source, settings_);
 }
 
 // A stop came while the item waited for memory: it has not begun, so it never does.
@@ -234,21 +238,24 @@ void BatchRun::giveUp(std::size_t k, std::int64_t estimate, std::unique_lock<std
     lock.lock();
 }
 
-BatchResult BatchRun::convert(std::size_t k, std::optional<ConversionResult> kept, Surfaces& surfaces)
+BatchResult BatchRun::convert(
+    std::size_t k, std::optional<ConversionResult> kept, std::optional<picture::DecodePlan> plan, Surfaces& surfaces)
 {
     const BatchItem& item = window_.item(k);
     if (control_.aroundItem)
         control_.aroundItem(k, ItemPhase::Starting);
     BatchResult done;
-    QtMessageCatcher messages;
     if (item.output.isEmpty())
         done.result = ignored(item);
     else if (kept)
         done.result = std::move(*kept);
+    else if (plan)
+        done.result = convertPlanned(
+            *plan, item.source, item.output, settings_, surfaces.loadPic, surfaces.view, OutputCheck::Done);
     else
         done.result = convertFile(
             item.source, item.output, settings_, surfaces.loadPic, surfaces.view, OutputCheck::Done);
-    done.qtMessages = messages.take();
+    plan.reset();
     const QImage& view = surfaces.view.image();
     if (done.result.outcome == ConversionResult::Outcome::Converted && !control_.viewPart.isEmpty())
         done.view = view.copy(QRect(QPoint(0, 0), view.size().boundedTo(control_.viewPart)));

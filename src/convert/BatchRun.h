@@ -44,9 +44,10 @@ private:
     std::optional<std::size_t> nextItem(std::unique_lock<std::mutex>& lock);
     std::optional<std::size_t> take();
     void runItem(std::size_t k, std::unique_lock<std::mutex>& lock, Surfaces& surfaces);
-    std::int64_t estimateFor(const BatchItem& item, bool kept) const;
+    PlannedEstimate estimateFor(const BatchItem& item, bool kept) const;
     void giveUp(std::size_t k, std::int64_t estimate, std::unique_lock<std::mutex>& lock);
-    BatchResult convert(std::size_t k, std::optional<ConversionResult> kept, Surfaces& surfaces);
+    BatchResult convert(std::size_t k, std::optional<ConversionResult> kept, std::optional<picture::DecodePlan> plan,
+        Surfaces& surfaces);
     void finish(std::size_t k, BatchResult done, std::int64_t held);
 
     // On either, under the lock.
