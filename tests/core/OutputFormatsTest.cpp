@@ -160,6 +160,10 @@ TEST(OutputFormats, EachSourceAndMethodThroughEachWriter)
             ASSERT_TRUE(kept.ok()) << kept.error.toStdString();
             ASSERT_EQ(kept.pictures.size(), 1u);
             const QImage& picture = kept.pictures.front();
+            picture::DecodePlan plan = planConversion(path, settings);
+            const AlphaKeptPictures planned = resizeKeepingAlpha(plan, path, settings);
+            ASSERT_TRUE(planned.ok());
+            EXPECT_TRUE(samePixels(planned.pictures.front(), picture)) << "as planned for a batch";
             ASSERT_EQ(picture.size(), bmp.size());
             EXPECT_EQ(picture::pixelKindOf(picture).alpha, source.alpha);
             if (source.alpha)
