@@ -42,7 +42,8 @@ bool isUpToDate(const BatchItem& item)
     // The system would read such a name cut at the NUL, as another file: the conversion refuses it.
     if (item.source.contains(QChar(u'\0')) || item.output.contains(QChar(u'\0')))
         return false;
-    const auto output = host::modificationTime(item.output);
+    // A link at the output's name is no output: the conversion replaces it.
+    const auto output = host::regularFileModificationTime(item.output);
     const auto source = host::modificationTime(item.source);
     // Equal times convert again: the source may have changed within the clock's tick.
     return output && source && *output > *source;

@@ -569,6 +569,48 @@ TEST(ThumbrixConvert, RunningAgainWithTheSameSettingsWritesNothing)
 }
 #endif
 
+#ifndef Q_OS_WIN
+// In a shared folder anyone may plant a link at the name of another's output: the output
+// replaces the link, and nothing changes where it points.
+TEST(ThumbrixConvert, AnOutputReplacesALinkAtItsNameAndNothingItPointsTo)
+{
+    struct Case {
+        const char* name;
+        const char* linkTo; // from work/
+        QStringList options;
+    };
+    for (const Case& c : { Case { "a file elsewhere", "../other/notes.txt", {} },
+             Case { "a dangling link", "../other/missing.bmp", {} }, Case { "the source", "a.jpg", {} },
+             Case { "an output of the source, made elsewhere", "../other/tx_a.bmp", {} },
+             Case { "the same, under --update", "../other/tx_a.bmp", { "--update" } } }) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(QDir(dir.path()).mkpath("work") && QDir(dir.path()).mkpath("other"));
+        const QString work = dir.filePath("work"), output = dir.filePath("work/tx_a.bmp");
+        ASSERT_TRUE(fixtures::writeFile(work + "/empty.ini", ""));
+        ASSERT_TRUE(fixtures::writeSolid(work + "/a.jpg", 40, 30, qRgb(0, 90, 255), "JPEG"));
+        ASSERT_TRUE(fixtures::writeFile(dir.filePath("other/notes.txt"), "precious"));
+        ASSERT_EQ(convert({ "--ini", "empty.ini", "--out", "../other", "a.jpg" }, work).exitCode, 0);
+        const QStringList elsewhere = QDir(dir.filePath("other")).entryList(QDir::Files | QDir::Hidden);
+        const QByteArray source = fixtures::readFile(work + "/a.jpg");
+        const QByteArray made = fixtures::readFile(dir.filePath("other/tx_a.bmp"));
+        const QDateTime madeAt = QFileInfo(dir.filePath("other/tx_a.bmp")).lastModified();
+        ASSERT_TRUE(QFile::link(QString::fromLatin1(c.linkTo), output));
+
+        const ProcessRun r = convert(QStringList { "--ini", "empty.ini" } + c.options + QStringList { "a.jpg" }, work);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out, output + "\n");
+        EXPECT_FALSE(QFileInfo(output).isSymLink());
+        EXPECT_EQ(sizeOf(output), QSize(64, 64));
+        EXPECT_EQ(fixtures::readFile(work + "/a.jpg"), source);
+        EXPECT_EQ(QDir(dir.filePath("other")).entryList(QDir::Files | QDir::Hidden), elsewhere);
+        EXPECT_EQ(fixtures::readFile(dir.filePath("other/notes.txt")), "precious");
+        EXPECT_EQ(fixtures::readFile(dir.filePath("other/tx_a.bmp")), made);
+        EXPECT_EQ(QFileInfo(dir.filePath("other/tx_a.bmp")).lastModified(), madeAt);
+    }
+}
+#endif
+
 #ifdef Q_OS_LINUX
 // Replaced outputs are held open to the end of the run, as many as the descriptors allow: under
 // a hard limit of 64 every one of 80 is still replaced, and nothing fails for want of one.
