@@ -1,5 +1,6 @@
 #include "ConvertOptions.h"
 
+#include "convert/OutputName.h"
 #include "host/AppFolder.h"
 #include "host/FileName.h"
 #include "host/FileSystem.h"
@@ -141,6 +142,9 @@ ParsedOptions parseConvertOptions(const QStringList& arguments)
         s.prefix = parser.value(prefix);
     if (parser.isSet(suffix))
         s.suffix = parser.value(suffix);
+    // Whether from the settings file or the options: refused before anything is looked at or made.
+    if (const auto refused = refusedNameParts(s))
+        return usage(*refused);
     if (parser.isSet(out)) {
         QString folder = host::absolutePath(parser.value(out));
         // The output name adds one separator behind the folder.

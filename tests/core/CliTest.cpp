@@ -351,14 +351,14 @@ TEST(ThumbrixConvert, ANulInANameFailsTheFileAndWritesNothing)
     struct Case {
         const char* name;
         QStringList arguments;
+        int exitCode;
         const char* reason;
     };
-    for (const Case& c :
-        { Case { "a prefix", { "--ini", "nul.ini", "a.jpg", "photo.jpg" }, "output holds a NUL" },
-            Case { "a list entry", { "--ini", "empty.ini", "--files-from", "list" }, "name holds a NUL" } }) {
+    for (const Case& c : { Case { "a prefix", { "--ini", "nul.ini", "a.jpg", "photo.jpg" }, 2, "prefix holds a NUL" },
+             Case { "a list entry", { "--ini", "empty.ini", "--files-from", "list" }, 1, "name holds a NUL" } }) {
         SCOPED_TRACE(c.name);
         const ProcessRun r = convert(c.arguments, dir.path());
-        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.exitCode, c.exitCode);
         EXPECT_EQ(r.out, "");
         EXPECT_TRUE(r.err.contains(c.reason)) << r.err.toStdString();
         EXPECT_FALSE(r.err.contains(QChar(u'\0')));
@@ -370,6 +370,43 @@ TEST(ThumbrixConvert, ANulInANameFailsTheFileAndWritesNothing)
     thumbrix::loadSettingsFrom(settings, dir.filePath("nul.ini"), dir.path());
     EXPECT_EQ(settings.prefix, QString::fromUtf8("photo.jpg\0x", 11));
     EXPECT_EQ(fixtures::readFile(dir.filePath("nul.ini")), ini);
+}
+
+// A prefix or suffix that would name a folder, or end the name early, refuses the run before
+// anything is read or made, whether it comes from the options or a shared settings file.
+TEST(ThumbrixConvert, NamePartsThatCanMakeNoFileNameRefuseTheRun)
+{
+    QTemporaryDir dir;
+    const QString work = dir.filePath("work");
+    QDir().mkpath(work);
+    ASSERT_TRUE(fixtures::writeFile(work + "/empty.ini", ""));
+    ASSERT_TRUE(fixtures::writeFile(work + "/up.ini", "[SaveFileSetting]\nSuffix=/../../x\n"));
+    ASSERT_TRUE(fixtures::writeFile(work + "/nul.ini", QByteArray("[SaveFileSetting]\nPrefix=\0\0\n", 28)));
+    ASSERT_TRUE(fixtures::writeSolid(work + "/photo.bmp", 20, 20, qRgb(0, 90, 0), "BMP"));
+    const QByteArray photo = fixtures::readFile(work + "/photo.bmp");
+    const QStringList before = QDir(work).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    const struct {
+        const char* name;
+        QStringList arguments;
+        const char* reason;
+    } cases[] = {
+        { "a prefix two folders up", { "--ini", "empty.ini", "--prefix", "../../", "photo.bmp" },
+            "the prefix \"../../\" holds the folder separator" },
+        { "a suffix from the settings file", { "--ini", "up.ini", "--out", "made", "photo.bmp" },
+            "the suffix \"/../../x\" holds the folder separator" },
+        // Else the output would be the source's own name, and replace it.
+        { "NULs at the end of the prefix", { "--ini", "nul.ini", "photo.bmp" }, "the prefix holds a NUL" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProcessRun r = convert(c.arguments, work);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.reason))) << r.err.toStdString();
+        EXPECT_EQ(QDir(work).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList { "work" });
+        EXPECT_EQ(fixtures::readFile(work + "/photo.bmp"), photo);
+    }
 }
 
 #ifndef Q_OS_WIN

@@ -227,6 +227,22 @@ written.</source>
         <source>the name of its output holds a NUL character (from the prefix, the suffix or the folder of the settings), which no file name may hold</source>
         <translation>出力の名前に NUL 文字があります（設定の接頭語、接尾語、フォルダーから）。ファイル名に NUL 文字は使えません</translation>
     </message>
+    <message>
+        <source>the prefix holds a NUL character, which no file name may hold</source>
+        <translation>接頭語に NUL 文字があります。ファイル名に NUL 文字は使えません</translation>
+    </message>
+    <message>
+        <source>the prefix &quot;%1&quot; holds the folder separator &quot;%2&quot;: a prefix is part of the file&apos;s name and names no folder</source>
+        <translation>接頭語「%1」にフォルダーの区切り「%2」があります。接頭語はファイル名の一部で、フォルダーを指定できません</translation>
+    </message>
+    <message>
+        <source>the suffix holds a NUL character, which no file name may hold</source>
+        <translation>接尾語に NUL 文字があります。ファイル名に NUL 文字は使えません</translation>
+    </message>
+    <message>
+        <source>the suffix &quot;%1&quot; holds the folder separator &quot;%2&quot;: a suffix is part of the file&apos;s name and names no folder</source>
+        <translation>接尾語「%1」にフォルダーの区切り「%2」があります。接尾語はファイル名の一部で、フォルダーを指定できません</translation>
+    </message>
 </context>
 <context>
     <name>host</name>
