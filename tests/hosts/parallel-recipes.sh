@@ -63,8 +63,11 @@ trap cleanup EXIT
 
 mkdir -p /srv "$work/bin" /run/sshd
 mount -t tmpfs -o size=256m thumbrix-hosts /srv
-# The hosts' thumbrix-convert: the one under test, which also keeps, per run, the list of the
-# files it wrote (its -q would leave that list out), so the test sees that none is written twice.
+# The hosts' thumbrix-convert: a copy of the one under test (the hosts' empty home folders would
+# hide a build below root's own), which also keeps, per run, the list of the files it wrote (its
+# -q would leave that list out), so the test sees that none is written twice.
+cp "$convert_bin" "$work/thumbrix-convert-under-test"
+convert_bin=$work/thumbrix-convert-under-test
 mkdir -p "$work/written"
 cat >"$work/bin/thumbrix-convert" <<EOF
 #!/bin/bash
