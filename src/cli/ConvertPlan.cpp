@@ -120,7 +120,7 @@ public:
                 continue;
             }
             if (!request_.recursive) {
-                output_.passedOver(host::displayFileName(path) + QStringLiteral(": ") + aFolder());
+                output_.passedOver(host::displayFileName(path) + QStringLiteral(": ") + aFolder(), isNamed());
                 continue;
             }
             walk(path);
@@ -165,7 +165,7 @@ private:
         if (!output) {
             // Inside a walk, other files are passed over as a drop passes them over.
             if (!walked)
-                output_.passedOver(host::displayFileName(source) + QStringLiteral(": ") + notAPicture());
+                output_.passedOver(host::displayFileName(source) + QStringLiteral(": ") + notAPicture(), isNamed());
             return;
         }
         QString outputPath = *output;
@@ -309,6 +309,11 @@ private:
         laterFolders_[outputFolder] += std::size_t(step);
         if (request_.update && sourceFolder != outputFolder)
             laterFolders_[sourceFolder] += std::size_t(step);
+    }
+
+    bool isNamed() const
+    {
+        return argument_ < request_.named;
     }
 
     // The same look for every argument: taken once the later ones have been looked at.

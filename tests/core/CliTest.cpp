@@ -84,7 +84,25 @@ TEST(ThumbrixConvert, ExitStatus)
     EXPECT_EQ(r.out, dir.filePath("tx_good.bmp") + "\n");
     EXPECT_TRUE(r.err.contains(dir.filePath("bad.jpg"))) << r.err.toStdString();
 
-    EXPECT_EQ(convert({ "--ini", "empty.ini", "skip.svg" }, dir.path()).exitCode, 0);
+    // As cp: a file named on the command line and passed over fails the run; one met in a walk or
+    // a list does not.
+    QDir().mkpath(dir.filePath("folder"));
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath("folder/notes.txt"), "x"));
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath("list"), "notes.txt\n"));
+    const struct {
+        QStringList arguments;
+        int exitCode;
+    } passedOver[] = {
+        { { "skip.svg" }, 1 },
+        { { "good.bmp", "folder" }, 1 },
+        { { "-r", "folder" }, 0 },
+        { { "--files-from", "list" }, 0 },
+        { { "--method", "Average", "good.bmp" }, 0 }, // the words of --method in any case
+    };
+    for (const auto& c : passedOver) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        EXPECT_EQ(convert(QStringList { "--ini", "empty.ini" } + c.arguments, dir.path()).exitCode, c.exitCode);
+    }
     for (const QStringList& bad :
         { QStringList { "--size", "64", "good.bmp" }, QStringList { "--size", "16385x16", "good.bmp" },
             QStringList { "--size", "99999999999x16", "good.bmp" },
@@ -99,6 +117,30 @@ TEST(ThumbrixConvert, ExitStatus)
     r = convert({ "--help" }, dir.path());
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(r.out.contains("--keep-aspect"));
+
+    // Unknown options as they were written, and how to name a file that looks like one.
+    ASSERT_TRUE(fixtures::writeSolid(dir.filePath("-x.jpg"), 20, 20, qRgb(0, 0, 200), "JPEG"));
+    const struct {
+        QStringList arguments;
+        const char* said; // empty: converted
+    } options[] = {
+        { { "--bogus", "good.bmp" }, "unknown option --bogus\n" },
+        { { "--bogus=1", "good.bmp" }, "unknown option --bogus\n" },
+        { { "-x.jpg" }, "unknown option -x.jpg; for the file of that name write -- before it, or ./-x.jpg\n" },
+        { { "-y.jpg" }, "unknown option -y.jpg\n" },
+        { { "-rq", "--prefix", "-p_", "--", "-x.jpg" }, "" },
+        { { "--prefix=--p_", "./-x.jpg" }, "" },
+    };
+    for (const auto& c : options) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        r = convert(QStringList { "--ini", "empty.ini" } + c.arguments, dir.path());
+        EXPECT_EQ(r.exitCode, *c.said ? 2 : 0) << r.err.toStdString();
+        if (*c.said) {
+            EXPECT_TRUE(r.err.startsWith(QStringLiteral("thumbrix-convert: ") + c.said)) << r.err.toStdString();
+        }
+    }
+    EXPECT_TRUE(QFile::exists(dir.filePath("-p_-x.bmp")));
+    EXPECT_TRUE(QFile::exists(dir.filePath("--p_-x.bmp")));
 }
 
 #ifdef Q_OS_LINUX
@@ -220,9 +262,9 @@ TEST(ThumbrixConvert, WalksFoldersInSortedOrder)
     PhotoTree tree;
     const QString p = tree.photos;
 
-    // Without --recursive a folder is passed over with a word, and the status stays 0.
+    // Without --recursive a folder is passed over with a word, and the run fails.
     ProcessRun r = convert({ "--ini", "empty.ini", "photos" }, tree.dir.path());
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(r.err.contains(p + ": passed over: a folder")) << r.err.toStdString();
 
@@ -302,6 +344,13 @@ TEST(ThumbrixConvert, ReadsFileLists)
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(QFile::exists(dir.filePath("tx_two\nlines.bmp")));
+
+    // A list made on Windows: each line ends in CR LF.
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath("crlf"), "plain.bmp\r\n\r\n"));
+    r = convert({ "--ini", "empty.ini", "--files-from", "crlf" }, dir.path());
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, dir.filePath("tx_plain.bmp") + "\n");
+    EXPECT_EQ(r.err, "");
 
     for (const QStringList& bad : { QStringList { "--files-from", "missing" },
              QStringList { "-0", "plain.bmp" }, QStringList { "--files-from", "-", "--files-from", "-" } }) {
@@ -481,6 +530,29 @@ TEST(ThumbrixConvert, NamesOfAnyBytesFromWalksAndLists)
     ASSERT_TRUE(process.waitForFinished(60000));
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     EXPECT_EQ(process.readAllStandardOutput(), root + '/' + folder + "/tx_" + name + "\n");
+}
+#endif
+
+#ifndef Q_OS_WIN
+// A name can hold an escape sequence or a carriage return: on standard error, for people, they are
+// shown escaped; standard output, for programs, keeps the name's bytes.
+TEST(ThumbrixConvert, ControlCharactersInNamesAreShownEscapedOnStandardError)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath("empty.ini"), ""));
+    const QString good = QString::fromUtf8("\x1b]0;title\x07good.bmp"), bad = QString::fromUtf8("bad\x1b[2J\r.jpg");
+    ASSERT_TRUE(fixtures::writeSolid(dir.filePath(good), 20, 20, qRgb(0, 90, 0), "BMP"));
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath(bad), "not a picture"));
+    const QString skip = QString::fromUtf8("skip\xc2\x9b" "1m.svg"); // a C1 control: CSI
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath(skip), "<svg/>"));
+
+    const ProcessRun r = convert({ "--ini", "empty.ini", good, bad, skip }, dir.path());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, dir.filePath("tx_" + good) + "\n");
+    EXPECT_TRUE(r.err.contains(dir.filePath("bad\\x1B[2J\\x0D.jpg: "))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(dir.filePath("skip\\x9B1m.svg: passed over"))) << r.err.toStdString();
+    for (const char16_t control : { u'\x1b', u'\r', u'\x9b' })
+        EXPECT_FALSE(r.err.contains(QChar(control))) << r.err.toStdString();
 }
 #endif
 

@@ -200,6 +200,14 @@ written.</source>
         <source>%1 files found so far</source>
         <translation>これまでに %1 件見つかりました</translation>
     </message>
+    <message>
+        <source>unknown option %1; for the file of that name write -- before it, or ./%1</source>
+        <translation>不明なオプション %1 です。この名前のファイルを指定するには、前に -- を置くか ./%1 と書いてください</translation>
+    </message>
+    <message>
+        <source>unknown option %1</source>
+        <translation>不明なオプション %1 です</translation>
+    </message>
 </context>
 <context>
     <name>convert</name>
