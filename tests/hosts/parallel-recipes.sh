@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
-# Runs the README's GNU parallel recipes, word for word, across three ssh servers of this
-# machine (127.0.0.2 to 127.0.0.4, each its own sshd with its own host key and configuration),
+# Runs the GNU parallel recipes of docs/many-machines.md, word for word, across three ssh
+# servers of this machine (127.0.0.2 to 127.0.0.4, each its own sshd with its own host key and configuration),
 # and holds their outputs to a one-machine run of the same pictures. Then loses a host in the
-# middle of a run and checks that the loss shows and that the README's resumption brings every
+# middle of a run and checks that the loss shows and that the recipes' resumption brings every
 # file home, once. Needs root (sshd on its own addresses, mount namespaces); exits 77 (skipped)
 # otherwise.
 #
-#   parallel-recipes.sh THUMBRIX_CONVERT README
+#   parallel-recipes.sh THUMBRIX_CONVERT RECIPES_MD
 set -euo pipefail
 
 convert_bin=$(realpath "$1")
-readme=$(realpath "$2")
+recipes=$(realpath "$2")
 # A port none of the three addresses listens on, so that another run of this test on the same
 # machine (another checkout's) does not meet these servers.
 port=
@@ -154,18 +154,18 @@ start_hosts() {
   done
 }
 
-# The README's recipe under the given name: the indented block after its marker.
+# The recipe under the given name: the indented block after its marker.
 recipe() {
   awk -v name="<!-- recipe: $1 -->" '
     $0 == name { inside = 1; next }
     inside && /^    / { print substr($0, 5); found = 1; next }
     inside && found { exit }
-  ' "$readme"
+  ' "$recipes"
 }
 run_recipe() {
   local text
   text=$(recipe "$1")
-  [ -n "$text" ] || { echo "the README has no recipe '$1'"; exit 1; }
+  [ -n "$text" ] || { echo "$recipes has no recipe '$1'"; exit 1; }
   bash -c "$text" >/dev/null
 }
 
