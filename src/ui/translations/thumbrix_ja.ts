@@ -628,6 +628,21 @@ written.</source>
     </message>
 </context>
 <context>
+    <name>thumbrix::ui::OptionsDialog</name>
+    <message>
+        <source>Output names cannot be made</source>
+        <translation>出力の名前を作れません</translation>
+    </message>
+    <message>
+        <source>No file can be converted with these settings: %1.</source>
+        <translation>この設定ではどのファイルも変換できません: %1。</translation>
+    </message>
+    <message>
+        <source>Every file dropped fails with this reason until the prefix or suffix is changed.</source>
+        <translation>接頭語か接尾語を変えるまで、ドロップしたファイルはすべてこの理由で失敗します。</translation>
+    </message>
+</context>
+<context>
     <name>thumbrix::ui::ProgressStrip</name>
     <message>
         <source>%1 of %2 files done</source>
