@@ -2,6 +2,7 @@
 
 #include "Progress.h"
 #include "convert/OutputName.h"
+#include "convert/SourcePath.h"
 #include "host/AppFolder.h"
 #include "host/FileName.h"
 #include "host/FileSystem.h"
@@ -97,7 +98,10 @@ ParsedOptions parseConvertOptions(const QStringList& arguments)
         QCoreApplication::translate("cli", "Print failures only: no progress, no written files, no notes."));
     const QCommandLineOption version(
         QStringLiteral("version"), QCoreApplication::translate("cli", "Show the version."));
-    const QList<QCommandLineOption> options { help, version, ini, size, keep, noKeep, method, rate, prefix,
+    const QCommandLineOption listExtensions(QStringLiteral("list-extensions"),
+        QCoreApplication::translate(
+            "cli", "Print the file name extensions that are converted, one per line in lower case, and exit."));
+    const QList<QCommandLineOption> options { help, version, listExtensions, ini, size, keep, noKeep, method, rate, prefix,
         suffix, out, jobs, recursive, filesFrom, null, update, quiet };
     parser.addOptions(options);
     parser.addPositionalArgument(QStringLiteral("FILE"),
@@ -125,6 +129,11 @@ ParsedOptions parseConvertOptions(const QStringList& arguments)
     if (parser.isSet(help)) {
         parsed.exitCode = 0;
         parsed.message = parser.helpText();
+        return parsed;
+    }
+    if (parser.isSet(listExtensions)) {
+        parsed.exitCode = 0;
+        parsed.message = acceptedExtensions().join(u'\n');
         return parsed;
     }
     if (parser.isSet(version)) {

@@ -2,6 +2,7 @@
 #include "QtPrinters.h"
 
 #include "cli/Progress.h"
+#include "convert/SourcePath.h"
 #include "host/FileName.h"
 #include "picture/PictureDecoder.h"
 #include "settings/Settings.h"
@@ -117,6 +118,10 @@ TEST(ThumbrixConvert, ExitStatus)
     r = convert({ "--help" }, dir.path());
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(r.out.contains("--keep-aspect"));
+    // What the recipes' lists are made from: every extension a drop takes, and nothing else.
+    r = convert({ "--list-extensions" }, dir.path());
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, thumbrix::acceptedExtensions().join(u'\n') + u'\n');
 
     // Unknown options as they were written, and how to name a file that looks like one.
     ASSERT_TRUE(fixtures::writeSolid(dir.filePath("-x.jpg"), 20, 20, qRgb(0, 0, 200), "JPEG"));

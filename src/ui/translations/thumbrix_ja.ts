@@ -208,6 +208,10 @@ written.</source>
         <source>unknown option %1</source>
         <translation>不明なオプション %1 です</translation>
     </message>
+    <message>
+        <source>Print the file name extensions that are converted, one per line in lower case, and exit.</source>
+        <translation>変換するファイル名の拡張子を、1 行に 1 つずつ小文字で表示して終了します。</translation>
+    </message>
 </context>
 <context>
     <name>convert</name>
