@@ -99,10 +99,10 @@ ParsedOptions parseConvertOptions(const QStringList& arguments)
     const QCommandLineOption version(
         QStringLiteral("version"), QCoreApplication::translate("cli", "Show the version."));
     const QCommandLineOption listExtensions(QStringLiteral("list-extensions"),
-        QCoreApplication::translate(
-            "cli", "Print the file name extensions that are converted, one per line in lower case, and exit."));
-    const QList<QCommandLineOption> options { help, version, listExtensions, ini, size, keep, noKeep, method, rate, prefix,
-        suffix, out, jobs, recursive, filesFrom, null, update, quiet };
+        QCoreApplication::translate("cli",
+            "Print the file name extensions that are converted, one per line in lower case, and exit."));
+    const QList<QCommandLineOption> options { help, version, listExtensions, ini, size, keep, noKeep, method,
+        rate, prefix, suffix, out, jobs, recursive, filesFrom, null, update, quiet };
     parser.addOptions(options);
     parser.addPositionalArgument(QStringLiteral("FILE"),
         QCoreApplication::translate("cli", "Picture files (and folders, with -r)."),
@@ -118,7 +118,8 @@ ParsedOptions parseConvertOptions(const QStringList& arguments)
 
     if (const auto unknown = unknownOption(arguments, options)) {
         const QString shown = cli::escapedControls(host::displayFileName(*unknown));
-        if (!unknown->startsWith(u"--") && host::pathKind(host::absolutePath(*unknown)) != host::PathKind::Missing)
+        if (!unknown->startsWith(u"--")
+            && host::pathKind(host::absolutePath(*unknown)) != host::PathKind::Missing)
             return usage(QCoreApplication::translate(
                 "cli", "unknown option %1; for the file of that name write -- before it, or ./%1")
                              .arg(shown));

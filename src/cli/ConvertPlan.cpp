@@ -165,7 +165,8 @@ private:
         if (!output) {
             // Inside a walk, other files are passed over as a drop passes them over.
             if (!walked)
-                output_.passedOver(host::displayFileName(source) + QStringLiteral(": ") + notAPicture(), isNamed());
+                output_.passedOver(
+                    host::displayFileName(source) + QStringLiteral(": ") + notAPicture(), isNamed());
             return;
         }
         QString outputPath = *output;
@@ -311,10 +312,8 @@ private:
             laterFolders_[sourceFolder] += std::size_t(step);
     }
 
-    bool isNamed() const
-    {
-        return argument_ < request_.named;
-    }
+    // Whether the path being planned was named on the command line itself, not read from a list.
+    bool isNamed() const { return argument_ < request_.named; }
 
     // The same look for every argument: taken once the later ones have been looked at.
     host::PathKind kindOf(std::size_t i) const

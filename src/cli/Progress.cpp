@@ -27,13 +27,15 @@ constexpr auto kRedrawInterval = std::chrono::milliseconds(200);
 
 QString escapedControls(const QString& text)
 {
-    const auto isControl = [](QChar c) { return c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0); };
+    const auto isControl
+        = [](QChar c) { return c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0); };
     if (std::none_of(text.begin(), text.end(), isControl))
         return text;
     QString shown;
     for (const QChar c : text) {
         if (isControl(c))
-            shown += QStringLiteral("\\x") + QString::number(c.unicode(), 16).toUpper().rightJustified(2, u'0');
+            shown
+                += QStringLiteral("\\x") + QString::number(c.unicode(), 16).toUpper().rightJustified(2, u'0');
         else
             shown += c;
     }

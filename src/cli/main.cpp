@@ -42,7 +42,9 @@ void onQtMessage(QtMsgType type, const QMessageLogContext&, const QString& messa
     if (catchQtMessage(message))
         return;
     if (!quietRun || type == QtFatalMsg)
-        std::fputs(qUtf8Printable(QStringLiteral("thumbrix-convert: ") + cli::escapedControls(message) + u'\n'), stderr);
+        std::fputs(
+            qUtf8Printable(QStringLiteral("thumbrix-convert: ") + cli::escapedControls(message) + u'\n'),
+            stderr);
 }
 
 } // namespace
@@ -72,9 +74,10 @@ int main(int argc, char* argv[])
     for (const QString& list : parsed.fileLists) {
         const cli::FileList read = cli::readFileList(list, parsed.listSeparator);
         if (!read.error.isEmpty()) {
-            std::fputs(qUtf8Printable(QCoreApplication::translate(
-                           "cli", "thumbrix-convert: the list %1 cannot be read (%2)\n")
-                                          .arg(cli::escapedControls(host::displayFileName(list)), read.error)),
+            std::fputs(
+                qUtf8Printable(
+                    QCoreApplication::translate("cli", "thumbrix-convert: the list %1 cannot be read (%2)\n")
+                        .arg(cli::escapedControls(host::displayFileName(list)), read.error)),
                 stderr);
             return 2;
         }

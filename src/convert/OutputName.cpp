@@ -39,14 +39,16 @@ std::optional<QString> refusedNameParts(const Settings& settings)
         return std::nullopt;
     };
     if (settings.prefix.contains(QChar(u'\0')))
-        return QCoreApplication::translate("convert", "the prefix holds a NUL character, which no file name may hold");
+        return QCoreApplication::translate(
+            "convert", "the prefix holds a NUL character, which no file name may hold");
     if (const auto separator = separatorIn(settings.prefix))
         return QCoreApplication::translate("convert",
             "the prefix \"%1\" holds the folder separator \"%2\": a prefix is part of the file's name and "
             "names no folder")
             .arg(settings.prefix, *separator);
     if (settings.suffix.contains(QChar(u'\0')))
-        return QCoreApplication::translate("convert", "the suffix holds a NUL character, which no file name may hold");
+        return QCoreApplication::translate(
+            "convert", "the suffix holds a NUL character, which no file name may hold");
     if (const auto separator = separatorIn(settings.suffix))
         return QCoreApplication::translate("convert",
             "the suffix \"%1\" holds the folder separator \"%2\": a suffix is part of the file's name and "

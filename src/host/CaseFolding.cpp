@@ -69,7 +69,8 @@ bool lists(DIR* listing, const QByteArray& name)
 std::optional<bool> answersToSwappedCase(const QByteArray& folder, DIR* listing, const QByteArray& name)
 {
     const QByteArray swapped = swappedCase(name);
-    struct stat given { }, other { };
+    struct stat given {
+    }, other {};
     if (swapped == name || ::lstat((folder + '/' + name).constData(), &given) != 0)
         return std::nullopt;
     if (::lstat((folder + '/' + swapped).constData(), &other) != 0)
@@ -105,7 +106,8 @@ std::optional<bool> seenToFoldCase(const QByteArray& folder)
     if (cut < 0 || cut + 1 == path.size())
         return std::nullopt;
     const QByteArray parent = cut == 0 ? QByteArray("/") : path.left(cut);
-    struct stat inside { }, above { };
+    struct stat inside {
+    }, above {};
     if (::stat(path.constData(), &inside) != 0 || ::stat(parent.constData(), &above) != 0
         || inside.st_dev != above.st_dev)
         return std::nullopt;

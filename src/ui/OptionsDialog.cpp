@@ -226,7 +226,8 @@ void OptionsDialog::storeSettings()
     if (const auto refused = refusedNameParts(settings_)) {
         QMessageBox box(QMessageBox::Warning, tr("Output names cannot be made"),
             tr("No file can be converted with these settings: %1.").arg(*refused), QMessageBox::Ok, this);
-        box.setInformativeText(tr("Every file dropped fails with this reason until the prefix or suffix is changed."));
+        box.setInformativeText(
+            tr("Every file dropped fails with this reason until the prefix or suffix is changed."));
         box.setWindowModality(Qt::WindowModal);
         box.exec();
     }

@@ -94,15 +94,14 @@ TEST(ThumbrixConvert, ExitStatus)
         QStringList arguments;
         int exitCode;
     } passedOver[] = {
-        { { "skip.svg" }, 1 },
-        { { "good.bmp", "folder" }, 1 },
-        { { "-r", "folder" }, 0 },
+        { { "skip.svg" }, 1 }, { { "good.bmp", "folder" }, 1 }, { { "-r", "folder" }, 0 },
         { { "--files-from", "list" }, 0 },
         { { "--method", "Average", "good.bmp" }, 0 }, // the words of --method in any case
     };
     for (const auto& c : passedOver) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
-        EXPECT_EQ(convert(QStringList { "--ini", "empty.ini" } + c.arguments, dir.path()).exitCode, c.exitCode);
+        EXPECT_EQ(
+            convert(QStringList { "--ini", "empty.ini" } + c.arguments, dir.path()).exitCode, c.exitCode);
     }
     for (const QStringList& bad :
         { QStringList { "--size", "64", "good.bmp" }, QStringList { "--size", "16385x16", "good.bmp" },
@@ -131,7 +130,8 @@ TEST(ThumbrixConvert, ExitStatus)
     } options[] = {
         { { "--bogus", "good.bmp" }, "unknown option --bogus\n" },
         { { "--bogus=1", "good.bmp" }, "unknown option --bogus\n" },
-        { { "-x.jpg" }, "unknown option -x.jpg; for the file of that name write -- before it, or ./-x.jpg\n" },
+        { { "-x.jpg" },
+            "unknown option -x.jpg; for the file of that name write -- before it, or ./-x.jpg\n" },
         { { "-y.jpg" }, "unknown option -y.jpg\n" },
         { { "-rq", "--prefix", "-p_", "--", "-x.jpg" }, "" },
         { { "--prefix=--p_", "./-x.jpg" }, "" },
@@ -141,7 +141,8 @@ TEST(ThumbrixConvert, ExitStatus)
         r = convert(QStringList { "--ini", "empty.ini" } + c.arguments, dir.path());
         EXPECT_EQ(r.exitCode, *c.said ? 2 : 0) << r.err.toStdString();
         if (*c.said) {
-            EXPECT_TRUE(r.err.startsWith(QStringLiteral("thumbrix-convert: ") + c.said)) << r.err.toStdString();
+            EXPECT_TRUE(r.err.startsWith(QStringLiteral("thumbrix-convert: ") + c.said))
+                << r.err.toStdString();
         }
     }
     EXPECT_TRUE(QFile::exists(dir.filePath("-p_-x.bmp")));
@@ -408,8 +409,10 @@ TEST(ThumbrixConvert, ANulInANameFailsTheFileAndWritesNothing)
         int exitCode;
         const char* reason;
     };
-    for (const Case& c : { Case { "a prefix", { "--ini", "nul.ini", "a.jpg", "photo.jpg" }, 2, "prefix holds a NUL" },
-             Case { "a list entry", { "--ini", "empty.ini", "--files-from", "list" }, 1, "name holds a NUL" } }) {
+    for (const Case& c :
+        { Case { "a prefix", { "--ini", "nul.ini", "a.jpg", "photo.jpg" }, 2, "prefix holds a NUL" },
+            Case {
+                "a list entry", { "--ini", "empty.ini", "--files-from", "list" }, 1, "name holds a NUL" } }) {
         SCOPED_TRACE(c.name);
         const ProcessRun r = convert(c.arguments, dir.path());
         EXPECT_EQ(r.exitCode, c.exitCode);
@@ -458,7 +461,8 @@ TEST(ThumbrixConvert, NamePartsThatCanMakeNoFileNameRefuseTheRun)
         EXPECT_EQ(r.out, "");
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.reason))) << r.err.toStdString();
         EXPECT_EQ(QDir(work).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList { "work" });
+        EXPECT_EQ(
+            QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList { "work" });
         EXPECT_EQ(fixtures::readFile(work + "/photo.bmp"), photo);
     }
 }
@@ -545,10 +549,12 @@ TEST(ThumbrixConvert, ControlCharactersInNamesAreShownEscapedOnStandardError)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(fixtures::writeFile(dir.filePath("empty.ini"), ""));
-    const QString good = QString::fromUtf8("\x1b]0;title\x07good.bmp"), bad = QString::fromUtf8("bad\x1b[2J\r.jpg");
+    const QString good = QString::fromUtf8("\x1b]0;title\x07good.bmp"),
+                  bad = QString::fromUtf8("bad\x1b[2J\r.jpg");
     ASSERT_TRUE(fixtures::writeSolid(dir.filePath(good), 20, 20, qRgb(0, 90, 0), "BMP"));
     ASSERT_TRUE(fixtures::writeFile(dir.filePath(bad), "not a picture"));
-    const QString skip = QString::fromUtf8("skip\xc2\x9b" "1m.svg"); // a C1 control: CSI
+    const QString skip = QString::fromUtf8("skip\xc2\x9b"
+                                           "1m.svg"); // a C1 control: CSI
     ASSERT_TRUE(fixtures::writeFile(dir.filePath(skip), "<svg/>"));
 
     const ProcessRun r = convert({ "--ini", "empty.ini", good, bad, skip }, dir.path());
@@ -711,7 +717,8 @@ TEST(ThumbrixConvert, AnOutputReplacesALinkAtItsNameAndNothingItPointsTo)
         const QDateTime madeAt = QFileInfo(dir.filePath("other/tx_a.bmp")).lastModified();
         ASSERT_TRUE(QFile::link(QString::fromLatin1(c.linkTo), output));
 
-        const ProcessRun r = convert(QStringList { "--ini", "empty.ini" } + c.options + QStringList { "a.jpg" }, work);
+        const ProcessRun r
+            = convert(QStringList { "--ini", "empty.ini" } + c.options + QStringList { "a.jpg" }, work);
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         EXPECT_EQ(r.out, output + "\n");
         EXPECT_FALSE(QFileInfo(output).isSymLink());

@@ -172,7 +172,8 @@ TEST(ConvertPlan, ItemsLeaveBeforeTheEnd)
                                           if (items++ == 0)
                                               foundAtFirst = found;
                                       },
-            [&](const QString&, bool) { noteBeforeFirst = noteBeforeFirst || items == 0; }, [](const QString&) {} };
+            [&](const QString&, bool) { noteBeforeFirst = noteBeforeFirst || items == 0; },
+            [](const QString&) {} };
         cli::planConversion(request, output);
         EXPECT_EQ(items, c.files.size());
         EXPECT_FALSE(noteBeforeFirst);

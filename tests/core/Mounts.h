@@ -142,7 +142,8 @@ public:
             bool markFolder;
         };
         const std::vector<Mkfs> disks = kind == Kind::Kernel
-            ? std::vector<Mkfs> { { "mkfs.ext4", { "-q", "-F", "-O", "casefold" }, true }, { "mkfs.vfat", {}, false } }
+            ? std::vector<Mkfs> { { "mkfs.ext4", { "-q", "-F", "-O", "casefold" }, true },
+                  { "mkfs.vfat", {}, false } }
             : std::vector<Mkfs> { { "mkfs.exfat", {}, false } };
         for (const Mkfs& disk : disks) {
             const QString mkfs = program(disk.program);

@@ -140,7 +140,8 @@ TEST(OutputName, NamePartsThatCanMakeNoFileNameAreRefused)
         { "a folder in the suffix", "", "/x", "the suffix \"/x\" holds the folder separator \"/\"" },
         { "a NUL at the end", QString(QChar(u'\0')), "", "the prefix holds a NUL" },
         { "a NUL within", "", QString::fromUtf8("a\0b", 3), "the suffix holds a NUL" },
-        { "a backslash", "a\\", "", backslashSeparates ? "the prefix \"a\\\" holds the folder separator" : "" },
+        { "a backslash", "a\\", "",
+            backslashSeparates ? "the prefix \"a\\\" holds the folder separator" : "" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
