@@ -77,7 +77,12 @@ set -o pipefail
 # ssh hands over no environment: a sanitizer build's options come along here.
 export ASAN_OPTIONS='${ASAN_OPTIONS:-}' LSAN_OPTIONS='${LSAN_OPTIONS:-}' UBSAN_OPTIONS='${UBSAN_OPTIONS:-}'
 export QT_QPA_PLATFORM=offscreen
-[ -e "$work/slow" ] && sleep 1
+# While the test holds them, converters wait before they start, and tell on which host.
+if [ -e "$work/hold" ]; then
+  read -r _ _ server _ <<<"\$SSH_CONNECTION"
+  touch "$work/holding-\$server"
+  while [ -e "$work/hold" ]; do sleep 0.05; done
+fi
 args=()
 for a in "\$@"; do [ "\$a" = -q ] || args+=("\$a"); done
 "$convert_bin" "\${args[@]}" 2>/dev/null | tee "$work/written/\$\$"
@@ -172,6 +177,15 @@ start_hosts() {
   local h
   for h in "${hosts[@]}"; do start_host "$h" "$1"; done
   for h in "${hosts[@]}"; do await_host "$h"; done
+}
+# Waits until a converter held by the test waits on the host.
+await_converter() {
+  local tries
+  for tries in $(seq 600); do
+    [ -e "$work/holding-${address[$1]}" ] && return
+    sleep 0.05
+  done
+  fail "$1 never started a converter"
 }
 # A host gone for good, stopped or not: SIGKILL reaches stopped processes too.
 kill_host() {
@@ -302,17 +316,17 @@ lose_host() { # HOW (KILL or STOP) WHAT
   cp -a /srv/photos /srv/one-machine
   one_machine /srv/one-machine
   written >/dev/null
-  touch "$work/slow"
+  rm -f "$work"/holding-*
+  touch "$work/hold"
   run_recipe shared-list 2>"$work/lost.err" &
   local run=$! status=0 missing
-  # beta goes while its parts are under way: the converters wait a second before they start
-  # (see the wrapper), so that on any build it has parts in hand when it goes.
-  sleep 0.6
+  # beta goes while it has parts in hand: the converters wait until the test lets them go.
+  await_converter beta
   kill_tree "$(cat "$work/sshd-beta.pid")" "$1"
+  rm "$work/hold"
   # A hung host ends its jobs through ssh's keep-alive (shortened here, see client-bin/ssh).
   wait "$run" || status=$?
-  rm "$work/slow"
-  [ "$status" -ne 0 ] || fail "$2: parallel exited 0"
+  [ "$status" -ne 0 ] || { cat /srv/joblog; fail "$2: parallel exited 0"; }
   grep -q "beta.*255" /srv/joblog || fail "$2: the job log names no failed part of beta"
   missing=$(( 90 - $(find /srv/photos -name 'tx_*' -printf . | wc -c) ))
   cp /srv/joblog "$work/joblog.failed"
