@@ -1,6 +1,7 @@
 #include "Fixtures.h"
 #include "QtPrinters.h"
 
+#include "cli/FileList.h"
 #include "cli/Progress.h"
 #include "convert/SourcePath.h"
 #include "host/FileName.h"
@@ -364,6 +365,26 @@ TEST(ThumbrixConvert, ReadsFileLists)
         r = convert(QStringList { "--ini", "empty.ini" } + bad, dir.path());
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST(FileList, EntriesOfLinesAndOfNulBytes)
+{
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        char separator;
+        QStringList paths;
+    } cases[] = {
+        { "lines, the last without its end", "a.jpg\n\nb c.jpg", '\n', { "a.jpg", "b c.jpg" } },
+        { "lines made on Windows", "a.jpg\r\n\r\nb.jpg\r\n", '\n', { "a.jpg", "b.jpg" } },
+        { "a CR that ends no line is kept", "a.jpg\r", '\n', { "a.jpg\r" } },
+        { "NUL entries keep a CR and a line break", QByteArray("a.jpg\r\0two\nlines.jpg\r\n\0", 23), '\0',
+            { "a.jpg\r", "two\nlines.jpg\r\n" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(thumbrix::cli::parseFileList(c.bytes, c.separator), c.paths);
     }
 }
 
