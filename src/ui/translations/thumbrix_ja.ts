@@ -255,6 +255,10 @@ written.</source>
         <source>the suffix &quot;%1&quot; holds the folder separator &quot;%2&quot;: a suffix is part of the file&apos;s name and names no folder</source>
         <translation>接尾語「%1」にフォルダーの区切り「%2」があります。接尾語はファイル名の一部で、フォルダーを指定できません</translation>
     </message>
+    <message>
+        <source>an icon holds pictures of 1 to %1 pixels a side, not %2</source>
+        <translation>アイコンに入れられる画像は一辺 1～%1 ピクセルです（%2 は入りません）</translation>
+    </message>
 </context>
 <context>
     <name>host</name>
@@ -580,6 +584,14 @@ written.</source>
     <message>
         <source>the WebP file&apos;s first frame is damaged</source>
         <translation>WebP ファイルの最初のフレームが壊れています</translation>
+    </message>
+    <message>
+        <source>an icon holds 1 to 65535 pictures of 1 to %1 pixels a side, in at most 4 GiB</source>
+        <translation>アイコンに入れられるのは一辺 1～%1 ピクセルの画像 1～65535 枚、合計 4 GiB までです</translation>
+    </message>
+    <message>
+        <source>the %1 encoder failed (%2)</source>
+        <translation>%1 のエンコーダーが失敗しました（%2）</translation>
     </message>
 </context>
 <context>
