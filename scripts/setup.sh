@@ -16,6 +16,8 @@ packages=(
   libx11-dev libxtst-dev # the closing test's stand-ins for a clipboard manager and a keyboard
   liblcms2-dev libgs-common # colour profiles: lcms2, and the printing profiles the tests use
   bsdutils man-db desktop-file-utils appstream bash-completion dpkg-dev file debootstrap lintian
+  qt6-wayland weston # the window on Wayland, and the compositor its test starts
+  librsvg2-bin # assets/make-icons.sh draws the icon's PNGs
   openssh-server openssh-client parallel rsync
   e2fsprogs dosfstools
 )

@@ -1,6 +1,7 @@
 #include "picture/PictureDecoder.h"
 #include "ui/BatchReport.h"
 #include "ui/PictureView.h"
+#include "ui/ProgramIcon.h"
 #include "ui/ProgressStrip.h"
 #include "ui/clsDialog.h"
 #include "ui/frmMain.h"
@@ -148,14 +149,14 @@ TEST(frmMain, WindowLooksAsDesigned)
     EXPECT_EQ(shot.pixelColor(30, 40), QColor(Qt::white)); // the blank view
 }
 
-// The program's icon at both of its sizes, as drawn, not the toolkit's stand-in.
+// The program's icon at every size it is drawn at, as drawn, not the toolkit's stand-in.
 void expectProgramIcon(const QWidget& w)
 {
     const QIcon icon = w.windowIcon();
-    for (const int side : { 16, 32 }) {
+    for (const int side : ui::kProgramIconSizes) {
         SCOPED_TRACE(testing::Message() << w.metaObject()->className() << " " << side);
         EXPECT_TRUE(icon.availableSizes().contains(QSize(side, side)));
-        const QImage drawn(QStringLiteral(THUMBRIX_ASSETS "/thumbrix-%1.png").arg(side));
+        const QImage drawn(QStringLiteral(THUMBRIX_ASSETS "/icons/thumbrix-%1.png").arg(side));
         ASSERT_FALSE(drawn.isNull());
         EXPECT_EQ(icon.pixmap(side, side).toImage().convertToFormat(QImage::Format_ARGB32),
             drawn.convertToFormat(QImage::Format_ARGB32));
