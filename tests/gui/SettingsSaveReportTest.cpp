@@ -2,7 +2,7 @@
 // once per run.
 
 #include "ui/SettingsSaveReport.h"
-#include "ui/frmOption.h"
+#include "ui/OptionsDialog.h"
 
 #include "Fixtures.h"
 
@@ -79,18 +79,18 @@ TEST(SettingsSaveReport, TheOptionsDialogTellsAFailedSaveBeforeItCloses)
     Settings s;
     loadSettingsFrom(s, dir.filePath("plain-file/Thumbrix.ini"), dir.path());
 
-    ui::frmOption dialog(s);
+    ui::OptionsDialog dialog(s);
     dialog.show();
-    auto shown = messagesDuring([&] { dialog.BTN_Click(9); });
+    auto shown = messagesDuring([&] { dialog.onCloseClicked(); });
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_TRUE(shown[0].text.contains(s.iniPath)) << shown[0].text.toStdString();
     EXPECT_TRUE(shown[0].text.contains("its folder cannot be created")) << shown[0].text.toStdString();
     EXPECT_EQ(shown[0].parent, &dialog);
 
     // The same cause at the next close is not told again.
-    ui::frmOption again(s);
+    ui::OptionsDialog again(s);
     again.show();
-    shown = messagesDuring([&] { again.BTN_Click(9); });
+    shown = messagesDuring([&] { again.onCloseClicked(); });
     EXPECT_TRUE(shown.empty());
 }
 

@@ -597,7 +597,7 @@ written.</source>
     </message>
 </context>
 <context>
-    <name>thumbrix::ui::FolderBrowser</name>
+    <name>thumbrix::ui::FolderPicker</name>
     <message>
         <source>Browse for Folder</source>
         <translation>フォルダーの参照</translation>
