@@ -10,6 +10,7 @@
 #include "Fixtures.h"
 #include "QtPrinters.h"
 #include "TestSettings.h"
+#include "SharpView.h"
 #include "TextFits.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -326,32 +327,33 @@ TEST(MainWindow, BatchShowsProgressAndTakesNoOtherInput)
 
 namespace {
 
-TEST(MainWindow, ViewShowsOnePicturePixelPerLogicalPixelOnAScaledScreen)
+TEST(MainWindow, ViewShowsEachPicturePixelAsAWholeBlockOfDevicePixels)
 {
     QTemporaryDir dir;
-    QImage halves(16, 16, QImage::Format_RGB32);
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x)
-            halves.setPixel(x, y, x < 8 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
-    ASSERT_TRUE(halves.save(dir.filePath("h.bmp"), "BMP"));
+    const QImage pixels = everyPixelItsOwn();
+    ASSERT_TRUE(pixels.save(dir.filePath("p.bmp"), "BMP"));
     Settings s = defaultSettings();
     s.width = s.height = 16;
     MainWindow window(s);
-    window.convertFile(dir.filePath("h.bmp"));
+    window.convertFile(dir.filePath("p.bmp"));
 
-    // A screen at twice the scale: 16 logical pixels are 32 device pixels.
-    QImage screen(32, 32, QImage::Format_RGB32);
-    screen.setDevicePixelRatio(2.0);
-    screen.fill(Qt::black);
-    QPainter painter(&screen);
-    window.view()->render(&painter);
-    painter.end();
-    EXPECT_EQ(screen.pixel(1, 16), qRgb(255, 0, 0));
-    EXPECT_EQ(screen.pixel(14, 16), qRgb(255, 0, 0));
-    EXPECT_EQ(screen.pixel(17, 16), qRgb(0, 0, 255));
-    EXPECT_EQ(screen.pixel(31, 31), qRgb(0, 0, 255));
+    const struct {
+        qreal ratio;
+        int block;
+    } cases[] = { { 1.0, 1 }, { 2.0, 2 }, { 3.0, 3 }, { 1.5, 1 }, { 1.25, 1 }, { 2.5, 2 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "scale " << c.ratio);
+        const int side = int(std::ceil(16 * c.ratio));
+        QImage screen(side, side, QImage::Format_RGB32);
+        screen.setDevicePixelRatio(c.ratio);
+        screen.fill(Qt::black);
+        QPainter painter(&screen);
+        window.view()->render(&painter);
+        painter.end();
+        expectSharpView(screen, pixels, c.block);
+    }
     // The saved file holds exactly the converted pixels, whatever the screen.
-    EXPECT_EQ(picture::loadPicture(dir.filePath("tx_h.bmp"), 0).image, halves);
+    EXPECT_EQ(picture::loadPicture(dir.filePath("tx_p.bmp"), 0).image, pixels);
 }
 
 } // namespace
