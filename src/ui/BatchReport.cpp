@@ -54,6 +54,7 @@ BatchReport::BatchReport(const BatchOutcome& outcome, const QString& title, QWid
     summary_->setWordWrap(true);
     summary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     details_->setVisible(outcome.namesFiles());
+    details_->setAccessibleName(tr("Files named in the report"));
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

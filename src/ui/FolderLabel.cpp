@@ -14,6 +14,7 @@ void FolderLabel::setFolder(const QString& path)
 {
     setText(path);
     setToolTip(path);
+    setAccessibleName(tr("Destination folder: %1").arg(path));
 }
 
 QRect FolderLabel::textRoom() const
