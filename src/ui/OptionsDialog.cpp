@@ -231,7 +231,7 @@ void OptionsDialog::showSettings()
 void OptionsDialog::onBrowseClicked()
 {
     const QString folder = folderChooser_(
-        this, QStringLiteral("画像変換先フォルダ"), folderLabel_->text(), QStringLiteral("フォルダの選択"));
+        this, QStringLiteral("画像変換先フォルダ"), folderLabel_->folder(), QStringLiteral("フォルダの選択"));
     if (!folder.isEmpty())
         folderLabel_->setFolder(folder);
 }
@@ -251,7 +251,7 @@ void OptionsDialog::storeSettings()
     settings_.rate = rateBar_->value();
     settings_.width = widthBar_->value();
     settings_.height = heightBar_->value();
-    settings_.folderName = folderLabel_->text();
+    settings_.folderName = folderLabel_->folder();
     tellSettingsSaveFailure(this, settings_.iniPath, saveSettings(settings_));
 }
 

@@ -282,7 +282,8 @@ TEST(OptionsDialog, LayoutTextsAndFocus)
 }
 
 // The folder's own name is what tells folders apart: a long path shows its end, and the whole
-// path in its tooltip; closing stores the whole path.
+// path in its tooltip; a name that is not UTF-8 shows those bytes as \xHH, as the pickers and the
+// report do; closing stores the whole path, every byte of it.
 TEST(OptionsDialog, ALongFolderShowsItsEndAndTheWholePathOnHover)
 {
     QTemporaryDir dir;
@@ -290,20 +291,27 @@ TEST(OptionsDialog, ALongFolderShowsItsEndAndTheWholePathOnHover)
     const QString shortFolder = QStringLiteral("/srv/out");
     const QString longFolder
         = QStringLiteral("/home/someone/Pictures/2026/Holidays in the mountains/サムネイル 最終");
-    for (const QString& folder : { shortFolder, longFolder }) {
-        SCOPED_TRACE(folder.toStdString());
+    const struct {
+        QString folder, readable;
+    } cases[] = {
+        { shortFolder, shortFolder },
+        { longFolder, longFolder },
+        { host::fileNameFromBytes("/srv/caf\xE9-latin1"), QStringLiteral("/srv/caf\\xE9-latin1") },
+    };
+    for (const auto& [folder, readable] : cases) {
+        SCOPED_TRACE(readable.toStdString());
         s.folderName = folder;
         OptionsDialog dialog(s);
         dialog.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
         auto* label = qobject_cast<ui::FolderLabel*>(dialog.folderLabel());
         ASSERT_NE(label, nullptr);
-        EXPECT_EQ(label->toolTip(), folder);
+        EXPECT_EQ(label->toolTip(), readable);
         const QString shown = label->shownText();
         const int room = label->contentsRect().width() - label->indent();
         EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), room);
-        if (folder == shortFolder) {
-            EXPECT_EQ(shown, folder);
+        if (folder != longFolder) {
+            EXPECT_EQ(shown, readable);
         } else {
             EXPECT_TRUE(shown.startsWith(QChar(0x2026))) << shown.toStdString();
             EXPECT_TRUE(shown.endsWith("/サムネイル 最終")) << shown.toStdString();
