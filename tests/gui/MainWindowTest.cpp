@@ -23,6 +23,8 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -522,6 +524,26 @@ TEST(MainWindow, AfterTheCloseBoxFailedFilesAreToldBeforeTheWindowCloses)
     EXPECT_TRUE(report->details()->wholeText().startsWith(dir.filePath("broken.jpg") + ": "));
     report->accept();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }));
+}
+
+// A list that scrolls is measured with its scroll bar: lines that fit the width it asked for
+// do not wrap their last characters onto a line of their own beside it.
+TEST(BatchReport, ALongListLeavesRoomForItsScrollBar)
+{
+    ui::BatchOutcome outcome;
+    outcome.accepted = 300;
+    for (int i = 0; i < 300; ++i)
+        outcome.failures << ui::FileLine { QStringLiteral("/d/broken-%1.jpg").arg(i),
+            QStringLiteral("the file ends before the rows of its picture are complete") };
+    ui::BatchReport report(outcome, QStringLiteral("Thumbrix"), nullptr);
+    report.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&report));
+    ui::ReportList* list = report.details();
+    ASSERT_TRUE(list->verticalScrollBar()->isVisible());
+    int wrapped = 0;
+    for (QTextBlock b = list->document()->begin(); b.isValid(); b = b.next())
+        wrapped += b.layout()->lineCount() > 1;
+    EXPECT_EQ(wrapped, 0);
 }
 
 TEST(MainWindow, TheReportOfManyFailuresFitsOnTheScreenAndCanBeCopied)
