@@ -518,6 +518,12 @@ TEST(FolderPicker, CaptionInitialFolderAndCancel)
     EXPECT_EQ(selected, "");
 }
 
+// Where a folder's icon and name are drawn in the tree (its row goes on to the column's end).
+QRect nameRect(const QTreeView* tree, const QModelIndex& index)
+{
+    return QRect(tree->visualRect(index).topLeft(), tree->sizeHintForIndex(index));
+}
+
 TEST(FolderPicker, OpensWithTheFolderInView)
 {
     // Deep below the root, after many folders that sort before it.
@@ -542,7 +548,7 @@ TEST(FolderPicker, OpensWithTheFolderInView)
             (void)QTest::qWaitFor([&] { return tree->currentIndex().row() == 150; });
             ASSERT_EQ(tree->currentIndex().row(), 150); // sorted, after f000 ... f149
             ASSERT_TRUE(QTest::qWaitFor(
-                [&] { return tree->viewport()->rect().contains(tree->visualRect(tree->currentIndex())); }));
+                [&] { return tree->viewport()->rect().contains(nameRect(tree, tree->currentIndex())); }));
             inView = true;
         };
         look();
@@ -550,6 +556,30 @@ TEST(FolderPicker, OpensWithTheFolderInView)
     });
     ui::FolderPicker::getFolder(nullptr, "p", QDir::toNativeSeparators(target), "");
     EXPECT_TRUE(inView);
+}
+
+// A deep folder: the chooser opens wide enough to show its name whole, and can be widened.
+TEST(FolderPicker, OpensWideEnoughForADeepFolderAndCanBeWidened)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath("photos/2026/summer/the mountains/day three/the thumbnails for the album");
+    ASSERT_TRUE(QDir().mkpath(target));
+    QTimer::singleShot(0, [&] {
+        auto* browser = qobject_cast<ui::FolderPicker*>(QApplication::activeModalWidget());
+        ASSERT_NE(browser, nullptr);
+        QTreeView* tree = browser->tree();
+        EXPECT_TRUE(browser->isSizeGripEnabled());
+        EXPECT_GT(browser->maximumWidth(), browser->width());
+        EXPECT_LE(browser->frameGeometry().width(), browser->screen()->availableGeometry().width());
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            const QModelIndex current = tree->currentIndex();
+            if (!current.isValid())
+                return false;
+            return tree->viewport()->rect().contains(nameRect(tree, current));
+        })) << "the folder's name is cut or out of view";
+        browser->reject();
+    });
+    ui::FolderPicker::getFolder(nullptr, "p", QDir::toNativeSeparators(target), "");
 }
 
 #ifndef Q_OS_WIN
