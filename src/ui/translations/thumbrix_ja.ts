@@ -594,31 +594,31 @@ written.</source>
     <name>thumbrix::ui::BatchReport</name>
     <message>
         <source>Converted: %1 of %2 files.</source>
-        <translation>変換したファイル: %2 件中 %1 件。</translation>
+        <translation>%2 件中 %1 件を変換しました。</translation>
     </message>
     <message>
         <source>Not converted because you stopped the conversion: %1.</source>
-        <translation>変換を止めたため変換しなかったファイル: %1 件。</translation>
+        <translation>変換を中止したため、%1 件は変換していません。</translation>
     </message>
     <message>
         <source>Could not be converted: %1 (listed below).</source>
-        <translation>変換できなかったファイル: %1 件（下の一覧）。</translation>
+        <translation>%1 件は変換できませんでした（下の一覧のとおり）。</translation>
     </message>
     <message>
         <source>Replaced by a later file of the same output name: %1 (listed below).</source>
-        <translation>同じ出力名の後のファイルに置き換えられたもの: %1 件（下の一覧）。</translation>
+        <translation>%1 件は、出力名が同じ後のファイルの結果で上書きされました（下の一覧のとおり）。</translation>
     </message>
     <message>
         <source>Output files written: %1.</source>
-        <translation>書き出したファイル: %1 件。</translation>
+        <translation>書き出したファイルは %1 件です。</translation>
     </message>
     <message>
         <source>replaced within the drop by %1, which has the same output %2</source>
-        <translation>出力先 %2 が同じ %1 に、同じドロップの中で置き換えられました</translation>
+        <translation>同じドロップ内の %1 と出力先（%2）が同じため、%1 の変換結果で上書きされました</translation>
     </message>
     <message>
         <source>Files named in the report</source>
-        <translation>報告に挙げたファイル</translation>
+        <translation>この報告のファイル</translation>
     </message>
 </context>
 <context>
@@ -785,7 +785,7 @@ written.</source>
     </message>
     <message>
         <source>%1; stopping once the files being converted are finished</source>
-        <translation>%1。変換中のファイルが終わりしだい止めます</translation>
+        <translation>%1。変換中のファイルが終わりしだい中止します</translation>
     </message>
     <message>
         <source>Progress</source>
