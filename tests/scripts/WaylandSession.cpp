@@ -1,15 +1,21 @@
 // The program's own start-up with a user who, once the files given on the command line are
-// converted, opens the options dialog, closes it with its close button and closes the window. On Wayland no
+// converted, reads the report and closes it, opens the file picker and cancels it, opens the
+// options dialog and its folder picker, closes both, and closes the window. On Wayland no
 // program may press keys in another, so the user is played from inside, with the toolkit's
 // events, as the GUI tests do; everything else is the program as it ships. Fails (exit 1) with
 // what went wrong, on any window system other than the one asked for.
 //   wayland-session FILE...     (run by run-on-wayland.sh)
 
 #include "ui/Application.h"
+#include "ui/BatchReport.h"
+#include "ui/FolderPicker.h"
 #include "ui/MainWindow.h"
 #include "ui/OptionsDialog.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -42,13 +48,29 @@ template <typename T> T* shownWindow()
     return found && QTest::qWaitForWindowExposed(found, 20000) ? found : nullptr;
 }
 
-void closeOptions()
+// Closes the dialog of type T once it shows, with `close`; runs inside the dialog's own loop.
+template <typename T> void whenShown(const char* what, void (*close)(T*))
 {
-    ui::OptionsDialog* options = shownWindow<ui::OptionsDialog>();
-    if (!options)
-        return fail("the options dialog did not show");
+    QTimer::singleShot(0, [what, close] {
+        T* dialog = shownWindow<T>();
+        if (!dialog)
+            return fail(what);
+        close(dialog);
+    });
+}
+
+bool gone(QWidget* widget)
+{
+    const QPointer<QWidget> w(widget); // the report deletes itself once closed
+    return QTest::qWaitFor([&] { return !w || !w->isVisible(); }, 20000);
+}
+
+void closeOptions(ui::OptionsDialog* options)
+{
+    whenShown<ui::FolderPicker>("the folder picker did not show", [](ui::FolderPicker* picker) { picker->reject(); });
+    QTest::mouseClick(options->browseButton(), Qt::LeftButton);
     QTest::mouseClick(options->closeButton(), Qt::LeftButton);
-    if (!QTest::qWaitFor([&] { return !options->isVisible(); }, 20000))
+    if (!gone(options))
         fail("the close button did not close the options dialog");
 }
 
@@ -61,11 +83,21 @@ void actAsUser()
     ui::MainWindow* window = shownWindow<ui::MainWindow>();
     if (!window)
         return fail("the main window did not show");
-    // The files from the command line convert once the loop runs; a report would follow a
-    // failure, and this user gives none.
+    // The files from the command line convert once the loop runs; one of them is no picture.
     if (!QTest::qWaitFor([&] { return !window->batchRunning() && window->resultsOnTheirWay(); }, 60000))
         return fail("the files given did not convert");
-    QTimer::singleShot(0, closeOptions); // runs inside the dialog's own loop
+    ui::BatchReport* report = shownWindow<ui::BatchReport>();
+    if (!report)
+        return fail("the report did not show");
+    QTest::mouseClick(report->findChild<QDialogButtonBox*>()->buttons().constFirst(), Qt::LeftButton);
+    if (!gone(report))
+        return fail("OK did not close the report");
+
+    whenShown<QFileDialog>("the file picker did not show", [](QFileDialog* picker) { picker->reject(); });
+    QTest::mouseClick(window->browseButton(), Qt::LeftButton);
+    if (failed)
+        return;
+    whenShown<ui::OptionsDialog>("the options dialog did not show", closeOptions);
     QTest::mouseClick(window->optionsButton(), Qt::LeftButton);
     if (failed)
         return;

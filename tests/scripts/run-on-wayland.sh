@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The program on a headless Wayland compositor, with no X display to fall back to: it converts
-# the files named on its command line, its options dialog opens and closes, and it ends with
-# status 0 once its window is closed; the settings are written beside it. Skipped (77) where
+# the files named on its command line and reports the one that is no picture; the report, the
+# file picker, the options dialog and its folder picker open and close; and it ends with status
+# 0 once its window is closed; the settings are written beside it. Skipped (77) where
 # weston is missing or cannot start.
 #   run-on-wayland.sh WAYLAND_SESSION
 set -uo pipefail
@@ -28,9 +29,13 @@ mkdir "$work/app" "$work/pictures"
 cp "$session" "$work/app/thumbrix" # its settings file goes beside it
 convert -size 96x96 gradient:red-blue "$work/pictures/photo.jpg"
 convert -size 96x96 xc:green "BMP3:$work/pictures/plain.bmp"
+printf 'not a picture' > "$work/pictures/note.jpg"
 
+# The headless compositor has no seat (no keyboard, no pointer), which no desktop lacks; the
+# toolkit's Wayland input method then fails on the first text box that draws its cursor, so the
+# compose input method stands in for it.
 (cd "$work/app" && exec env -u DISPLAY -u QT_SCALE_FACTOR LANG=C.UTF-8 QT_QPA_PLATFORM=wayland \
-  WAYLAND_DISPLAY=thumbrix-test timeout 90 ./thumbrix "$work/pictures/photo.jpg" "$work/pictures/plain.bmp") \
+  QT_IM_MODULE=compose WAYLAND_DISPLAY=thumbrix-test timeout 90 ./thumbrix "$work/pictures/photo.jpg" "$work/pictures/plain.bmp" "$work/pictures/note.jpg") \
   > "$work/out" 2>&1
 status=$?
 [ "$status" -eq 0 ] || fail "exit status $status: $(cat "$work/out")"
