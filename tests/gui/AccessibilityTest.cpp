@@ -122,7 +122,8 @@ TEST(Accessibility, TheBarsSayWhatTheySetAndTheirValue)
     } cases[] = {
         { options.widthBar(), options.widthValue(), 120, "Width in pixels", "Width: %1 pixels" },
         { options.heightBar(), options.heightValue(), 90, "Height in pixels", "Height: %1 pixels" },
-        { options.rateBar(), options.rateValue(), 40, "Averaging rate in percent", "Averaging rate: %1 percent" },
+        { options.rateBar(), options.rateValue(), 40, "Averaging rate in percent",
+            "Averaging rate: %1 percent" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,8 +2,8 @@
 // the screen's logical pixels as at scale 1, its texts fitting, and a result in the view sharp,
 // as the screen really shows it.
 
-#include "ui/MainWindow.h"
 #include "ui/FolderLabel.h"
+#include "ui/MainWindow.h"
 #include "ui/OptionsDialog.h"
 #include "ui/PictureView.h"
 

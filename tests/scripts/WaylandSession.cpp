@@ -39,12 +39,14 @@ void fail(const char* what)
 template <typename T> T* shownWindow()
 {
     T* found = nullptr;
-    (void)QTest::qWaitFor([&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* t = qobject_cast<T*>(w); t && t->isVisible())
-                found = t;
-        return found != nullptr;
-    }, 20000);
+    (void)QTest::qWaitFor(
+        [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* t = qobject_cast<T*>(w); t && t->isVisible())
+                    found = t;
+            return found != nullptr;
+        },
+        20000);
     return found && QTest::qWaitForWindowExposed(found, 20000) ? found : nullptr;
 }
 
@@ -67,7 +69,8 @@ bool gone(QWidget* widget)
 
 void closeOptions(ui::OptionsDialog* options)
 {
-    whenShown<ui::FolderPicker>("the folder picker did not show", [](ui::FolderPicker* picker) { picker->reject(); });
+    whenShown<ui::FolderPicker>(
+        "the folder picker did not show", [](ui::FolderPicker* picker) { picker->reject(); });
     QTest::mouseClick(options->browseButton(), Qt::LeftButton);
     QTest::mouseClick(options->closeButton(), Qt::LeftButton);
     if (!gone(options))
