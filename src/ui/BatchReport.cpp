@@ -84,7 +84,8 @@ BatchReport::BatchReport(const BatchOutcome& outcome, const QString& title, QWid
         // A list that scrolls shows its scroll bar beside the lines: without room for it every
         // line that just fitted would wrap its last characters onto a line of their own.
         if (details_->heightFor(width) > tallest)
-            width = std::min(width + details_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, details_),
+            width = std::min(
+                width + details_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, details_),
                 widest);
         const QSize list(width, std::min(details_->heightFor(width), tallest));
         details_->setMinimumSize(list);

@@ -99,7 +99,8 @@ struct QtText {
     const char* source;
     const char* comment;
 };
-constexpr QtText kFolderType = QT_TRANSLATE_NOOP3("QAbstractFileIconProvider", "Folder", "All other platforms");
+constexpr QtText kFolderType
+    = QT_TRANSLATE_NOOP3("QAbstractFileIconProvider", "Folder", "All other platforms");
 [[maybe_unused]] constexpr QtText kOtherTypes[] = {
     QT_TRANSLATE_NOOP3("QAbstractFileIconProvider", "Drive", ""),
     QT_TRANSLATE_NOOP3("QAbstractFileIconProvider", "Shortcut", "All other platforms"),

@@ -144,10 +144,12 @@ OptionsDialog::OptionsDialog(Settings& settings, QWidget* parent)
         tr("Each picture fits inside the target size without being distorted"));
     colour(keepAspectCheck_, black);
 
-    label(this, QStringLiteral("ファイル名"), twips(120, 2760, 1215, 255), kHeading)->setAccessibleName(tr("File name"));
+    label(this, QStringLiteral("ファイル名"), twips(120, 2760, 1215, 255), kHeading)
+        ->setAccessibleName(tr("File name"));
     label(this, QStringLiteral("接頭語"), twips(480, 3120, 615, 255), black)->setAccessibleName(tr("Prefix"));
     prefixEdit_ = place(new QLineEdit(this), twips(1080, 3060, 615, 270));
-    label(this, QStringLiteral("接尾語"), twips(2040, 3120, 615, 255), black)->setAccessibleName(tr("Suffix"));
+    label(this, QStringLiteral("接尾語"), twips(2040, 3120, 615, 255), black)
+        ->setAccessibleName(tr("Suffix"));
     suffixEdit_ = place(new QLineEdit(this), twips(2640, 3060, 615, 270));
     for (QLineEdit* box : { prefixEdit_, suffixEdit_ })
         box->installEventFilter(this);
@@ -181,9 +183,10 @@ OptionsDialog::OptionsDialog(Settings& settings, QWidget* parent)
         b->setDefault(false);
     }
 
-    for (const auto& [bar, value, spoken] : { std::tuple { rateBar_, rateValue_, tr("Averaging rate: %1 percent") },
-             std::tuple { widthBar_, widthValue_, tr("Width: %1 pixels") },
-             std::tuple { heightBar_, heightValue_, tr("Height: %1 pixels") } }) {
+    for (const auto& [bar, value, spoken] :
+        { std::tuple { rateBar_, rateValue_, tr("Averaging rate: %1 percent") },
+            std::tuple { widthBar_, widthValue_, tr("Width: %1 pixels") },
+            std::tuple { heightBar_, heightValue_, tr("Height: %1 pixels") } }) {
         connect(bar, &QScrollBar::valueChanged, value, qOverload<int>(&QLabel::setNum));
         // While the thumb is dragged its label follows it; the value changes when it is let go.
         connect(bar, &QScrollBar::sliderMoved, value, qOverload<int>(&QLabel::setNum));

@@ -1,7 +1,7 @@
 #include "settings/Settings.h"
+#include "host/FileName.h"
 #include "settings/IniNumber.h"
 #include "settings/TextUtil.h"
-#include "host/FileName.h"
 
 #include <QDir>
 #include <QFile>
@@ -292,8 +292,9 @@ TEST(Settings, AFolderWhoseNameIsNotUtf8KeepsTheFileValidTextAndReadsBackItsByte
         ASSERT_EQ(saveSettings(s), std::nullopt);
         const auto written = validText(readFile(ini));
         ASSERT_TRUE(written) << encoded::hex(readFile(ini)).toStdString();
-        EXPECT_TRUE(written->contains(QRegularExpression("^FolderName=/srv/caf\\\\xE9-latin1/\r?$",
-            QRegularExpression::MultilineOption))) << written->toStdString();
+        EXPECT_TRUE(written->contains(QRegularExpression(
+            "^FolderName=/srv/caf\\\\xE9-latin1/\r?$", QRegularExpression::MultilineOption)))
+            << written->toStdString();
         Settings again;
         loadSettingsFrom(again, ini, QStringLiteral("/app"));
         EXPECT_EQ(again, s);
@@ -301,8 +302,11 @@ TEST(Settings, AFolderWhoseNameIsNotUtf8KeepsTheFileValidTextAndReadsBackItsByte
 
         // A folder typed over it by hand is the one taken; so is a folder chosen later.
         const bool utf16 = readFile(ini).startsWith("\xFF\xFE");
-        const auto spelled = [&](const QString& line) { return utf16 ? encoded::utf16(line).mid(2) : line.toLatin1(); };
-        writeFile(ini, readFile(ini).replace(spelled("FolderName=/srv/caf\\xE9-latin1/"), spelled("FolderName=/srv/other/")));
+        const auto spelled
+            = [&](const QString& line) { return utf16 ? encoded::utf16(line).mid(2) : line.toLatin1(); };
+        writeFile(ini,
+            readFile(ini).replace(
+                spelled("FolderName=/srv/caf\\xE9-latin1/"), spelled("FolderName=/srv/other/")));
         loadSettingsFrom(again, ini, QStringLiteral("/app"));
         EXPECT_EQ(again.folderName, "/srv/other/");
         again.folderName = QStringLiteral("/srv/写真/");

@@ -9,8 +9,8 @@
 
 #include "Fixtures.h"
 #include "QtPrinters.h"
-#include "TestSettings.h"
 #include "SharpView.h"
+#include "TestSettings.h"
 #include "TextFits.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -23,13 +23,13 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
-#include <QTextBlock>
-#include <QTextLayout>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QUrl>
 
 #include <gtest/gtest.h>

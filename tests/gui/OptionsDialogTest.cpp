@@ -562,7 +562,8 @@ TEST(FolderPicker, OpensWithTheFolderInView)
 TEST(FolderPicker, OpensWideEnoughForADeepFolderAndCanBeWidened)
 {
     QTemporaryDir dir;
-    const QString target = dir.filePath("photos/2026/summer/the mountains/day three/the thumbnails for the album");
+    const QString target
+        = dir.filePath("photos/2026/summer/the mountains/day three/the thumbnails for the album");
     ASSERT_TRUE(QDir().mkpath(target));
     QTimer::singleShot(0, [&] {
         auto* browser = qobject_cast<ui::FolderPicker*>(QApplication::activeModalWidget());

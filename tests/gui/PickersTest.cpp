@@ -10,11 +10,11 @@
 #include "host/Translations.h"
 #include "picture/PictureDecoder.h"
 
-#include <QAbstractItemView>
 #include <QAbstractButton>
-#include <QLabel>
+#include <QAbstractItemView>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
