@@ -31,6 +31,10 @@ convert -size 96x96 gradient:red-blue "$work/pictures/photo.jpg"
 convert -size 96x96 xc:green "BMP3:$work/pictures/plain.bmp"
 printf 'not a picture' > "$work/pictures/note.jpg"
 
+# Under the sanitizers no leak check here: the toolkit's Wayland plugin leaves its protocol
+# objects to the end of the process, some in modules unloaded by then that the check cannot name;
+# every other test checks the program's own code for leaks.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 # The headless compositor has no seat (no keyboard, no pointer), which no desktop lacks; the
 # toolkit's Wayland input method then fails on the first text box that draws its cursor, so the
 # compose input method stands in for it.
