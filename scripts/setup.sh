@@ -19,7 +19,7 @@ packages=(
   qt6-wayland weston # the window on Wayland, and the compositor its test starts
   librsvg2-bin # assets/make-icons.sh draws the icon's PNGs
   openssh-server openssh-client parallel rsync
-  e2fsprogs dosfstools
+  e2fsprogs dosfstools exfatprogs exfat-fuse # case-folding disks, in the kernel and through FUSE
 )
 
 missing=()

@@ -5,6 +5,8 @@
 #include "OptionBar.h"
 #include "ProgramIcon.h"
 #include "SettingsSaveReport.h"
+#include "convert/OutputName.h"
+#include "convert/ResampleSettings.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -13,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
@@ -216,7 +219,7 @@ OptionsDialog::OptionsDialog(Settings& settings, QWidget* parent)
 
 void OptionsDialog::showSettings()
 {
-    (settings_.commit != 0 ? averagingRadio_ : plainRadio_)->setChecked(true);
+    (resampleMethod(settings_) == Method::Averaging ? averagingRadio_ : plainRadio_)->setChecked(true);
     (settings_.sameFolder == 1 ? otherFolderRadio_ : sameFolderRadio_)->setChecked(true);
     keepAspectCheck_->setChecked(settings_.stretch == 1);
     prefixEdit_->setText(settings_.prefix);
@@ -256,6 +259,16 @@ void OptionsDialog::storeSettings()
     settings_.height = heightBar_->value();
     settings_.folderName = folderLabel_->folder();
     tellSettingsSaveFailure(this, settings_.iniPath, saveSettings(settings_));
+    // Kept as typed, as a hand-edited settings file keeps them; said now rather than first by
+    // every file of the next drop.
+    if (const auto refused = refusedNameParts(settings_)) {
+        QMessageBox box(QMessageBox::Warning, tr("Output names cannot be made"),
+            tr("No file can be converted with these settings: %1.").arg(*refused), QMessageBox::Ok, this);
+        box.setInformativeText(
+            tr("Every file dropped fails with this reason until the prefix or suffix is changed."));
+        box.setWindowModality(Qt::WindowModal);
+        box.exec();
+    }
 }
 
 void OptionsDialog::done(int result)
