@@ -48,8 +48,11 @@ struct DecodePlan {
     QImageIOHandler::Transformations turn; ///< what turns the stored picture upright
     QByteArray iccProfile; ///< as the header tells (a picture inside another file brings its own)
     ColourModel colourModel = ColourModel::Rgb;
-    int reduction = 1; ///< for Reduced: the picture is held at 1/reduction of its size, rounded up
-    bool decoderScales = false; ///< for Reduced: by the decoder's own scale, else averaged by rows
+    /// For Reduced: the picture is held at 1/reduction of its size, rounded up; for a copy, at about
+    /// that (the whole factor it is reduced by at least).
+    int reduction = 1;
+    bool decoderScales = false; ///< for Reduced: by the reader (its decoder's scale, or a copy), else averaged by rows
+    QSize copy; ///< for Reduced by a copy the file offers (PictureReader::reducedSize): its size, as stored
     std::int64_t decoderMemory = 0; ///< what the decoder takes for itself, in bytes
 
     bool ok() const { return error.isEmpty(); }
