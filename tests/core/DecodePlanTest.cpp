@@ -131,6 +131,10 @@ TEST(DecodePlan, AReducedCopyIsReadWhenItHoldsTheSizeWanted)
     fixtures::HeifEncoding unturned;
     unturned.thumbnails = { filled(120, 160, small) };
     const QByteArray strangeHeif = fixtures::heifFile(filled(640, 480, full), unturned).value();
+    const QByteArray webp = fixtures::webpFile(filled(640, 480, full));
+    const QByteArray turnedWebp = fixtures::webpFile(filled(640, 480, full), {}, fixtures::exifOrientationBlock(6));
+    const QByteArray animatedWebp = fixtures::animatedWebp({ filled(640, 480, full), filled(640, 480, small) });
+
     const struct {
         const char* name;
         QByteArray file;
@@ -154,6 +158,19 @@ TEST(DecodePlan, AReducedCopyIsReadWhenItHoldsTheSizeWanted)
             { 120, 160 }, small },
         { "HEIF: a thumbnail of other proportions", strangeHeif, { false, atLeast({ 50, 50 }) }, {},
             picture::DecodeWay::Whole, { 640, 480 }, full },
+        // libwebp's decoder scales to the size of the picture's proportions that holds the need.
+        { "WebP scaled", webp, { false, atLeast({ 100, 75 }) }, { 100, 75 }, picture::DecodeWay::Reduced,
+            { 100, 75 }, full },
+        { "WebP scaled, its proportions kept", webp, { false, atLeast({ 10, 150 }) }, { 200, 150 },
+            picture::DecodeWay::Reduced, { 200, 150 }, full },
+        { "WebP turned", turnedWebp, { false, atLeast({ 75, 100 }) }, { 100, 75 }, picture::DecodeWay::Reduced,
+            { 75, 100 }, full },
+        // Not even halved: read whole.
+        { "WebP not scaled", webp, { false, atLeast({ 321, 10 }) }, {}, picture::DecodeWay::Whole, { 640, 480 },
+            full },
+        { "WebP for rows", webp, { true }, {}, picture::DecodeWay::Whole, { 640, 480 }, full },
+        { "animated WebP", animatedWebp, { false, atLeast({ 100, 75 }) }, {}, picture::DecodeWay::Whole,
+            { 640, 480 }, full },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
