@@ -2,6 +2,7 @@
 #include "FormatEncoders.h"
 #include "JpegEncoder.h"
 #include "PngEncoder.h"
+#include "TiffEncoder.h"
 
 #include "picture/DecodePlan.h"
 #include "picture/PictureDecoder.h"
@@ -134,6 +135,11 @@ TEST(DecodePlan, AReducedCopyIsReadWhenItHoldsTheSizeWanted)
     const QByteArray webp = fixtures::webpFile(filled(640, 480, full));
     const QByteArray turnedWebp = fixtures::webpFile(filled(640, 480, full), {}, fixtures::exifOrientationBlock(6));
     const QByteArray animatedWebp = fixtures::animatedWebp({ filled(640, 480, full), filled(640, 480, small) });
+    const std::vector<QImage> pages = { filled(640, 480, full), filled(300, 225, larger), filled(160, 120, small) };
+    const QByteArray pyramid = fixtures::reducedCopiesTiff(pages, false);
+    const QByteArray subIfds = fixtures::reducedCopiesTiff(pages, true);
+    const QByteArray turnedTiff = fixtures::reducedCopiesTiff(pages, true, 6);
+    const QByteArray strangeTiff = fixtures::reducedCopiesTiff({ filled(640, 480, full), filled(240, 240, small) }, false);
 
     const struct {
         const char* name;
@@ -171,6 +177,25 @@ TEST(DecodePlan, AReducedCopyIsReadWhenItHoldsTheSizeWanted)
         { "WebP for rows", webp, { true }, {}, picture::DecodeWay::Whole, { 640, 480 }, full },
         { "animated WebP", animatedWebp, { false, atLeast({ 100, 75 }) }, {}, picture::DecodeWay::Whole,
             { 640, 480 }, full },
+        // A TIFF's reduced-resolution pages, after the first or as its SubIFDs.
+        { "TIFF: the smaller page", pyramid, { false, atLeast({ 100, 75 }) }, { 160, 120 },
+            picture::DecodeWay::Reduced, { 160, 120 }, small },
+        { "TIFF: the larger page", pyramid, { false, atLeast({ 161, 75 }) }, { 300, 225 },
+            picture::DecodeWay::Reduced, { 300, 225 }, larger },
+        { "TIFF: the smaller SubIFD", subIfds, { false, atLeast({ 100, 75 }) }, { 160, 120 },
+            picture::DecodeWay::Reduced, { 160, 120 }, small },
+        { "TIFF: the larger SubIFD", subIfds, { false, atLeast({ 200, 150 }) }, { 300, 225 },
+            picture::DecodeWay::Reduced, { 300, 225 }, larger },
+        { "TIFF turned", turnedTiff, { false, atLeast({ 100, 150 }) }, { 160, 120 }, picture::DecodeWay::Reduced,
+            { 120, 160 }, small },
+        // Then the full page, by its rows with blocks averaged where that reduces it.
+        { "TIFF: no page large enough", pyramid, { false, atLeast({ 310, 230 }) }, {}, picture::DecodeWay::Reduced,
+            { 320, 240 }, full },
+        { "TIFF: no page large enough, nor a halving", pyramid, { false, atLeast({ 321, 10 }) }, {},
+            picture::DecodeWay::Whole, { 640, 480 }, full },
+        { "TIFF: a page of other proportions", strangeTiff, { false, atLeast({ 100, 100 }) }, {},
+            picture::DecodeWay::Reduced, { 160, 120 }, full },
+        { "TIFF for rows", subIfds, { true }, {}, picture::DecodeWay::Rows, { 640, 480 }, full },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
