@@ -21,7 +21,9 @@ using ReducedSize = std::function<QSize(QSize fullSize)>;
 /// How a planned picture is read.
 enum class DecodeWay {
     Rows, ///< row by row, never held whole
-    Reduced, ///< held only at a reduced size: by the decoder's own scale, or blocks averaged by rows
+    /// held only at a reduced size: a copy the file offers, the decoder's own scale, or blocks
+    /// averaged by rows
+    Reduced,
     Whole, ///< held whole, at its stored size
 };
 
@@ -51,7 +53,8 @@ struct DecodePlan {
     /// For Reduced: the picture is held at 1/reduction of its size, rounded up; for a copy, at about
     /// that (the whole factor it is reduced by at least).
     int reduction = 1;
-    bool decoderScales = false; ///< for Reduced: by the reader (its decoder's scale, or a copy), else averaged by rows
+    /// For Reduced: by the reader (its decoder's scale, or a copy), else averaged by rows.
+    bool decoderScales = false;
     QSize copy; ///< for Reduced by a copy the file offers (PictureReader::reducedSize): its size, as stored
     std::int64_t decoderMemory = 0; ///< what the decoder takes for itself, in bytes
 

@@ -202,7 +202,8 @@ QSize HeifReader::reducedSize(QSize need)
 {
     if (!error_.isEmpty())
         return {};
-    std::vector<heif_item_id> ids(std::size_t(std::max(heif_image_handle_get_number_of_thumbnails(handle_.get()), 0)));
+    std::vector<heif_item_id> ids(
+        std::size_t(std::max(heif_image_handle_get_number_of_thumbnails(handle_.get()), 0)));
     ids.resize(std::size_t(std::max(
         heif_image_handle_get_list_of_thumbnail_IDs(handle_.get(), ids.data(), int(ids.size())), 0)));
     for (const heif_item_id id : ids) {
@@ -211,7 +212,8 @@ QSize HeifReader::reducedSize(QSize need)
             continue;
         HeifPtr<const heif_image_handle> thumbnail(found);
         const QSize size(heif_image_handle_get_width(found), heif_image_handle_get_height(found));
-        const bool smaller = std::int64_t(size.width()) * size.height() < std::int64_t(size_.width()) * size_.height();
+        const bool smaller
+            = std::int64_t(size.width()) * size.height() < std::int64_t(size_.width()) * size_.height();
         const bool better = !thumbnail_ || size.width() < thumbnailSize_.width();
         if (size.width() >= need.width() && size.height() >= need.height() && smaller && better
             && sameProportions(size, size_)) {

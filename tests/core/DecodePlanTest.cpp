@@ -133,13 +133,17 @@ TEST(DecodePlan, AReducedCopyIsReadWhenItHoldsTheSizeWanted)
     unturned.thumbnails = { filled(120, 160, small) };
     const QByteArray strangeHeif = fixtures::heifFile(filled(640, 480, full), unturned).value();
     const QByteArray webp = fixtures::webpFile(filled(640, 480, full));
-    const QByteArray turnedWebp = fixtures::webpFile(filled(640, 480, full), {}, fixtures::exifOrientationBlock(6));
-    const QByteArray animatedWebp = fixtures::animatedWebp({ filled(640, 480, full), filled(640, 480, small) });
-    const std::vector<QImage> pages = { filled(640, 480, full), filled(300, 225, larger), filled(160, 120, small) };
+    const QByteArray turnedWebp
+        = fixtures::webpFile(filled(640, 480, full), {}, fixtures::exifOrientationBlock(6));
+    const QByteArray animatedWebp
+        = fixtures::animatedWebp({ filled(640, 480, full), filled(640, 480, small) });
+    const std::vector<QImage> pages
+        = { filled(640, 480, full), filled(300, 225, larger), filled(160, 120, small) };
     const QByteArray pyramid = fixtures::reducedCopiesTiff(pages, false);
     const QByteArray subIfds = fixtures::reducedCopiesTiff(pages, true);
     const QByteArray turnedTiff = fixtures::reducedCopiesTiff(pages, true, 6);
-    const QByteArray strangeTiff = fixtures::reducedCopiesTiff({ filled(640, 480, full), filled(240, 240, small) }, false);
+    const QByteArray strangeTiff
+        = fixtures::reducedCopiesTiff({ filled(640, 480, full), filled(240, 240, small) }, false);
 
     const struct {
         const char* name;
@@ -156,12 +160,12 @@ TEST(DecodePlan, AReducedCopyIsReadWhenItHoldsTheSizeWanted)
             picture::DecodeWay::Reduced, { 320, 240 }, larger },
         { "HEIF: a thumbnail just large enough", heif, { false, atLeast({ 320, 240 }) }, { 320, 240 },
             picture::DecodeWay::Reduced, { 320, 240 }, larger },
-        { "HEIF: no thumbnail large enough", heif, { false, atLeast({ 321, 10 }) }, {}, picture::DecodeWay::Whole,
-            { 640, 480 }, full },
+        { "HEIF: no thumbnail large enough", heif, { false, atLeast({ 321, 10 }) }, {},
+            picture::DecodeWay::Whole, { 640, 480 }, full },
         { "HEIF: for rows", heif, { true }, {}, picture::DecodeWay::Whole, { 640, 480 }, full },
         // The file's transforms turn the thumbnail as they turn the picture.
-        { "HEIF turned", turnedHeif, { false, atLeast({ 100, 130 }) }, { 120, 160 }, picture::DecodeWay::Reduced,
-            { 120, 160 }, small },
+        { "HEIF turned", turnedHeif, { false, atLeast({ 100, 130 }) }, { 120, 160 },
+            picture::DecodeWay::Reduced, { 120, 160 }, small },
         { "HEIF: a thumbnail of other proportions", strangeHeif, { false, atLeast({ 50, 50 }) }, {},
             picture::DecodeWay::Whole, { 640, 480 }, full },
         // libwebp's decoder scales to the size of the picture's proportions that holds the need.
@@ -169,11 +173,11 @@ TEST(DecodePlan, AReducedCopyIsReadWhenItHoldsTheSizeWanted)
             { 100, 75 }, full },
         { "WebP scaled, its proportions kept", webp, { false, atLeast({ 10, 150 }) }, { 200, 150 },
             picture::DecodeWay::Reduced, { 200, 150 }, full },
-        { "WebP turned", turnedWebp, { false, atLeast({ 75, 100 }) }, { 100, 75 }, picture::DecodeWay::Reduced,
-            { 75, 100 }, full },
+        { "WebP turned", turnedWebp, { false, atLeast({ 75, 100 }) }, { 100, 75 },
+            picture::DecodeWay::Reduced, { 75, 100 }, full },
         // Not even halved: read whole.
-        { "WebP not scaled", webp, { false, atLeast({ 321, 10 }) }, {}, picture::DecodeWay::Whole, { 640, 480 },
-            full },
+        { "WebP not scaled", webp, { false, atLeast({ 321, 10 }) }, {}, picture::DecodeWay::Whole,
+            { 640, 480 }, full },
         { "WebP for rows", webp, { true }, {}, picture::DecodeWay::Whole, { 640, 480 }, full },
         { "animated WebP", animatedWebp, { false, atLeast({ 100, 75 }) }, {}, picture::DecodeWay::Whole,
             { 640, 480 }, full },
@@ -186,11 +190,11 @@ TEST(DecodePlan, AReducedCopyIsReadWhenItHoldsTheSizeWanted)
             picture::DecodeWay::Reduced, { 160, 120 }, small },
         { "TIFF: the larger SubIFD", subIfds, { false, atLeast({ 200, 150 }) }, { 300, 225 },
             picture::DecodeWay::Reduced, { 300, 225 }, larger },
-        { "TIFF turned", turnedTiff, { false, atLeast({ 100, 150 }) }, { 160, 120 }, picture::DecodeWay::Reduced,
-            { 120, 160 }, small },
+        { "TIFF turned", turnedTiff, { false, atLeast({ 100, 150 }) }, { 160, 120 },
+            picture::DecodeWay::Reduced, { 120, 160 }, small },
         // Then the full page, by its rows with blocks averaged where that reduces it.
-        { "TIFF: no page large enough", pyramid, { false, atLeast({ 310, 230 }) }, {}, picture::DecodeWay::Reduced,
-            { 320, 240 }, full },
+        { "TIFF: no page large enough", pyramid, { false, atLeast({ 310, 230 }) }, {},
+            picture::DecodeWay::Reduced, { 320, 240 }, full },
         { "TIFF: no page large enough, nor a halving", pyramid, { false, atLeast({ 321, 10 }) }, {},
             picture::DecodeWay::Whole, { 640, 480 }, full },
         { "TIFF: a page of other proportions", strangeTiff, { false, atLeast({ 100, 100 }) }, {},
