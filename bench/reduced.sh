@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Reduced reads by the plain method: a phone-sized photograph (4032 × 3024) as a HEIC without and
-# with a 320 × 240 thumbnail, a lossy WebP, and an LZW TIFF with and without its reduced-resolution
-# pages, to 64 × 64 and 640 × 480 (aspect kept) beside vipsthumbnail, in alternated rounds:
+# with a 320 × 240 thumbnail, a lossy WebP, an LZW TIFF with and without its reduced-resolution
+# pages, and a progressive JPEG, to 64 × 64 and 640 × 480 (aspect kept) beside vipsthumbnail, in
+# alternated rounds:
 #   bash bench/reduced.sh [ROUNDS]
 # Each round runs every command once, in turn, each into an empty folder. The table gives each
 # command's median time, its peak resident memory (/usr/bin/time -f %M), and the median and range
@@ -19,10 +20,11 @@ convert_bin=${THUMBRIX_CONVERT:-$PWD/build-rel/src/cli/thumbrix-convert}
 before_bin=${THUMBRIX_BEFORE:-}
 
 corpus=$PWD/build-rel/bench-corpus/reduced
-if [ ! -f "$corpus/done" ]; then
+if [ ! -f "$corpus/done" ] || [ ! -f "$corpus/progressive.jpg" ]; then
   mkdir -p "$corpus"
   src=$(find /usr/share/backgrounds/mate/nature -name '*.jpg' | sort | head -3 | tail -1)
   convert "$src" -resize 4032x3024^ -gravity center -extent 4032x3024 "$corpus/photo.png"
+  convert "$corpus/photo.png" -quality 90 -interlace JPEG "$corpus/progressive.jpg"
   heif-enc -q 90 "$corpus/photo.png" -o "$corpus/plain.heic" >/dev/null
   heif-enc -q 90 -t 320 "$corpus/photo.png" -o "$corpus/thumbnail.heic" >/dev/null
   cwebp -quiet -q 90 "$corpus/photo.png" -o "$corpus/photo.webp"
@@ -44,7 +46,7 @@ def thumbrix(binary, size, method, f):
     return [binary, "--ini", f"{out}/empty.ini", "--out", "{dir}", "--keep-aspect", "--jobs", "1",
             "--size", size, "--method", method, f]
 commands = {}
-for name in ("plain.heic", "thumbnail.heic", "photo.webp", "plain.tif", "pyramid.tif"):
+for name in ("plain.heic", "thumbnail.heic", "photo.webp", "plain.tif", "pyramid.tif", "progressive.jpg"):
     f = f"{corpus}/{name}"
     for size, box in (("64x64", "64"), ("640x480", "640")):
         task = f"{name} {box}"
