@@ -203,8 +203,13 @@ std::unique_ptr<ColourConversion> matrixShaperConversion(cmsHPROFILE profile, cm
 
     std::array<std::vector<std::uint8_t>, 3> seconds;
     for (std::size_t k = 0; k < 3; ++k) {
-        cmsToneCurve* reversed
-            = cmsReverseToneCurve(static_cast<const cmsToneCurve*>(cmsReadTag(srgb, curves[k])));
+        const auto* curve = static_cast<const cmsToneCurve*>(cmsReadTag(srgb, curves[k]));
+        // sRGB's three curves are one tag, linked: its table is made once.
+        if (k > 0 && curve == cmsReadTag(srgb, curves[0])) {
+            seconds[k] = seconds[0];
+            continue;
+        }
+        cmsToneCurve* reversed = cmsReverseToneCurve(curve);
         if (!reversed)
             return nullptr;
         seconds[k].resize(kOne + 1);
