@@ -107,9 +107,9 @@ public:
 
     std::size_t run()
     {
-        const QStringList& paths = request_.paths;
-        for (argument_ = 0; argument_ < std::size_t(paths.size()); ++argument_) {
-            const QString& path = paths[qsizetype(argument_)];
+        const PathList& paths = request_.paths;
+        for (argument_ = 0; argument_ < paths.size(); ++argument_) {
+            const QString path = paths.at(argument_);
             const host::PathKind kind = kindOf(argument_);
             if (laterKnown_ && argument_ >= laterFrom_)
                 countLater(argument_, kind, -1); // no longer later: being planned
@@ -287,8 +287,8 @@ private:
             return;
         laterKnown_ = true;
         laterFrom_ = argument_ + 1;
-        for (std::size_t i = laterFrom_; i < std::size_t(request_.paths.size()); ++i) {
-            kinds_.push_back(host::pathKind(request_.paths[qsizetype(i)]));
+        for (std::size_t i = laterFrom_; i < request_.paths.size(); ++i) {
+            kinds_.push_back(host::pathKind(request_.paths.at(i)));
             countLater(i, kinds_.back(), +1);
         }
     }
@@ -300,7 +300,7 @@ private:
                 laterWalks_ += std::size_t(step);
             return;
         }
-        const QString& path = request_.paths[qsizetype(i)];
+        const QString path = request_.paths.at(i);
         const QString sourceFolder = folderOf(resolver_.resolvedFolderPath(path));
         const QString outputFolder = request_.settings.sameFolder == 1
             ? folderOf(resolver_.resolvedFolderPath(request_.settings.folderName + host::kPathSeparator + u'x'))
@@ -315,7 +315,7 @@ private:
     {
         if (laterKnown_ && i >= laterFrom_)
             return kinds_[i - laterFrom_];
-        return host::pathKind(request_.paths[qsizetype(i)]);
+        return host::pathKind(request_.paths.at(i));
     }
 
     struct OutputUpdate {
