@@ -416,8 +416,7 @@ private:
             heldBytes_ = 0;
             closing_ += group.size();
             lock.unlock();
-            for (const int fd : group)
-                ::close(fd);
+            closeAll(group); // a thread alone falls behind the workers' renames on a busy disk
             lock.lock();
             closing_ -= group.size();
             closed_.notify_all();
