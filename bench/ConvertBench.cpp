@@ -5,8 +5,8 @@
 #include "convert/ConvertPicture.h"
 #include "convert/OutputStamp.h"
 #include "convert/ResampleSettings.h"
-#include "picture/BmpWriter.h"
 #include "host/MemoryPolicy.h"
+#include "picture/BmpWriter.h"
 #include "picture/PictureDecoder.h"
 #include "resample/DrawResized.h"
 
@@ -95,7 +95,8 @@ void BM_OutputStamp(benchmark::State& state)
     image.fill(qRgb(10, 120, 230));
     const QByteArray bytes = picture::encodeBmp24(image);
     // Any file long unchanged will do as the source: only its identity is taken.
-    const OutputStamp stamp(QCoreApplication::applicationFilePath(), settingsFor(640, 480, 1), qRgb(255, 255, 255));
+    const OutputStamp stamp(
+        QCoreApplication::applicationFilePath(), settingsFor(640, 480, 1), qRgb(255, 255, 255));
     if (!stamp.usable())
         state.SkipWithError("the source's identity is not settled");
     for (auto _ : state)

@@ -34,7 +34,10 @@ public:
             throw std::bad_alloc();
     }
 
-    void add(QByteArrayView bytes) { XXH3_128bits_update(state_.get(), bytes.data(), std::size_t(bytes.size())); }
+    void add(QByteArrayView bytes)
+    {
+        XXH3_128bits_update(state_.get(), bytes.data(), std::size_t(bytes.size()));
+    }
 
     void add(std::initializer_list<std::int64_t> numbers)
     {

@@ -379,8 +379,9 @@ public:
         const std::int64_t wanted = base + limit() + kOtherFiles;
         rlimit open { };
         if (::getrlimit(RLIMIT_NOFILE, &open) == 0) {
-            const std::int64_t allowed
-                = open.rlim_cur == RLIM_INFINITY ? wanted : std::min<std::int64_t>(wanted, std::int64_t(open.rlim_cur) - 1);
+            const std::int64_t allowed = open.rlim_cur == RLIM_INFINITY
+                ? wanted
+                : std::min<std::int64_t>(wanted, std::int64_t(open.rlim_cur) - 1);
             if (allowed > base) {
                 const int far = ::fcntl(base, F_DUPFD_CLOEXEC, int(allowed));
                 if (far >= 0)
@@ -408,7 +409,8 @@ private:
     {
         std::unique_lock lock(mutex_);
         for (;;) {
-            wake_.wait(lock, [this] { return stopping_ || held_.size() >= kGroupFiles || heldBytes_ >= kGroupBytes; });
+            wake_.wait(lock,
+                [this] { return stopping_ || held_.size() >= kGroupFiles || heldBytes_ >= kGroupBytes; });
             if (stopping_)
                 return;
             std::vector<int> group;

@@ -44,8 +44,8 @@ Settings into(const QString& folder, int w, int h)
 std::vector<ConversionResult> convertAll(const QStringList& paths, const Settings& s, int jobs = 4)
 {
     std::vector<ConversionResult> results;
-    runBatch(
-        planBatch(paths, s), s, jobs, [&](std::size_t, const BatchResult& r) { results.push_back(r.result); });
+    runBatch(planBatch(paths, s), s, jobs,
+        [&](std::size_t, const BatchResult& r) { results.push_back(r.result); });
     return results;
 }
 
@@ -113,7 +113,8 @@ TEST(Faults, ANearlyFullDiskTakesAsManyOutputsFromABatchAsFromOneFileAtATime)
     // 2 MB, of which 50 older outputs of other pictures take some 800 KB, 16 KB each.
     const auto nearlyFull = [&](const SmallDisk& disk) {
         for (int i = 0; i < 50; ++i)
-            if (!fixtures::writeSolid(disk.path() + QStringLiteral("/tx_p%1.bmp").arg(i), 64, 64, qRgb(0, 0, 255), "BMP"))
+            if (!fixtures::writeSolid(
+                    disk.path() + QStringLiteral("/tx_p%1.bmp").arg(i), 64, 64, qRgb(0, 0, 255), "BMP"))
                 return false;
         return true;
     };

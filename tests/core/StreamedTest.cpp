@@ -6,10 +6,10 @@
 #include "picture/PictureDecoder.h"
 #include "picture/PictureRows.h"
 #include "picture/ReducedRows.h"
+#include "resample/DrawResized.h"
 #include "resample/GridTransfer.h"
 #include "resample/ResampleGrid.h"
 #include "resample/ResampleRows.h"
-#include "resample/DrawResized.h"
 
 #include "Fixtures.h"
 #include "JpegEncoder.h"
@@ -147,7 +147,8 @@ TEST(ReducedRows, EachBlockIsTheMeanOfItsPixels)
         for (int y = 0; y < c.height; ++y)
             for (int x = 0; x < c.width; ++x)
                 stored.setPixel(x, y, qRgb(int(random() % 256), int(random() % 256), y % 2 ? 255 : 0));
-        QImage expected((c.width + c.factor - 1) / c.factor, (c.height + c.factor - 1) / c.factor, QImage::Format_RGB32);
+        QImage expected(
+            (c.width + c.factor - 1) / c.factor, (c.height + c.factor - 1) / c.factor, QImage::Format_RGB32);
         for (int by = 0; by < expected.height(); ++by) {
             for (int bx = 0; bx < expected.width(); ++bx) {
                 std::uint64_t sums[3] = {}, count = 0;
