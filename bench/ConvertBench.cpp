@@ -4,9 +4,10 @@
 
 #include "ConvertPath.h"
 #include "convert/ConvertPicture.h"
+#include "convert/OutputStamp.h"
 #include "convert/ResampleSettings.h"
-#include "picture/BmpWriter.h"
 #include "host/MemoryPolicy.h"
+#include "picture/BmpWriter.h"
 #include "picture/PictureDecoder.h"
 #include "resample/DrawResized.h"
 
@@ -87,6 +88,23 @@ void BM_PlainFullDecode(benchmark::State& state)
         benchmark::DoNotOptimize(picture::saveBmp(view.image(), folder().filePath("full.bmp")));
     }
 }
+
+// The stamp of a 640 × 480 output: its digest over the output's bytes, as every first run takes.
+void BM_OutputStamp(benchmark::State& state)
+{
+    QImage image(640, 480, QImage::Format_RGB32);
+    image.fill(qRgb(10, 120, 230));
+    const QByteArray bytes = picture::encodeBmp24(image);
+    // Any file long unchanged will do as the source: only its identity is taken.
+    const OutputStamp stamp(
+        QCoreApplication::applicationFilePath(), settingsFor(640, 480, 1), qRgb(255, 255, 255));
+    if (!stamp.usable())
+        state.SkipWithError("the source's identity is not settled");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(stamp.attributeFor(bytes));
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+BENCHMARK(BM_OutputStamp)->Unit(benchmark::kMicrosecond);
 
 void sizes(benchmark::internal::Benchmark* b)
 {

@@ -14,6 +14,7 @@ packages=(
   fonts-noto-cjk
   xvfb xauth x11-utils imagemagick openbox
   libx11-dev libxtst-dev # the closing test's stand-ins for a clipboard manager and a keyboard
+  libxxhash-dev # the outputs' stamps
   liblcms2-dev libgs-common # colour profiles: lcms2, and the printing profiles the tests use
   bsdutils man-db desktop-file-utils appstream bash-completion dpkg-dev file debootstrap lintian
   qt6-wayland weston # the window on Wayland, and the compositor its test starts

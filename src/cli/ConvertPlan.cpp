@@ -108,9 +108,9 @@ public:
 
     std::size_t run()
     {
-        const QStringList& paths = request_.paths;
-        for (argument_ = 0; argument_ < std::size_t(paths.size()); ++argument_) {
-            const QString& path = paths[qsizetype(argument_)];
+        const PathList& paths = request_.paths;
+        for (argument_ = 0; argument_ < paths.size(); ++argument_) {
+            const QString path = paths.at(argument_);
             const host::PathKind kind = kindOf(argument_);
             if (laterKnown_ && argument_ >= laterFrom_)
                 countLater(argument_, kind, -1); // no longer later: being planned
@@ -214,7 +214,9 @@ private:
                     update.lastWriter = item.index;
                     update.stale = update.stale || !isUpToDate(item.item);
                     ++update.writers;
-                    second_.push_back(std::move(item));
+                    second_.push_back(
+                        { item.index, waitingPaths_.size(), std::move(item.outputFolder) });
+                    waitingPaths_ << item.item.source << item.item.output;
                 }
             } else if (!passedOver) {
                 keep(item);
@@ -222,13 +224,18 @@ private:
             first_.pop_front();
         }
         while (!second_.empty()) {
-            Pending& item = second_.front();
+            Waiting& waiting = second_.front();
+            Pending item { waiting.index,
+                { waitingPaths_.at(waiting.paths), waitingPaths_.at(waiting.paths + 1) },
+                std::move(waiting.outputFolder), false };
             const QString resolved = resolver_.resolvedFolderPath(item.item.output);
             const QString folder = folderOf(resolved);
             // Every writer of the output is known once none can come later, and all have been
             // told apart from the outputs that are no sources.
-            if (laterMayWriteInto(folder) || inFirstStage_.value(folder) > 0)
+            if (laterMayWriteInto(folder) || inFirstStage_.value(folder) > 0) {
+                waiting.outputFolder = std::move(item.outputFolder);
                 break;
+            }
             const auto update = updates_.find(resolved);
             const bool makeAgain = update->second.stale && update->second.lastWriter == item.index;
             if (!update->second.stale)
@@ -239,6 +246,8 @@ private:
                 keep(item);
             second_.pop_front();
         }
+        if (second_.empty() && !waitingPaths_.empty())
+            waitingPaths_ = {};
     }
 
     // With `update`: the items in the first stage by the folders they write into and read from,
@@ -289,8 +298,8 @@ private:
             return;
         laterKnown_ = true;
         laterFrom_ = argument_ + 1;
-        for (std::size_t i = laterFrom_; i < std::size_t(request_.paths.size()); ++i) {
-            kinds_.push_back(host::pathKind(request_.paths[qsizetype(i)]));
+        for (std::size_t i = laterFrom_; i < request_.paths.size(); ++i) {
+            kinds_.push_back(host::pathKind(request_.paths.at(i)));
             countLater(i, kinds_.back(), +1);
         }
     }
@@ -302,7 +311,7 @@ private:
                 laterWalks_ += std::size_t(step);
             return;
         }
-        const QString& path = request_.paths[qsizetype(i)];
+        const QString path = request_.paths.at(i);
         const QString sourceFolder = folderOf(resolver_.resolvedFolderPath(path));
         const QString outputFolder = request_.settings.sameFolder == 1
             ? folderOf(resolver_.resolvedFolderPath(request_.settings.folderName + host::kPathSeparator + u'x'))
@@ -320,7 +329,7 @@ private:
     {
         if (laterKnown_ && i >= laterFrom_)
             return kinds_[i - laterFrom_];
-        return host::pathKind(request_.paths[qsizetype(i)]);
+        return host::pathKind(request_.paths.at(i));
     }
 
     struct OutputUpdate {
@@ -346,7 +355,15 @@ private:
     std::size_t upToDate_ = 0;
 
     std::deque<Pending> first_; // waiting to be told apart from the outputs
-    std::deque<Pending> second_; // with `update`: waiting for every writer of their outputs
+    // With `update`, an item waiting for every writer of its output: with every output in one
+    // folder, each item of a list waits for its end, so their paths are held as bytes.
+    struct Waiting {
+        std::size_t index;
+        std::size_t paths; // its source in waitingPaths_, and its output after it
+        std::optional<QString> outputFolder;
+    };
+    std::deque<Waiting> second_;
+    PathList waitingPaths_;
     QHash<QString, QSet<QString>> outputNames_; // by resolved folder: of every item named so far
     QHash<QString, std::size_t> inFirstStage_; // with `update`: see countFirstStage
     std::map<QString, OutputUpdate> updates_; // by resolved output

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PathList.h"
+
 #include "convert/Batch.h"
 #include "settings/Settings.h"
 
@@ -12,7 +14,7 @@ namespace thumbrix::cli {
 
 /// What to convert, as the command line asks.
 struct PlanRequest {
-    QStringList paths; ///< absolute paths of files and folders, in the order given
+    PathList paths; ///< absolute paths of files and folders, in the order given
     Settings settings;
     bool recursive = false; ///< walk the folders among the paths
     bool mirror = false; ///< FolderName is --out: made when missing, with walked subfolders below it

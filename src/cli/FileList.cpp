@@ -9,38 +9,49 @@
 
 namespace thumbrix::cli {
 
-QStringList parseFileList(const QByteArray& bytes, char separator)
+namespace {
+
+constexpr qint64 kPiece = qint64(1) << 20;
+
+void addEntry(const QByteArray& entry, PathList& paths)
 {
-    QStringList paths;
-    qsizetype start = 0;
-    while (start < bytes.size()) {
-        qsizetype end = bytes.indexOf(separator, start);
-        if (end < 0)
-            end = bytes.size();
-        // A list made on Windows ends its lines with CR LF; a name that ends in CR comes with -0.
-        qsizetype cut = end;
-        if (separator == '\n' && end < bytes.size() && cut > start && bytes[cut - 1] == '\r')
-            --cut;
-        if (cut > start)
-            paths << host::fileNameFromBytes(bytes.mid(start, cut - start));
-        start = end + 1;
-    }
-    return paths;
+    if (!entry.isEmpty())
+        paths.append(host::absolutePath(host::fileNameFromBytes(entry)));
 }
 
-FileList readFileList(const QString& path, char separator)
+} // namespace
+
+std::optional<QString> readFileList(const QString& path, char separator, PathList& paths)
 {
     QFile file;
     if (path == u"-") {
         if (!file.open(stdin, QIODevice::ReadOnly))
-            return { {}, file.errorString() };
+            return file.errorString();
     } else if (const auto error = host::openForReading(file, path)) {
-        return { {}, *error };
+        return *error;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return { {}, file.errorString() };
-    return { parseFileList(bytes, separator), {} };
+    QByteArray piece(kPiece, Qt::Uninitialized);
+    QByteArray entry; // its bytes so far: an entry may span two pieces
+    for (;;) {
+        const qint64 got = file.read(piece.data(), kPiece);
+        if (got < 0 || file.error() != QFileDevice::NoError)
+            return file.errorString();
+        if (got == 0)
+            break;
+        const QByteArrayView read(piece.constData(), got);
+        qsizetype start = 0;
+        for (qsizetype end; (end = read.indexOf(separator, start)) >= 0; start = end + 1) {
+            entry.append(read.sliced(start, end - start));
+            // A list made on Windows ends its lines with CR LF; a name that ends in CR comes with -0.
+            if (separator == '\n' && entry.endsWith('\r'))
+                entry.chop(1);
+            addEntry(entry, paths);
+            entry.clear();
+        }
+        entry.append(read.sliced(start));
+    }
+    addEntry(entry, paths);
+    return std::nullopt;
 }
 
 } // namespace thumbrix::cli

@@ -70,23 +70,19 @@ int main(int argc, char* argv[])
 
     cli::PlanRequest request { {}, parsed.settings, parsed.recursive, parsed.mirror, parsed.update,
         std::size_t(parsed.files.size()), {}, false };
-    QStringList given = parsed.files;
+    // A drop always hands full paths.
+    for (const QString& path : parsed.files)
+        request.paths << host::absolutePath(path);
     for (const QString& list : parsed.fileLists) {
-        const cli::FileList read = cli::readFileList(list, parsed.listSeparator);
-        if (!read.error.isEmpty()) {
+        if (const auto error = cli::readFileList(list, parsed.listSeparator, request.paths)) {
             std::fputs(
                 qUtf8Printable(
                     QCoreApplication::translate("cli", "thumbrix-convert: the list %1 cannot be read (%2)\n")
-                        .arg(cli::escapedControls(host::displayFileName(list)), read.error)),
+                        .arg(cli::escapedControls(host::displayFileName(list)), *error)),
                 stderr);
             return 2;
         }
-        given << read.paths;
     }
-    // A drop always hands full paths.
-    for (const QString& path : given)
-        request.paths << host::absolutePath(path);
-    given = {}; // a list of a million paths is held once, not twice
 
     // A line at a time, so that a reader of the list sees each file as it is written, and a
     // reader that went away is noticed at the next file rather than kilobytes later.

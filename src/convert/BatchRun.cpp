@@ -49,11 +49,12 @@ BatchRun::BatchRun(ItemSource next, std::size_t countHint, const Settings& setti
 
 BatchSummary BatchRun::run()
 {
+    host::prepareToReplaceFiles();
     PoolWorkers workers;
     if (workers.start(threads_, [this] { work(); }) == 0)
         return failEveryItem();
     const BatchSummary summary = handOnResults();
-    // The outputs it replaced give their room on the disk back now, together.
+    // The last outputs it replaced give their room on the disk back before it is over.
     host::releaseReplacedFiles();
     return summary;
 }

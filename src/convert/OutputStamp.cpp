@@ -4,24 +4,57 @@
 
 #include "host/FileIdentity.h"
 
-#include <QCryptographicHash>
+#include <xxhash.h>
 
 #include <cstdint>
+#include <memory>
+#include <new>
 
 namespace thumbrix {
 
 namespace {
 
-// Raised whenever what goes into a stamp changes, so that no older stamp is ever taken for one.
-constexpr std::int64_t kStampFormat = 1;
+// The attribute's first byte, and part of what is digested. Raised whenever what goes into a stamp
+// or how it is digested changes, so that no stamp of another format is ever taken for one. Format 1
+// was a 32-byte BLAKE2b digest with no such byte.
+constexpr char kStampFormat = 2;
 
-constexpr auto kDigest = QCryptographicHash::Blake2b_256;
+struct StateFree {
+    void operator()(XXH3_state_t* state) const { XXH3_freeState(state); }
+};
 
-void addNumbers(QCryptographicHash& digest, std::initializer_list<std::int64_t> numbers)
-{
-    for (const std::int64_t n : numbers)
-        digest.addData(QByteArrayView(reinterpret_cast<const char*>(&n), sizeof n));
-}
+// XXH3's 128-bit digest: fast enough to vanish beside writing the output; a stamp guards against
+// accidents (an edited or replaced file), not against someone forging one.
+class Digest {
+public:
+    Digest()
+        : state_(XXH3_createState())
+    {
+        if (!state_ || XXH3_128bits_reset(state_.get()) == XXH_ERROR)
+            throw std::bad_alloc();
+    }
+
+    void add(QByteArrayView bytes)
+    {
+        XXH3_128bits_update(state_.get(), bytes.data(), std::size_t(bytes.size()));
+    }
+
+    void add(std::initializer_list<std::int64_t> numbers)
+    {
+        for (const std::int64_t n : numbers)
+            add(QByteArrayView(reinterpret_cast<const char*>(&n), sizeof n));
+    }
+
+    QByteArray result() const
+    {
+        XXH128_canonical_t canonical;
+        XXH128_canonicalFromHash(&canonical, XXH3_128bits_digest(state_.get()));
+        return QByteArray(reinterpret_cast<const char*>(canonical.digest), sizeof canonical.digest);
+    }
+
+private:
+    std::unique_ptr<XXH3_state_t, StateFree> state_;
+};
 
 } // namespace
 
@@ -30,26 +63,24 @@ OutputStamp::OutputStamp(const QString& source, const Settings& settings, QRgb b
     const auto identity = host::settledFileIdentity(source);
     if (!identity)
         return;
-    QCryptographicHash digest(kDigest);
-    addNumbers(digest, { kStampFormat });
-    digest.addData(buildIdentity());
+    Digest digest;
+    digest.add({ kStampFormat });
+    digest.add(buildIdentity());
     // As stored: two values that give the same bytes (Commit 1 and 2) only cost a conversion.
     // The name parts (prefix, suffix, folder) choose the output's path, not its bytes.
-    addNumbers(digest,
-        { settings.stretch, settings.width, settings.height, settings.commit, settings.rate,
-            std::int64_t(background) });
-    addNumbers(digest,
-        { identity->device, identity->inode, identity->size, identity->modifiedSeconds,
-            identity->modifiedNanoseconds, identity->changedSeconds, identity->changedNanoseconds });
+    digest.add({ settings.stretch, settings.width, settings.height, settings.commit, settings.rate,
+        std::int64_t(background) });
+    digest.add({ identity->device, identity->inode, identity->size, identity->modifiedSeconds,
+        identity->modifiedNanoseconds, identity->changedSeconds, identity->changedNanoseconds });
     maker_ = digest.result();
 }
 
 QByteArray OutputStamp::digestOf(const QByteArray& bytes) const
 {
-    QCryptographicHash digest(kDigest);
-    digest.addData(maker_);
-    digest.addData(bytes);
-    return digest.result();
+    Digest digest;
+    digest.add(maker_);
+    digest.add(bytes);
+    return QByteArray(1, kStampFormat) + digest.result();
 }
 
 host::FileAttribute OutputStamp::attributeFor(const QByteArray& bytes) const
@@ -59,7 +90,10 @@ host::FileAttribute OutputStamp::attributeFor(const QByteArray& bytes) const
 
 bool OutputStamp::stamps(const QByteArray& attribute, const QByteArray& bytes) const
 {
-    return usable() && !attribute.isEmpty() && attribute == digestOf(bytes);
+    // Another format's stamp is not even digested: the output is made again, and stamped anew.
+    if (!usable() || attribute.size() != 1 + 16 || attribute.front() != kStampFormat)
+        return false;
+    return attribute == digestOf(bytes);
 }
 
 } // namespace thumbrix

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <dirent.h>
@@ -62,6 +64,8 @@ std::optional<QString> writeFileAtomically(const QString& path, const QByteArray
 }
 
 void removeLeftTemporaryFilesBeside(const QString&) { }
+
+void prepareToReplaceFiles() { }
 
 void releaseReplacedFiles() { }
 
@@ -308,38 +312,122 @@ private:
     QByteArray name_;
 };
 
-// The files replaced so far, each held open by a path-only descriptor, unnamed. Their blocks are
-// freed when the last descriptor goes; on a disk mounted to discard what is freed, each journal
-// commit then waits for the discards, and every output's sync waits for a commit, so frees
-// between the writes cost each write about a millisecond more. Held, they are freed after the
-// writes, several at once, off the workers' path. A held file stays whole for anyone who has it
-// open, and nothing can reach it by a name: the rename put the new file in its place already.
+// The files replaced, each held open by a path-only descriptor, unnamed, until a thread of
+// their own lets them go, a group at a time. A file's blocks are freed when its last descriptor
+// goes: for a file nothing holds, in the rename that replaces it, on the writer's thread. On a
+// disk mounted to discard what is freed, each journal commit then waits for the discards, and
+// every output's sync waits for a commit, so frees among the writes cost each write about a
+// millisecond more; freed in groups, off the workers' path, far less. A held file stays whole
+// for anyone who has it open, and nothing can reach it by a name: the rename put the new file in
+// its place already. Their room is never missed: a write that finds the disk full has every held
+// file let go at once, and is tried again.
 class ReplacedFiles {
 public:
+    ~ReplacedFiles()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        if (releaser_.joinable())
+            releaser_.join();
+        closeAll(held_);
+    }
+
     // Takes `fd` and holds it, or closes it at once when enough is held already.
     void hold(int fd, std::int64_t bytes)
     {
         {
             const std::lock_guard lock(mutex_);
-            if (std::int64_t(held_.size()) < limit() && heldBytes_ + bytes <= kMaxBytes) {
+            if (startReleaser() && std::int64_t(held_.size()) < limit() && heldBytes_ + bytes <= kMaxBytes) {
                 held_.push_back(fd);
                 heldBytes_ += bytes;
+                if (held_.size() >= kGroupFiles || heldBytes_ >= kGroupBytes)
+                    wake_.notify_one();
                 return;
             }
         }
         ::close(fd);
     }
 
-    void release()
+    // Lets go of every file held, and waits for the group the releaser is closing, if any;
+    // whether there was anything to let go.
+    bool releaseAll()
     {
         std::vector<int> held;
-        {
-            const std::lock_guard lock(mutex_);
-            held.swap(held_);
-            heldBytes_ = 0;
+        std::unique_lock lock(mutex_);
+        held.swap(held_);
+        heldBytes_ = 0;
+        const bool any = !held.empty() || closing_ > 0;
+        lock.unlock();
+        closeAll(held);
+        lock.lock();
+        closed_.wait(lock, [this] { return closing_ == 0; });
+        return any;
+    }
+
+    // Grows the process's descriptor table once to what the held files may need, so that it is
+    // not grown while the workers run: growing a table that threads share waits for every CPU
+    // to pass a quiet state.
+    void prepare()
+    {
+        const int base = ::open("/", O_PATH | O_CLOEXEC);
+        if (base < 0)
+            return;
+        const std::int64_t wanted = base + limit() + kOtherFiles;
+        rlimit open { };
+        if (::getrlimit(RLIMIT_NOFILE, &open) == 0) {
+            const std::int64_t allowed = open.rlim_cur == RLIM_INFINITY
+                ? wanted
+                : std::min<std::int64_t>(wanted, std::int64_t(open.rlim_cur) - 1);
+            if (allowed > base) {
+                const int far = ::fcntl(base, F_DUPFD_CLOEXEC, int(allowed));
+                if (far >= 0)
+                    ::close(far); // the table keeps its size
+            }
         }
-        // Each close frees one file in a journal handle of its own: several threads free them
-        // side by side.
+        ::close(base);
+    }
+
+private:
+    // Started with the first file held; without a thread to be had, files are let go at once.
+    bool startReleaser()
+    {
+        if (!releaser_.joinable() && !noReleaser_) {
+            try {
+                releaser_ = std::thread([this] { releaseInGroups(); });
+            } catch (const std::system_error&) {
+                noReleaser_ = true;
+            }
+        }
+        return releaser_.joinable();
+    }
+
+    void releaseInGroups()
+    {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock,
+                [this] { return stopping_ || held_.size() >= kGroupFiles || heldBytes_ >= kGroupBytes; });
+            if (stopping_)
+                return;
+            std::vector<int> group;
+            group.swap(held_);
+            heldBytes_ = 0;
+            closing_ += group.size();
+            lock.unlock();
+            closeAll(group); // a thread alone falls behind the workers' renames on a busy disk
+            lock.lock();
+            closing_ -= group.size();
+            closed_.notify_all();
+        }
+    }
+
+    // Each close frees one file in a journal handle of its own: several threads free them side
+    // by side.
+    static void closeAll(const std::vector<int>& held)
+    {
         const std::size_t threads
             = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), held.size() / 64 + 1);
         std::atomic<std::size_t> next { 0 };
@@ -383,13 +471,23 @@ private:
         return files;
     }
 
-    static constexpr rlim_t kMaxFiles = 8192;
-    // Room on the disk that stays taken until the end of the batch.
-    static constexpr std::int64_t kMaxBytes = std::int64_t(256) << 20;
+    // A group let go together: enough for their frees to share journal commits, few enough that
+    // their room is a few megabytes. More are held only while a group is being closed.
+    static constexpr std::size_t kGroupFiles = 128;
+    static constexpr std::int64_t kGroupBytes = std::int64_t(16) << 20;
+    static constexpr rlim_t kMaxFiles = 4096;
+    static constexpr std::int64_t kMaxBytes = std::int64_t(128) << 20;
+    // What a batch's workers have open besides the held files.
+    static constexpr std::int64_t kOtherFiles = 256;
 
     std::mutex mutex_;
+    std::condition_variable wake_, closed_;
     std::vector<int> held_;
     std::int64_t heldBytes_ = 0;
+    std::size_t closing_ = 0; // taken by the releaser, not closed yet
+    bool stopping_ = false;
+    bool noReleaser_ = false;
+    std::thread releaser_;
 };
 
 ReplacedFiles& replacedFiles()
@@ -412,6 +510,39 @@ int writeAll(int fd, const QByteArray& bytes)
         at += written;
         left -= written;
     }
+    return 0;
+}
+
+// Writes the bytes into a new file and puts it in place of the target; the error number, or 0.
+int replaceWith(const WriteTarget& target, const QByteArray& bytes, const FileAttribute& attribute)
+{
+    TemporaryFile temporary;
+    if (const int error = temporary.create(target.path))
+        return error;
+    // Not a link's: its permissions are all bits set and mean nothing.
+    if (target.exists && S_ISREG(target.status.st_mode))
+        ::fchmod(temporary.fd(), target.status.st_mode & 07777);
+    if (const int error = writeAll(temporary.fd(), bytes))
+        return error;
+    if (!attribute.value.isEmpty())
+        setFileAttribute(temporary.fd(), attribute);
+    if (::fdatasync(temporary.fd()) != 0 && errno != EINVAL && errno != EROFS)
+        return errno;
+    // The old file, held past the rename so that its blocks are not freed on the way.
+#ifdef O_PATH
+    const int old = target.exists && S_ISREG(target.status.st_mode)
+        ? ::open(target.path.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC)
+        : -1;
+#else
+    const int old = -1; // no descriptor that holds a file without opening it for reading
+#endif
+    if (const int error = temporary.commit(target.path, target.exists)) {
+        if (old >= 0)
+            ::close(old);
+        return error;
+    }
+    if (old >= 0)
+        replacedFiles().hold(old, std::int64_t(target.status.st_blocks) * 512);
     return 0;
 }
 
@@ -438,39 +569,23 @@ std::optional<QString> writeFileAtomically(
             putFileAttribute(target.path, attribute); // without it, the file is only judged again
         return std::nullopt;
     }
-    TemporaryFile temporary;
-    if (const int error = temporary.create(target.path))
+    int error = replaceWith(target, bytes, attribute);
+    // The disk is full: the replaced files still held give their room back, and it is tried again.
+    if ((error == ENOSPC || error == EDQUOT) && replacedFiles().releaseAll())
+        error = replaceWith(target, bytes, attribute);
+    if (error)
         return qt_error_string(error);
-    // Not a link's: its permissions are all bits set and mean nothing.
-    if (target.exists && S_ISREG(target.status.st_mode))
-        ::fchmod(temporary.fd(), target.status.st_mode & 07777);
-    if (const int error = writeAll(temporary.fd(), bytes))
-        return qt_error_string(error);
-    if (!attribute.value.isEmpty())
-        setFileAttribute(temporary.fd(), attribute);
-    if (::fdatasync(temporary.fd()) != 0 && errno != EINVAL && errno != EROFS)
-        return qt_error_string(errno);
-    // The old file, held past the rename so that its blocks are not freed on the way.
-#ifdef O_PATH
-    const int old = target.exists && S_ISREG(target.status.st_mode)
-        ? ::open(target.path.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC)
-        : -1;
-#else
-    const int old = -1; // no descriptor that holds a file without opening it for reading
-#endif
-    if (const int error = temporary.commit(target.path, target.exists)) {
-        if (old >= 0)
-            ::close(old);
-        return qt_error_string(error);
-    }
-    if (old >= 0)
-        replacedFiles().hold(old, std::int64_t(target.status.st_blocks) * 512);
     return std::nullopt;
+}
+
+void prepareToReplaceFiles()
+{
+    replacedFiles().prepare();
 }
 
 void releaseReplacedFiles()
 {
-    replacedFiles().release();
+    replacedFiles().releaseAll();
 }
 
 #endif

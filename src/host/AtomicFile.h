@@ -15,9 +15,10 @@ namespace thumbrix::host {
 /// bytes already is left as it is, its modification time set to now. The attribute, if one is
 /// named, arrives with the bytes (set on the new file before it is put in place, or on the file
 /// left as it is), where the file system keeps attributes. The reason on failure.
-/// The file a write replaces keeps its room on the disk until releaseReplacedFiles() (a few
-/// thousand files at most; the rest are let go at once): freeing blocks is what makes replacing
-/// a file slow, and many are freed faster together, after the writes, than one by one between them.
+/// The file a write replaces is let go a little later, with a group of others, on a thread of
+/// its own: freeing blocks is what makes replacing a file slow, and many are freed faster
+/// together, off the writers' path, than one by one between the writes. A write that finds the
+/// disk full lets go of every file held at once and is tried again.
 std::optional<QString> writeFileAtomically(
     const QString& path, const QByteArray& bytes, const FileAttribute& attribute = {});
 
@@ -26,7 +27,12 @@ std::optional<QString> writeFileAtomically(
 /// beside `path` (once per folder and process).
 void removeLeftTemporaryFilesBeside(const QString& path);
 
-/// Lets go of the files replaced so far, several at once; at the end of a batch.
+/// Before the threads of a batch start: makes room in the process for the replaced files that
+/// writes will hold, so that none has to be made while they run.
+void prepareToReplaceFiles();
+
+/// Lets go of the files replaced so far, and returns once their room is given back; at the end
+/// of a batch.
 void releaseReplacedFiles();
 
 /// The name part that marks this program's temporary files (".NAME.<marker>RANDOM.tmp"), so that

@@ -382,9 +382,19 @@ TEST(FileList, EntriesOfLinesAndOfNulBytes)
         { "NUL entries keep a CR and a line break", QByteArray("a.jpg\r\0two\nlines.jpg\r\n\0", 23), '\0',
             { "a.jpg\r", "two\nlines.jpg\r\n" } },
     };
+    QTemporaryDir dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(thumbrix::cli::parseFileList(c.bytes, c.separator), c.paths);
+        ASSERT_TRUE(fixtures::writeFile(dir.filePath("list"), c.bytes));
+        thumbrix::cli::PathList paths;
+        EXPECT_EQ(thumbrix::cli::readFileList(dir.filePath("list"), c.separator, paths), std::nullopt);
+        QStringList read;
+        for (std::size_t k = 0; k < paths.size(); ++k)
+            read << paths.at(k);
+        QStringList expected;
+        for (const QString& path : c.paths)
+            expected << QDir::current().absoluteFilePath(path);
+        EXPECT_EQ(read, expected);
     }
 }
 

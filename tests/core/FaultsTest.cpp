@@ -11,9 +11,12 @@
 #include "QtPrinters.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace thumbrix;
 using mounts::SmallDisk;
@@ -38,12 +41,18 @@ Settings into(const QString& folder, int w, int h)
     return s;
 }
 
-std::vector<ConversionResult> convertAll(const QStringList& paths, const Settings& s)
+std::vector<ConversionResult> convertAll(const QStringList& paths, const Settings& s, int jobs = 4)
 {
     std::vector<ConversionResult> results;
-    runBatch(
-        planBatch(paths, s), s, 4, [&](std::size_t, const BatchResult& r) { results.push_back(r.result); });
+    runBatch(planBatch(paths, s), s, jobs,
+        [&](std::size_t, const BatchResult& r) { results.push_back(r.result); });
     return results;
+}
+
+std::size_t converted(const std::vector<ConversionResult>& results)
+{
+    return std::size_t(std::count_if(results.begin(), results.end(),
+        [](const ConversionResult& r) { return r.outcome == Outcome::Converted; }));
 }
 
 TEST(Faults, ReadOnlyOutputFolder)
@@ -89,6 +98,54 @@ TEST(Faults, FullDiskLeavesNoPartialFileAndTheBatchGoesOn)
     results = convertAll({ sources.filePath("small.bmp") }, s);
     EXPECT_EQ(results[0].outcome, Outcome::Converted);
     EXPECT_EQ(entries(disk.path()), QStringList { "tx_small.bmp" });
+}
+
+// The outputs a batch replaces give their room back as it goes, not at its end: on a nearly
+// full disk it writes as many files as converting them one at a time, a process each, does.
+TEST(Faults, ANearlyFullDiskTakesAsManyOutputsFromABatchAsFromOneFileAtATime)
+{
+    QTemporaryDir sources;
+    QStringList paths;
+    for (int i = 0; i < 400; ++i) {
+        paths << sources.filePath(QStringLiteral("p%1.bmp").arg(i));
+        ASSERT_TRUE(fixtures::writeSolid(paths.back(), 64, 64, qRgb(i % 256, i / 256, 7), "BMP"));
+    }
+    // 2 MB, of which 50 older outputs of other pictures take some 800 KB, 16 KB each.
+    const auto nearlyFull = [&](const SmallDisk& disk) {
+        for (int i = 0; i < 50; ++i)
+            if (!fixtures::writeSolid(
+                    disk.path() + QStringLiteral("/tx_p%1.bmp").arg(i), 64, 64, qRgb(0, 0, 255), "BMP"))
+                return false;
+        return true;
+    };
+    const auto filesOn = [](const SmallDisk& disk) { return std::size_t(entries(disk.path()).size()); };
+
+    SmallDisk alone("size=2m");
+    if (!alone.mounted())
+        return mounts::cannotMount();
+    ASSERT_TRUE(nearlyFull(alone));
+    const Settings s = into(alone.path(), 64, 64);
+    std::size_t oneByOne = 0;
+    for (const QString& path : paths)
+        oneByOne += converted(convertAll({ path }, s, 1));
+    ASSERT_GT(oneByOne, 100u);
+    ASSERT_LT(oneByOne, 400u); // the disk was filled
+    EXPECT_EQ(filesOn(alone), oneByOne); // the 50 replaced, and new ones
+
+    for (const int jobs : { 1, 4 }) {
+        SCOPED_TRACE(jobs);
+        SmallDisk together("size=2m");
+        ASSERT_TRUE(together.mounted());
+        ASSERT_TRUE(nearlyFull(together));
+        const auto results = convertAll(paths, into(together.path(), 64, 64), jobs);
+        EXPECT_EQ(converted(results), oneByOne);
+        EXPECT_EQ(filesOn(together), filesOn(alone)); // and no file left half-written
+        for (const ConversionResult& r : results) {
+            if (r.outcome == Outcome::Converted) {
+                EXPECT_EQ(QFileInfo(r.output).size(), 12342) << r.output.toStdString();
+            }
+        }
+    }
 }
 
 TEST(Faults, OutputOverTheSourceOnAFullDiskKeepsTheSource)

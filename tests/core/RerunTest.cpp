@@ -238,6 +238,16 @@ TEST(Rerun, AnythingThatMadeAnOutputChangedMakesItAgain)
             [&](const QString&, const QString& output) {
                 ASSERT_EQ(::removexattr(qPrintable(output), "user.thumbrix.made"), 0);
             } },
+        { "the output's stamp said to be of another format", first,
+            [&](const QString&, const QString& output) {
+                char stamp[64];
+                const ssize_t size
+                    = ::getxattr(qPrintable(output), "user.thumbrix.made", stamp, sizeof stamp);
+                ASSERT_GT(size, 0);
+                --stamp[0]; // the format an earlier release wrote, the digest unchanged
+                ASSERT_EQ(
+                    ::setxattr(qPrintable(output), "user.thumbrix.made", stamp, std::size_t(size), 0), 0);
+            } },
         { "a picture plugin of Qt's changed", first,
             [&](const QString&, const QString&) {
                 ASSERT_TRUE(fixtures::writeFile(plugins + "/imageformats/libnone.so", "no plugin either"));

@@ -6,10 +6,11 @@
 #include "picture/JpegRowSource.h"
 #include "picture/PictureDecoder.h"
 #include "picture/PictureRows.h"
+#include "picture/ReducedRows.h"
+#include "resample/DrawResized.h"
 #include "resample/GridTransfer.h"
 #include "resample/ResampleGrid.h"
 #include "resample/ResampleRows.h"
-#include "resample/DrawResized.h"
 
 #include "Fixtures.h"
 #include "JpegEncoder.h"
@@ -23,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <random>
 
@@ -147,6 +149,47 @@ TEST(ResampleRows, EqualsTheReferenceForEveryTurnAndRowOrder)
         ASSERT_EQ(uprightSize(stored.size(), layout), upright.size());
         ASSERT_TRUE(resampleRows(rows, layout, streamed, r));
         ASSERT_TRUE(sameCells(streamed, reference));
+    }
+}
+
+// Each block the mean of its pixels, to nearest and halves to even, the blocks counted from the
+// top whichever way the rows come; the factors beyond 255 are the ones divided rather than
+// multiplied by a reciprocal.
+TEST(ReducedRows, EachBlockIsTheMeanOfItsPixels)
+{
+    std::mt19937 random(7);
+    const struct {
+        int factor, width, height;
+    } cases[] = { { 2, 23, 17 }, { 3, 23, 17 }, { 7, 23, 17 }, { 255, 520, 300 }, { 256, 520, 300 },
+        { 300, 601, 302 } };
+    for (const auto& c : cases) {
+        QImage stored(c.width, c.height, QImage::Format_RGB32);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                stored.setPixel(x, y, qRgb(int(random() % 256), int(random() % 256), y % 2 ? 255 : 0));
+        QImage expected(
+            (c.width + c.factor - 1) / c.factor, (c.height + c.factor - 1) / c.factor, QImage::Format_RGB32);
+        for (int by = 0; by < expected.height(); ++by) {
+            for (int bx = 0; bx < expected.width(); ++bx) {
+                std::uint64_t sums[3] = {}, count = 0;
+                for (int y = by * c.factor; y < std::min(c.height, (by + 1) * c.factor); ++y)
+                    for (int x = bx * c.factor; x < std::min(c.width, (bx + 1) * c.factor); ++x, ++count) {
+                        const QRgb p = stored.pixel(x, y);
+                        sums[0] += std::uint64_t(qRed(p));
+                        sums[1] += std::uint64_t(qGreen(p));
+                        sums[2] += std::uint64_t(qBlue(p));
+                    }
+                int mean[3];
+                for (int k = 0; k < 3; ++k)
+                    mean[k] = int(std::nearbyint(double(sums[k]) / double(count)));
+                expected.setPixel(bx, by, qRgb(mean[0], mean[1], mean[2]));
+            }
+        }
+        for (const bool bottomUp : { false, true }) {
+            SCOPED_TRACE(::testing::Message() << c.factor << (bottomUp ? " bottom up" : " top down"));
+            ImageRows rows(stored, bottomUp);
+            EXPECT_EQ(picture::reducedPicture(rows, c.factor), expected);
+        }
     }
 }
 

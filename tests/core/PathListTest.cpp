@@ -1,0 +1,78 @@
+// The paths of a run, held as bytes with their folders shared, and the lists they are read from.
+
+#include "Fixtures.h"
+
+#include "cli/FileList.h"
+#include "cli/PathList.h"
+#include "host/FileName.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace thumbrix;
+
+namespace {
+
+TEST(PathList, GivesBackEachPathAsAdded)
+{
+    const QStringList paths {
+        "/photos/a.jpg",
+        "/photos/b.jpg",
+        "/other/a.jpg", // a name met before, in another folder
+        "/photos/c.jpg", // a folder met before, after another
+        "/photos/sub/a.jpg",
+        "/top.jpg",
+        "/photos/", // no last name
+        "relative.jpg", // no folder
+        "",
+        QString("/photos/nul") + QChar(u'\0') + "in.jpg",
+        "/фото/снимок.jpg",
+        host::fileNameFromBytes("/bytes\xff/not \xe9 UTF-8.jpg"),
+    };
+    cli::PathList list;
+    for (const QString& path : paths)
+        list << path;
+    ASSERT_EQ(list.size(), std::size_t(paths.size()));
+    for (std::size_t k = 0; k < list.size(); ++k)
+        EXPECT_EQ(list.at(k), paths[qsizetype(k)]) << k;
+    EXPECT_EQ(host::fileNameToBytes(list.at(11)), QByteArray("/bytes\xff/not \xe9 UTF-8.jpg"));
+}
+
+TEST(FileList, ReadsEntriesAcrossThePiecesItReads)
+{
+    QTemporaryDir dir;
+    // Entries of every length around the size of a piece read (a MiB), so that separators and
+    // entries fall on either side of each piece's end; relative ones are made absolute.
+    QStringList expected;
+    QByteArray bytes;
+    const QString folder = dir.path() + "/" + QString(4000, u'f');
+    for (int k = 0; bytes.size() < (3 << 20) + 5000; ++k) {
+        const QString name = QString::number(k) + ".jpg";
+        if (k % 3 == 0) {
+            bytes += name.toUtf8();
+            expected << QDir::current().absoluteFilePath(name);
+        } else {
+            bytes += (folder + "/" + name).toUtf8();
+            expected << folder + "/" + name;
+        }
+        bytes += k % 5 == 0 ? "\n\n" : "\n"; // an empty entry is nothing
+    }
+    bytes.chop(1); // the last without its separator
+    for (const char separator : { '\n', '\0' }) {
+        SCOPED_TRACE(int(separator));
+        QByteArray list = bytes;
+        list.replace('\n', separator);
+        ASSERT_TRUE(fixtures::writeFile(dir.filePath("list"), list));
+        cli::PathList paths;
+        EXPECT_EQ(cli::readFileList(dir.filePath("list"), separator, paths), std::nullopt);
+        ASSERT_EQ(paths.size(), std::size_t(expected.size()));
+        for (std::size_t k = 0; k < paths.size(); ++k)
+            ASSERT_EQ(paths.at(k), expected[qsizetype(k)]) << k;
+    }
+    cli::PathList none;
+    EXPECT_NE(cli::readFileList(dir.filePath("missing"), '\n', none), std::nullopt);
+}
+
+} // namespace
