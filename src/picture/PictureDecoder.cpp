@@ -121,8 +121,10 @@ LoadedPicture decodedByReader(
     const QSize stored = reader->storedSize();
     const QImageIOHandler::Transformations turn = reader->transformation();
     const QSize upright = swapsSides(turn) ? stored.transposed() : stored;
+    bool reducedWhole = false;
     if (reducedSize && fitsStreamLimits(stored.width(), stored.height())) {
         const QSize wanted = reducedSize(upright);
+        reducedWhole = reader->allowReduced(swapsSides(turn) ? wanted.transposed() : wanted);
         const int factor = reductionFactor(stored, swapsSides(turn) ? wanted.transposed() : wanted);
         const std::int64_t heldWidth = (std::int64_t(stored.width()) + factor - 1) / factor;
         const std::int64_t heldHeight = (std::int64_t(stored.height()) + factor - 1) / factor;
@@ -150,7 +152,7 @@ LoadedPicture decodedByReader(
     if (image.hasAlphaChannel())
         image = alphaOverBackground(std::move(image), background);
     image = madeOrThrow(turnedUpright(std::move(image), turn));
-    const QSize full = image.size();
+    const QSize full = reducedWhole ? upright : image.size();
     return { opaque(std::move(image), background), full, {}, colour.note };
 }
 

@@ -6,6 +6,7 @@
 #include "IcoReader.h"
 #include "JxlReader.h"
 #include "PngReader.h"
+#include "RawReader.h"
 #include "TiffReader.h"
 #include "WebpReader.h"
 
@@ -18,6 +19,8 @@ const PictureFormat kFormats[] = {
     { "bmp", acceptsBmp, openBmp },
     { "ico", acceptsIcon, openIcon },
     { "png", isPng, openPng },
+    // Before TIFF: most raw files are TIFFs inside; the others are handed to the TIFF reader.
+    { "raw", mayBeRaw, openRaw },
     { "tiff", isTiff, openTiff },
     { "gif", isGif, openGif },
     { "webp", isWebp, openWebp },

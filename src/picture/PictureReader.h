@@ -38,6 +38,15 @@ public:
     /// The colour model of the pixels handed out, which the profile must speak of.
     virtual ColourModel colourModel() const { return ColourModel::Rgb; }
 
+    /// Told, before the pixels are read, that a picture as small as `least` (as stored) serves.
+    /// A reader that can deliver one cheaply (a drawing rendered at a size, a camera's preview)
+    /// answers true: readWhole may then give a smaller picture, which stands for the stored one.
+    virtual bool allowReduced(QSize least)
+    {
+        (void)least;
+        return false;
+    }
+
     /// The rows, when this file can be read row by row; none when it must be read whole. Taken
     /// once: the reader is spent afterwards.
     virtual std::unique_ptr<RowSource> takeRows() { return nullptr; }

@@ -553,6 +553,30 @@ written.</source>
         <source>the WebP file&apos;s first frame is damaged</source>
         <translation>WebP ファイルの最初のフレームが壊れています</translation>
     </message>
+    <message>
+        <source>the JPEG XL file is damaged</source>
+        <translation>JPEG XL ファイルが壊れています</translation>
+    </message>
+    <message>
+        <source>the JPEG XL file is cut short</source>
+        <translation>JPEG XL ファイルが途中で切れています</translation>
+    </message>
+    <message>
+        <source>the raw file is of a kind LibRaw does not read</source>
+        <translation>LibRaw が読めない種類の RAW ファイルです</translation>
+    </message>
+    <message>
+        <source>the raw file claims a picture larger than may be read</source>
+        <translation>RAW ファイルが、読める大きさを超える画像を示しています</translation>
+    </message>
+    <message>
+        <source>the raw file is cut short</source>
+        <translation>RAW ファイルが途中で切れています</translation>
+    </message>
+    <message>
+        <source>the raw file is damaged (%1)</source>
+        <translation>RAW ファイルが壊れています（%1）</translation>
+    </message>
 </context>
 <context>
     <name>settings</name>
