@@ -29,9 +29,12 @@ constexpr qsizetype kInputChunk = qsizetype(1) << 20;
 // The decoder's threads for one picture: a batch already converts several files at once.
 constexpr std::size_t kMostThreads = 4;
 
-// The decoder renders its groups, 256 pixels square, each as a whole: a band of them is held
-// until its rows are complete, twice over while the next band starts.
-constexpr std::int64_t kGroupSide = 256;
+// What the decoder holds while it decodes, a pixel: libjxl 0.7 keeps the whole frame, in floating
+// point, and renders it only once all of it has come (measured: 14 bytes a pixel for an 8-bit
+// lossy or lossless RGB picture). Its rows then come all at once, and wait here, 4 bytes a pixel,
+// to be handed out; a decoder that renders each group as it comes fills only a band of them.
+constexpr std::int64_t kDecoderBytesPerPixel = 16;
+constexpr std::int64_t kHeldBytesPerPixel = 4;
 
 QString damaged()
 {
@@ -317,7 +320,7 @@ public:
     }
     std::int64_t workingMemory() const override
     {
-        return 3 * kGroupSide * std::int64_t(size_.width()) * 4 * (alpha_ ? 2 : 1);
+        return std::int64_t(size_.width()) * size_.height() * (kDecoderBytesPerPixel + kHeldBytesPerPixel);
     }
     QImage readWhole() override;
     QString error() const override { return decoding_ ? decoding_->error() : QString(); }

@@ -13,8 +13,8 @@ namespace thumbrix::picture {
 bool isJxl(const QByteArray& head);
 
 /// A JPEG XL still picture, or the first frame of an animation as it is shown: its orientation,
-/// the profile of its pixels as the decoder hands them out, alpha. Read by rows, so that only a
-/// band of the decoder's groups is held, whatever the picture's height.
+/// the profile of its pixels as the decoder hands them out, alpha. Read by rows: a decoder that
+/// renders each group as it comes needs only a band of them held; libjxl 0.7 holds the frame.
 std::unique_ptr<PictureReader> openJxl(QIODevice& file);
 
 } // namespace thumbrix::picture

@@ -7,6 +7,7 @@
 #include "JxlReader.h"
 #include "PngReader.h"
 #include "RawReader.h"
+#include "SvgReader.h"
 #include "TiffReader.h"
 #include "WebpReader.h"
 
@@ -26,6 +27,7 @@ const PictureFormat kFormats[] = {
     { "webp", isWebp, openWebp },
     { "heif", isHeif, openHeif },
     { "jxl", isJxl, openJxl },
+    { "svg", mayBeSvg, openSvg },
 };
 
 } // namespace

@@ -79,12 +79,12 @@ TEST(ThumbrixConvert, ExitStatus)
     ASSERT_TRUE(fixtures::writeSolid(dir.filePath("good.bmp"), 20, 20, qRgb(0, 0, 200), "BMP"));
     ASSERT_TRUE(fixtures::writeFile(dir.filePath("bad.jpg"), "nope"));
 
-    ProcessRun r = convert({ "--ini", "empty.ini", "bad.jpg", "good.bmp", "skip.svg" }, dir.path());
+    ProcessRun r = convert({ "--ini", "empty.ini", "bad.jpg", "good.bmp", "skip.txt" }, dir.path());
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, dir.filePath("tx_good.bmp") + "\n");
     EXPECT_TRUE(r.err.contains(dir.filePath("bad.jpg"))) << r.err.toStdString();
 
-    EXPECT_EQ(convert({ "--ini", "empty.ini", "skip.svg" }, dir.path()).exitCode, 0);
+    EXPECT_EQ(convert({ "--ini", "empty.ini", "skip.txt" }, dir.path()).exitCode, 0);
     for (const QStringList& bad :
         { QStringList { "--size", "64", "good.bmp" }, QStringList { "--size", "16385x16", "good.bmp" },
             QStringList { "--size", "99999999999x16", "good.bmp" },

@@ -577,6 +577,22 @@ written.</source>
         <source>the raw file is damaged (%1)</source>
         <translation>RAW ファイルが壊れています（%1）</translation>
     </message>
+    <message>
+        <source>the SVG file cannot be drawn (%1)</source>
+        <translation>SVG ファイルを描けません（%1）</translation>
+    </message>
+    <message>
+        <source>the SVG file gives its drawing no size (no width, height or view box)</source>
+        <translation>SVG ファイルが図の大きさを示していません（幅、高さ、viewBox のどれもありません）</translation>
+    </message>
+    <message>
+        <source>the SVG file&apos;s drawing is of no size</source>
+        <translation>SVG ファイルの図の大きさが 0 です</translation>
+    </message>
+    <message>
+        <source>the SVG file&apos;s drawing is %1 × %2 pixels; a picture may have at most %3 pixels a side</source>
+        <translation>SVG ファイルの図は %1 × %2 ピクセルです。画像の一辺は %3 ピクセルまでです</translation>
+    </message>
 </context>
 <context>
     <name>settings</name>
