@@ -1,5 +1,6 @@
 #include "PictureReader.h"
 
+#include "AvifReader.h"
 #include "BmpReader.h"
 #include "GifReader.h"
 #include "HeifReader.h"
@@ -25,6 +26,8 @@ const PictureFormat kFormats[] = {
     { "tiff", isTiff, openTiff },
     { "gif", isGif, openGif },
     { "webp", isWebp, openWebp },
+    // Before HEIF, whose brands it shares: libheif reads HEIC and HEIF, libavif AVIF.
+    { "avif", isAvif, openAvif },
     { "heif", isHeif, openHeif },
     { "jxl", isJxl, openJxl },
     { "svg", mayBeSvg, openSvg },

@@ -3,6 +3,7 @@
 #include "picture/PictureDecoder.h"
 #include "picture/PictureReader.h"
 
+#include "AvifEncoder.h"
 #include "FormatEncoders.h"
 #include "QtPrinters.h"
 #include "TestSettings.h"
@@ -114,10 +115,12 @@ HeifEncoding heifEncoding(HeifCodec codec, int bitDepth = 8, bool grey = false)
     return encoding;
 }
 
+// AVIF is libavif's to read, HEIC libheif's: each is held to its own library's decode.
 Kind heifKind(const char* name, QImage picture, HeifEncoding encoding, int tolerance)
 {
+    const bool avif = encoding.codec == HeifCodec::Av1;
     return { name, [=] { return heifFile(picture, encoding); },
-        [](const QByteArray& f) { return overWhite(libheifDecode(f)); }, tolerance };
+        [avif](const QByteArray& f) { return overWhite(avif ? decodeAvif(f) : libheifDecode(f)); }, tolerance };
 }
 
 std::vector<Kind> kinds()

@@ -593,6 +593,26 @@ written.</source>
         <source>the SVG file&apos;s drawing is %1 × %2 pixels; a picture may have at most %3 pixels a side</source>
         <translation>SVG ファイルの図は %1 × %2 ピクセルです。画像の一辺は %3 ピクセルまでです</translation>
     </message>
+    <message>
+        <source>the AVIF file is cut short</source>
+        <translation>AVIF ファイルが途中で切れています</translation>
+    </message>
+    <message>
+        <source>the AVIF file uses a feature that cannot be read (%1)</source>
+        <translation>AVIF ファイルが、読めない機能を使っています（%1）</translation>
+    </message>
+    <message>
+        <source>the AVIF file&apos;s picture data is damaged</source>
+        <translation>AVIF ファイルの画像データが壊れています</translation>
+    </message>
+    <message>
+        <source>the AVIF file is damaged (%1)</source>
+        <translation>AVIF ファイルが壊れています（%1）</translation>
+    </message>
+    <message>
+        <source>the AVIF file&apos;s picture is not the size its header says</source>
+        <translation>AVIF ファイルの画像が、ヘッダーの示す大きさではありません</translation>
+    </message>
 </context>
 <context>
     <name>settings</name>
