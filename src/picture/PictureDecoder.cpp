@@ -178,7 +178,7 @@ LoadedPicture decodePicture(QIODevice& file, QRgb background, const ReducedSize&
         return { {}, {},
             QCoreApplication::translate("picture",
                 "it is not a readable picture (the formats read are BMP, JPEG, icons, PNG, GIF, WebP, "
-                "TIFF, HEIC, HEIF and AVIF)") };
+                "TIFF, HEIC, HEIF, AVIF, JPEG XL, SVG and camera raw files)") };
     // A cut-off JPEG would decode with its missing part grey: refused, so that no half picture
     // passes for a thumbnail.
     if (format == "jpeg" && jpegHasEnd(file) == false)

@@ -179,16 +179,6 @@ Try &apos;thumbrix-convert --help&apos;.</source>
         <translation>、毎秒 %1 件、残り %2</translation>
     </message>
     <message>
-        <source>Converts picture files (BMP, JPEG, ICO, PNG, GIF, WebP, TIFF, HEIC, HEIF, AVIF) to BMP files
-of the target size, exactly as a drop on the Thumbrix window would. The settings come from
-Thumbrix.ini; the options below change them for this run only, and the file is never
-written.</source>
-        <translation>画像ファイル（BMP、JPEG、ICO、PNG、GIF、WebP、TIFF、HEIC、HEIF、AVIF）を、Thumbrix のウィンドウに
-ドロップしたときとまったく同じように、目標サイズの BMP ファイルに変換します。設定は Thumbrix.ini
-から読みます。下のオプションはこの実行のときだけ設定を変えるもので、Thumbrix.ini には書き込み
-ません。</translation>
-    </message>
-    <message>
         <source>passed over: not a %1 or %2 file</source>
         <translation>飛ばしました: %1、%2 のファイルではありません</translation>
     </message>
@@ -199,6 +189,16 @@ written.</source>
     <message>
         <source>%1 files found so far</source>
         <translation>これまでに %1 件見つかりました</translation>
+    </message>
+    <message>
+        <source>Converts picture files (BMP, JPEG, ICO, PNG, GIF, WebP, TIFF, HEIC, HEIF, AVIF, JPEG XL, SVG,
+camera raw) to BMP files of the target size, exactly as a drop on the Thumbrix window would.
+The settings come from Thumbrix.ini; the options below change them for this run only, and
+the file is never written.</source>
+        <translation>画像ファイル（BMP、JPEG、ICO、PNG、GIF、WebP、TIFF、HEIC、HEIF、AVIF、JPEG XL、SVG、カメラの RAW）を、
+Thumbrix のウィンドウにドロップしたときとまったく同じように、目標サイズの BMP ファイルに変換します。
+設定は Thumbrix.ini から読みます。下のオプションはこの実行のときだけ設定を変えるもので、Thumbrix.ini
+には書き込みません。</translation>
     </message>
 </context>
 <context>
@@ -494,10 +494,6 @@ written.</source>
         <translation>読めない種類の JPEG です（%1）</translation>
     </message>
     <message>
-        <source>it is not a readable picture (the formats read are BMP, JPEG, icons, PNG, GIF, WebP, TIFF, HEIC, HEIF and AVIF)</source>
-        <translation>読める画像ではありません（読める形式は BMP、JPEG、アイコン、PNG、GIF、WebP、TIFF、HEIC、HEIF、AVIF です）</translation>
-    </message>
-    <message>
         <source>the PNG file is cut short</source>
         <translation>PNG ファイルが途中で切れています</translation>
     </message>
@@ -612,6 +608,10 @@ written.</source>
     <message>
         <source>the AVIF file&apos;s picture is not the size its header says</source>
         <translation>AVIF ファイルの画像が、ヘッダーの示す大きさではありません</translation>
+    </message>
+    <message>
+        <source>it is not a readable picture (the formats read are BMP, JPEG, icons, PNG, GIF, WebP, TIFF, HEIC, HEIF, AVIF, JPEG XL, SVG and camera raw files)</source>
+        <translation>読める画像ではありません（読める形式は BMP、JPEG、アイコン、PNG、GIF、WebP、TIFF、HEIC、HEIF、AVIF、JPEG XL、SVG、カメラの RAW ファイルです）</translation>
     </message>
 </context>
 <context>
