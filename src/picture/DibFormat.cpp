@@ -150,6 +150,7 @@ ParsedDib parseDib(const QByteArray& b, bool inIcon)
 
     const int entryBytes = size == 12 ? 3 : 4;
     f.headerBytes = size + maskBytes;
+    f.paletteFrom = f.headerBytes;
     if (f.bits <= 8 && !direct) {
         const std::int64_t needed = std::int64_t(1) << f.bits;
         const std::int64_t stated = colours == 0 ? needed : colours;
