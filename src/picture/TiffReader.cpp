@@ -143,6 +143,25 @@ inline unsigned packed(const unsigned char* row, std::uint32_t x, int bits)
     return (row[bit >> 3] >> (8 - bits - int(bit & 7))) & ((1u << bits) - 1);
 }
 
+// Sample `index` of a row of samples of any width up to 16 bits, packed most significant bit
+// first as the file stores them whatever its byte order (the row is read with two bytes to spare),
+// scaled to 8 bits, to nearest.
+inline unsigned char scaledSample(const unsigned char* row, std::uint32_t index, int bits)
+{
+    const std::uint64_t bit = std::uint64_t(index) * std::uint64_t(bits);
+    const unsigned char* p = row + (bit >> 3);
+    const std::uint32_t window = std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
+    const std::uint32_t max = (1u << bits) - 1;
+    const std::uint32_t v = (window >> (24 - bits - int(bit & 7))) & max;
+    return static_cast<unsigned char>((v * 255 + max / 2) / max);
+}
+
+// Whether samples of this width are read by scaledSample rather than as bytes or 16-bit words.
+inline bool oddWidth(int bits)
+{
+    return bits != 8 && bits != 16;
+}
+
 // One stored row of `width` pixels into blue, green, red and alpha (straight), as libtiff's RGBA
 // interface would colour it; a row of inks into its four inks.
 void convertRow(const Layout& l, const unsigned char* in, unsigned char* out, std::uint32_t width)
@@ -153,7 +172,11 @@ void convertRow(const Layout& l, const unsigned char* in, unsigned char* out, st
         switch (l.kind) {
         case Kind::Grey: {
             unsigned v;
-            if (l.bits == 16) {
+            if (oddWidth(l.bits) && l.samples > 1) {
+                v = scaledSample(in, x * std::uint32_t(s), l.bits);
+                if (l.alpha != Alpha::None)
+                    a = scaledSample(in, x * std::uint32_t(s) + std::uint32_t(l.alphaSample), l.bits);
+            } else if (l.bits == 16) {
                 // Grey keeps the high byte of each sample, as libtiff's RGBA interface has it.
                 std::uint16_t g;
                 std::memcpy(&g, in + 2 * x * std::uint32_t(s), 2);
@@ -165,8 +188,7 @@ void convertRow(const Layout& l, const unsigned char* in, unsigned char* out, st
                 if (l.alpha != Alpha::None)
                     a = in[x * std::uint32_t(s) + std::uint32_t(l.alphaSample)];
             } else {
-                const unsigned range = (1u << l.bits) - 1;
-                v = packed(in, x, l.bits) * 255 / range;
+                v = scaledSample(in, x, l.bits);
             }
             if (l.photometric == PHOTOMETRIC_MINISWHITE)
                 v = 255 - v;
@@ -181,7 +203,14 @@ void convertRow(const Layout& l, const unsigned char* in, unsigned char* out, st
             break;
         }
         case Kind::Rgb:
-            if (l.bits == 16) {
+            if (oddWidth(l.bits)) {
+                const std::uint32_t first = x * std::uint32_t(s);
+                out[2] = scaledSample(in, first, l.bits);
+                out[1] = scaledSample(in, first + 1, l.bits);
+                out[0] = scaledSample(in, first + 2, l.bits);
+                if (l.alpha != Alpha::None)
+                    a = scaledSample(in, first + std::uint32_t(l.alphaSample), l.bits);
+            } else if (l.bits == 16) {
                 out[2] = from16(in, int(x) * s);
                 out[1] = from16(in, int(x) * s + 1);
                 out[0] = from16(in, int(x) * s + 2);
@@ -198,11 +227,12 @@ void convertRow(const Layout& l, const unsigned char* in, unsigned char* out, st
             break;
         case Kind::Cmyk: {
             // The inks as stored; the colour step turns them into RGB, by the page's profile.
-            const unsigned char* p = in + x * std::uint32_t(s);
-            out[0] = p[0];
-            out[1] = p[1];
-            out[2] = p[2];
-            a = p[3];
+            const std::uint32_t first = x * std::uint32_t(s);
+            for (std::uint32_t ink = 0; ink < 3; ++ink)
+                out[ink] = l.bits == 8 ? in[first + ink]
+                    : l.bits == 16     ? from16(in, int(first + ink))
+                                       : scaledSample(in, first + ink, l.bits);
+            a = l.bits == 8 ? in[first + 3] : l.bits == 16 ? from16(in, int(first + 3)) : scaledSample(in, first + 3, l.bits);
             break;
         }
         case Kind::Whole:
@@ -249,12 +279,13 @@ Kind kindOf(TIFF* tif, Layout& l)
     if ((planar != PLANARCONFIG_CONTIG && l.samples > 1) || format != SAMPLEFORMAT_UINT)
         return Kind::Whole;
     const bool lowBits = l.bits == 1 || l.bits == 2 || l.bits == 4;
+    // Samples of any width up to 16 bits are scaled to 8 here; libtiff's RGBA interface reads
+    // only some.
+    const bool anyWidth = l.bits >= 1 && l.bits <= 16;
     switch (l.photometric) {
     case PHOTOMETRIC_MINISBLACK:
     case PHOTOMETRIC_MINISWHITE:
-        if (l.bits == 8 || l.bits == 16 || (lowBits && l.samples == 1))
-            return Kind::Grey;
-        return Kind::Whole;
+        return anyWidth ? Kind::Grey : Kind::Whole;
     case PHOTOMETRIC_PALETTE: {
         std::uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
         if ((l.bits != 8 && !lowBits) || l.samples != 1 || !TIFFGetField(tif, TIFFTAG_COLORMAP, &r, &g, &b))
@@ -278,11 +309,11 @@ Kind kindOf(TIFF* tif, Layout& l)
         l.photometric = PHOTOMETRIC_RGB;
         return Kind::Rgb;
     case PHOTOMETRIC_RGB:
-        return l.samples >= 3 && (l.bits == 8 || l.bits == 16) ? Kind::Rgb : Kind::Whole;
+        return l.samples >= 3 && anyWidth ? Kind::Rgb : Kind::Whole;
     case PHOTOMETRIC_SEPARATED: {
         std::uint16_t inks = INKSET_CMYK;
         TIFFGetFieldDefaulted(tif, TIFFTAG_INKSET, &inks);
-        return inks == INKSET_CMYK && l.samples >= 4 && l.bits == 8 ? Kind::Cmyk : Kind::Whole;
+        return inks == INKSET_CMYK && l.samples >= 4 && anyWidth ? Kind::Cmyk : Kind::Whole;
     }
     default:
         return Kind::Whole;
@@ -336,9 +367,11 @@ public:
         if (!error_.isEmpty() || row_ >= file_->layout.height)
             return false;
         // Taken at the first row, not when the rows are opened: a header may only be judged.
+        // Two bytes to spare, for the last of the samples of odd widths.
         if (raw_.empty())
-            raw_.resize(file_->layout.tiled ? tileBytes_ * tilesAcross_
-                                            : std::size_t(TIFFScanlineSize(file_->tif.get())));
+            raw_.resize((file_->layout.tiled ? tileBytes_ * tilesAcross_
+                                             : std::size_t(TIFFScanlineSize(file_->tif.get())))
+                + 2);
         if (!(file_->layout.tiled ? readTiledRow(pixels) : readStripRow(pixels))) {
             error_ = failure(file_->device);
             return false;
@@ -422,8 +455,15 @@ public:
         TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &l.bits);
         TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &l.samples);
         TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &l.orientation);
-        if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &l.photometric))
-            l.photometric = PHOTOMETRIC_MINISWHITE; // as libtiff's RGBA interface takes a page without it
+        if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &l.photometric)) {
+            // As libtiff's RGBA interface takes a page without it: by its colour samples (a page
+            // whose one sample is said to be extra has one all the same).
+            std::uint16_t extra = 0;
+            std::uint16_t* types = nullptr;
+            TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extra, &types);
+            const int colours = int(l.samples) - int(extra);
+            l.photometric = colours == 3 ? PHOTOMETRIC_RGB : colours <= 1 ? PHOTOMETRIC_MINISBLACK : 0xFFFF;
+        }
         size_ = QSize(
             int(std::min<std::uint32_t>(l.width, INT_MAX)), int(std::min<std::uint32_t>(l.height, INT_MAX)));
         turn_ = orientationTransformation(l.orientation);
