@@ -189,7 +189,8 @@ QImage IcoReader::readWhole()
         return {};
     if (chosen_.png) {
         EmbeddedPicture png = decodeEmbeddedPng(pngBytes(file_, chosen_));
-        error_ = png.error;
+        if (!png.error.isEmpty())
+            error_ = QCoreApplication::translate("picture", "the icon's PNG image cannot be read: %1").arg(png.error);
         profile_ = png.iccProfile;
         return std::move(png.image);
     }

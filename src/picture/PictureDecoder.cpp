@@ -173,6 +173,10 @@ LoadedPicture decodePicture(QIODevice& file, QRgb background, const ReducedSize&
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
     const QByteArray format = reader.format();
+    // Shorter than any picture's header: not one of some kind not read, but no picture at all.
+    constexpr qint64 kShortestHeader = 12;
+    if (format.isEmpty() && size < kShortestHeader)
+        return { {}, {}, QCoreApplication::translate("picture", "the file is too short to be a picture") };
     // BMP files and icons are the BMP and icon readers' alone, whatever Qt's reader takes for one.
     if (format.isEmpty() || format == "bmp" || format == "ico" || format == "cur")
         return { {}, {},

@@ -338,9 +338,12 @@ QString failure(const Device& d)
     if (d.cutShort)
         return QCoreApplication::translate("picture", "the TIFF file is cut short");
     // libtiff's messages begin with the name the file was opened by.
-    QString message = QString::fromLocal8Bit(d.message);
+    QString message = QString::fromLocal8Bit(d.message).simplified();
     if (message.startsWith(QLatin1String(kTiffName) + QStringLiteral(": ")))
         message.remove(0, qsizetype(std::strlen(kTiffName)) + 2);
+    // libtiff may give up without a word.
+    if (message.isEmpty())
+        return QCoreApplication::translate("picture", "the TIFF file is damaged");
     return QCoreApplication::translate("picture", "the TIFF file is damaged (%1)").arg(message);
 }
 

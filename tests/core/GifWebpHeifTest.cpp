@@ -388,6 +388,8 @@ TEST(GifWebpHeif, RefusalsSayWhy)
         { "HEIC without a primary image", replaced(heic, "pitm", "xitm"),
             "a HEIF file with no primary image" },
         { "HEIC whose primary image is not there", missingPrimary(heic), "the HEIF file is damaged (" },
+        { "HEIF of uncompressed pixels", replaced(heic, "hvc1", "unci"),
+            "the HEIF file's picture is of a kind that cannot be read (uncompressed)" },
         { "AVIF without a primary image", replaced(avif, "pitm", "xitm"),
             "an AVIF file with no primary image" },
         { "HEIC claiming too wide a picture", claimedWidth(heic, 20000), "at most 16384 pixels a side" },
@@ -401,6 +403,7 @@ TEST(GifWebpHeif, RefusalsSayWhy)
         const picture::LoadedPicture picture = picture::decodePicture(c.file, kWhite);
         EXPECT_FALSE(picture.ok());
         EXPECT_TRUE(picture.error.contains(QLatin1String(c.reason))) << picture.error.toStdString();
+        EXPECT_FALSE(picture.error.contains(u'\n')) << picture.error.toStdString();
     }
 }
 

@@ -613,6 +613,38 @@ Thumbrix のウィンドウにドロップしたときとまったく同じよ�
         <source>it is not a readable picture (the formats read are BMP, JPEG, icons, PNG, GIF, WebP, TIFF, HEIC, HEIF, AVIF, JPEG XL, SVG and camera raw files)</source>
         <translation>読める画像ではありません（読める形式は BMP、JPEG、アイコン、PNG、GIF、WebP、TIFF、HEIC、HEIF、AVIF、JPEG XL、SVG、カメラの RAW ファイルです）</translation>
     </message>
+    <message>
+        <source>the icon&apos;s image is neither a bitmap nor a PNG picture</source>
+        <translation>アイコンの画像が、ビットマップでも PNG でもありません</translation>
+    </message>
+    <message>
+        <source>the HEIF file&apos;s picture is of a kind that cannot be read (%1)</source>
+        <translation>HEIF ファイルの画像が、読めない種類のものです（%1）</translation>
+    </message>
+    <message>
+        <source>the icon&apos;s PNG image cannot be read: %1</source>
+        <translation>アイコンの PNG 画像を読めません：%1</translation>
+    </message>
+    <message>
+        <source>the file is too short to be a picture</source>
+        <translation>ファイルが短すぎて、画像ではありません</translation>
+    </message>
+    <message>
+        <source>the picture is %1 × %2 pixels, more than the %3 a side and %4 megapixels it may have</source>
+        <translation>画像は %1 × %2 ピクセルで、一辺 %3 ピクセル、全体で %4 メガピクセルという上限を超えています</translation>
+    </message>
+    <message>
+        <source>the TIFF file is damaged</source>
+        <translation>TIFF ファイルが壊れています</translation>
+    </message>
+    <message>
+        <source>uncompressed</source>
+        <translation>非圧縮</translation>
+    </message>
+    <message>
+        <source>a mask</source>
+        <translation>マスク</translation>
+    </message>
 </context>
 <context>
     <name>settings</name>
