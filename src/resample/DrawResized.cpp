@@ -4,6 +4,8 @@
 #include "GridTransfer.h"
 #include "PixelGrid.h"
 #include "PlainStretch.h"
+#include "ResampleRows.h"
+#include "picture/ImageRows.h"
 #include "ResampleGrid.h"
 
 namespace thumbrix {
@@ -19,12 +21,15 @@ bool drawResized(const Settings& settings, const picture::PictureSurface& loadPi
     if (settings.commit == 0)
         return plainStretch(loadPic.image(), view, fit.tw, fit.th);
 
-    // The averaging filter always works on the picture at its full size.
-    PixelGrid source(loadPic.image().width(), loadPic.image().height());
-    PixelGrid target(fit.tw, fit.th);
-    if (gridFromPicture(loadPic, source) != 0)
+    // The averaging filter always works on the picture at its full size, read by rows from it as
+    // from a file: the same sums as over the whole picture's grid, without a second copy of it.
+    const QImage& picture = loadPic.image();
+    if (picture.format() != QImage::Format_RGB32)
         return false;
-    resampleGrid(source, target, settings.rate);
+    picture::ImageRows rows(picture);
+    PixelGrid target(fit.tw, fit.th);
+    if (!resampleRows(rows, rowLayoutFor({}, false), target, settings.rate))
+        return false;
     return gridToPicture(view, target) == 0;
 }
 
