@@ -2,6 +2,7 @@
 
 #include "CannotRead.h"
 #include "ExifOrientation.h"
+#include "TiffStrip.h"
 
 #include <QCoreApplication>
 
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <vector>
 
 namespace thumbrix::picture {
@@ -320,6 +322,31 @@ Kind kindOf(TIFF* tif, Layout& l)
     }
 }
 
+// How a page of one compressed strip is read row by row without the strip held whole (libtiff
+// reads a strip whole before its first row); none for any other page.
+std::optional<TiffStrip::Layout> oneStripLayout(TIFF* tif, const Layout& l)
+{
+    std::uint16_t compression = COMPRESSION_NONE, predictor = PREDICTOR_NONE, fill = FILLORDER_MSB2LSB;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    // Only the codecs that take a predictor know its tag (libtiff answers garbage for others).
+    if (compression == COMPRESSION_LZW || compression == COMPRESSION_ADOBE_DEFLATE || compression == COMPRESSION_DEFLATE)
+        TIFFGetFieldDefaulted(tif, TIFFTAG_PREDICTOR, &predictor);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_FILLORDER, &fill);
+    if (l.tiled || TIFFNumberOfStrips(tif) != 1 || fill != FILLORDER_MSB2LSB
+        || !TiffStrip::reads(compression, predictor, l.bits))
+        return std::nullopt;
+    TiffStrip::Layout strip;
+    strip.codec = compression == COMPRESSION_LZW ? TiffStrip::Codec::Lzw
+        : compression == COMPRESSION_PACKBITS    ? TiffStrip::Codec::PackBits
+                                                 : TiffStrip::Codec::Deflate;
+    strip.rowBytes = std::size_t(TIFFScanlineSize64(tif));
+    strip.differenced = predictor == PREDICTOR_HORIZONTAL;
+    strip.samples = l.samples;
+    strip.bits = l.bits;
+    strip.swapped = TIFFIsByteSwapped(tif);
+    return strip;
+}
+
 // The file, its first page and how that page is laid out, at a fixed address for the callbacks.
 struct TiffFile {
     Device device;
@@ -394,8 +421,19 @@ private:
     bool readStripRow(unsigned char* pixels)
     {
         file_->device.message[0] = '\0';
-        if (TIFFReadScanline(file_->tif.get(), raw_.data(), row_, 0) < 0)
+        if (row_ == 0)
+            startStrip();
+        if (strip_) {
+            if (!strip_->readRow(raw_.data())) {
+                file_->device.cutShort = strip_->cutShort();
+                // In libtiff's words, as for the strips it reads itself.
+                std::snprintf(file_->device.message, sizeof file_->device.message,
+                    "Not enough data for scanline %u", unsigned(row_));
+                return false;
+            }
+        } else if (TIFFReadScanline(file_->tif.get(), raw_.data(), row_, 0) < 0) {
             return false;
+        }
         convertRow(file_->layout, raw_.data(), pixels, file_->layout.width);
         return true;
     }
@@ -420,7 +458,27 @@ private:
         return true;
     }
 
+    // A page of one compressed strip is decoded here, as its bytes come; an LZW strip of the
+    // old kind (its codes least significant bit first) is left to libtiff.
+    void startStrip()
+    {
+        TIFF* tif = file_->tif.get();
+        const std::optional<TiffStrip::Layout> layout = oneStripLayout(tif, file_->layout);
+        if (!layout)
+            return;
+        Device& d = file_->device;
+        const qint64 at = d.base + qint64(TIFFGetStrileOffset(tif, 0));
+        const qint64 bytes = qint64(TIFFGetStrileByteCount(tif, 0));
+        if (layout->codec == TiffStrip::Codec::Lzw) {
+            char start[2] = {};
+            if (!d.file->seek(at) || d.file->peek(start, 2) != 2 || (start[0] == 0 && (start[1] & 1)))
+                return;
+        }
+        strip_ = std::make_unique<TiffStrip>(*d.file, at, bytes, *layout);
+    }
+
     std::unique_ptr<TiffFile> file_;
+    std::unique_ptr<TiffStrip> strip_;
     std::uint32_t row_ = 0;
     std::uint32_t tilesAcross_ = 0;
     std::size_t tileBytes_ = 0;
@@ -531,11 +589,14 @@ public:
 private:
     static std::int64_t memoryOf(TIFF* tif, const Layout& l)
     {
-        // The raw (compressed) data of a strip or tile is held whole while it is decoded.
+        // The raw (compressed) data of a strip or tile is held whole while it is decoded, but for
+        // one strip read here a chunk at a time.
         std::int64_t raw = 0;
         const std::uint32_t pieces = TIFFNumberOfStrips(tif);
         for (std::uint32_t i = 0; i < pieces && i < 100000; ++i)
             raw = std::max<std::int64_t>(raw, std::int64_t(TIFFGetStrileByteCount(tif, i)));
+        if (l.kind != Kind::Whole && oneStripLayout(tif, l))
+            raw = std::min<std::int64_t>(raw, std::int64_t(1) << 20);
         const std::int64_t decoded = l.tiled ? std::int64_t(TIFFTileSize64(tif))
                 * ((l.width + l.tileWidth - 1) / std::max<std::uint32_t>(l.tileWidth, 1))
                                              : std::int64_t(TIFFScanlineSize64(tif)) * 2;

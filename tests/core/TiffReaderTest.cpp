@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 #include <cstdlib>
 #include <cstring>
 
@@ -198,6 +199,18 @@ QByteArray directoryFirst()
     return b;
 }
 
+// The same in one PackBits strip (a literal run of 4 for each row), read here as its bytes come.
+QByteArray packBitsDirectoryFirst()
+{
+    QByteArray b = directoryFirst();
+    b[8 + 2 + 3 * 12 + 8] = char(0x05); // compression 32773
+    b[8 + 2 + 3 * 12 + 9] = char(0x80);
+    b[8 + 2 + 8 * 12 + 8] = char(20); // the strip's bytes
+    for (int row = 3; row >= 0; --row)
+        b.insert(122 + 4 * row, char(3));
+    return b;
+}
+
 TEST(TiffReader, RefusalsSayWhyAndLibtiffSaysNothing)
 {
     std::mt19937 rng(103);
@@ -210,6 +223,7 @@ TEST(TiffReader, RefusalsSayWhyAndLibtiffSaysNothing)
     } cases[] = {
         { "only the header", lzw.left(8), "the TIFF file is cut short" },
         { "cut in its pixels", directoryFirst().chopped(6), "the TIFF file is cut short" },
+        { "cut in its one compressed strip", packBitsDirectoryFirst().chopped(6), "the TIFF file is cut short" },
         { "cut in half, before the directory that follows its pixels", plain.left(plain.size() / 2),
             "the TIFF file is cut short" },
         { "a directory offset beyond the end", QByteArray("II*\0\xff\xff\0\0", 8),
@@ -224,6 +238,10 @@ TEST(TiffReader, RefusalsSayWhyAndLibtiffSaysNothing)
             "the TIFF file is damaged" },
     };
     ASSERT_TRUE(picture::decodePicture(directoryFirst(), qRgb(255, 255, 255)).ok());
+    const picture::LoadedPicture packed = picture::decodePicture(packBitsDirectoryFirst(), qRgb(255, 255, 255));
+    ASSERT_TRUE(packed.ok()) << packed.error.toStdString();
+    const QImage plainImage = picture::decodePicture(directoryFirst(), qRgb(255, 255, 255)).image;
+    ASSERT_EQ(packed.image, plainImage);
     QTemporaryDir dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -446,4 +464,34 @@ TEST(TiffReader, SixteenBitInksAreTheEightBitInksTheyStandFor)
     ASSERT_TRUE(a.ok()) << a.error.toStdString();
     ASSERT_TRUE(b.ok()) << b.error.toStdString();
     EXPECT_EQ(b.image, a.image);
+}
+
+TEST(TiffReader, OneCompressedStripIsReadAsItsBytesCome)
+{
+    std::mt19937 rng(211);
+    const std::uint16_t codecs[] = { COMPRESSION_LZW, COMPRESSION_ADOBE_DEFLATE, COMPRESSION_PACKBITS };
+    for (const std::uint16_t compression : codecs) {
+        for (const std::uint16_t predictor : { PREDICTOR_NONE, PREDICTOR_HORIZONTAL }) {
+            for (const auto& [photometric, bits, colours] : { std::tuple { PHOTOMETRIC_RGB, 8, 3 },
+                     std::tuple { PHOTOMETRIC_RGB, 16, 3 }, std::tuple { PHOTOMETRIC_MINISBLACK, 8, 1 } }) {
+                for (const bool bigEndian : { false, true }) {
+                    SCOPED_TRACE(testing::Message() << "compression " << compression << ", predictor " << predictor
+                                                    << ", " << bits << "-bit, " << colours << " samples"
+                                                    << (bigEndian ? ", big-endian" : ""));
+                    TiffKind kind { std::uint16_t(photometric), std::uint16_t(bits), std::uint16_t(colours), kNone,
+                        compression };
+                    kind.oneStrip = true;
+                    kind.predictor = predictor;
+                    kind.bigEndian = bigEndian;
+                    // Wide enough that LZW's codes widen to 12 bits and its table fills.
+                    const QByteArray file = encodeTiff(301, 67, kind, rng);
+                    const QImage reference = referenceTiff(file);
+                    ASSERT_FALSE(reference.isNull());
+                    const picture::LoadedPicture p = picture::decodePicture(file, qRgb(255, 255, 255));
+                    ASSERT_TRUE(p.ok()) << p.error.toStdString();
+                    EXPECT_EQ(largestDifference(p.image, reference), 0);
+                }
+            }
+        }
+    }
 }
