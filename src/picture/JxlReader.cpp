@@ -13,8 +13,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <deque>
-#include <mutex>
 #include <new>
 #include <thread>
 #include <vector>
@@ -29,11 +27,11 @@ constexpr qsizetype kInputChunk = qsizetype(1) << 20;
 // The decoder's threads for one picture: a batch already converts several files at once.
 constexpr std::size_t kMostThreads = 4;
 
-// What the decoder holds while it decodes, a pixel: libjxl 0.7 keeps the whole frame, in floating
-// point, and renders it only once all of it has come (measured: 14 bytes a pixel for an 8-bit
-// lossy or lossless RGB picture). Its rows then come all at once, and wait here, 4 bytes a pixel,
-// to be handed out; a decoder that renders each group as it comes fills only a band of them.
-constexpr std::int64_t kDecoderBytesPerPixel = 16;
+// What the decoder holds besides the picture, a pixel: libjxl 0.7 keeps the whole frame and
+// renders it only once all of it has come (measured: 4 to 5 bytes a pixel of a 12-megapixel
+// lossy picture decoded into a buffer; more than three times that through its row callback,
+// which is why the picture is decoded whole, and handed out by rows from there).
+constexpr std::int64_t kDecoderBytesPerPixel = 6;
 constexpr std::int64_t kHeldBytesPerPixel = 4;
 
 QString damaged()
@@ -54,6 +52,8 @@ public:
 
     bool readHeader();
     bool readRow(unsigned char* pixels);
+    /// The whole picture, the rows not yet handed out; a null image when it cannot be read.
+    QImage takePicture();
 
     QSize size() const { return size_; }
     bool alpha() const { return alpha_; }
@@ -63,15 +63,10 @@ public:
     const QString& error() const { return error_; }
 
 private:
-    struct Row {
-        std::vector<unsigned char> pixels; // blue, green, red, alpha
-        std::size_t filled = 0;
-    };
-
     JxlDecoderStatus advance();
     bool feed();
     bool startThreads();
-    void takeScanline(std::size_t x, std::size_t y, std::size_t count, const std::uint8_t* samples);
+    bool decodePicture();
     bool fail(const QString& reason);
 
     QIODevice& file_;
@@ -80,17 +75,14 @@ private:
     QByteArray input_;
     qsizetype unused_ = 0; // the input's last bytes the decoder has not taken yet
     bool inputEnded_ = false;
-    bool frameDone_ = false;
 
     QSize size_;
     bool alpha_ = false;
     bool grey_ = false;
     int orientation_ = 1;
     QByteArray icc_;
-    JxlPixelFormat format_ {};
 
-    std::mutex rowsLock_;
-    std::deque<Row> rows_; // from nextRow_ on
+    QImage picture_; // decoded at the first row
     int nextRow_ = 0;
     QString error_;
 };
@@ -183,7 +175,6 @@ bool JxlDecoding::readHeader()
                     != JXL_DEC_SUCCESS)
                     icc_.clear();
             }
-            format_ = { grey_ ? 2u : 4u, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0 };
             return true;
         }
         case JXL_DEC_ERROR:
@@ -192,41 +183,6 @@ bool JxlDecoding::readHeader()
             return fail(damaged());
         }
     }
-}
-
-void JxlDecoding::takeScanline(std::size_t x, std::size_t y, std::size_t count, const std::uint8_t* samples)
-{
-    const std::size_t width = std::size_t(size_.width());
-    if (y < std::size_t(nextRow_) || x >= width || count > width - x)
-        return;
-    Row* row;
-    {
-        const std::lock_guard lock(rowsLock_);
-        const std::size_t at = y - std::size_t(nextRow_);
-        while (rows_.size() <= at)
-            rows_.emplace_back();
-        row = &rows_[at];
-        if (row->pixels.empty())
-            row->pixels.resize(width * 4);
-    }
-    // Each pixel comes once, so threads never write the same bytes; a deque keeps its elements
-    // where they are while others are added behind them.
-    unsigned char* out = row->pixels.data() + x * 4;
-    if (grey_) {
-        for (std::size_t i = 0; i < count; ++i, out += 4, samples += 2) {
-            out[0] = out[1] = out[2] = samples[0];
-            out[3] = alpha_ ? samples[1] : 255;
-        }
-    } else {
-        for (std::size_t i = 0; i < count; ++i, out += 4, samples += 4) {
-            out[0] = samples[2];
-            out[1] = samples[1];
-            out[2] = samples[0];
-            out[3] = alpha_ ? samples[3] : 255;
-        }
-    }
-    const std::lock_guard lock(rowsLock_);
-    row->filled += count;
 }
 
 bool JxlDecoding::startThreads()
@@ -239,40 +195,57 @@ bool JxlDecoding::startThreads()
     return true;
 }
 
-bool JxlDecoding::readRow(unsigned char* pixels)
+// The first frame, as it is shown, into the picture: red, green, blue and alpha (grey three
+// times), then laid out as blue, green, red and alpha.
+bool JxlDecoding::decodePicture()
 {
-    if (!error_.isEmpty())
-        return false;
-    const std::size_t rowBytes = std::size_t(size_.width()) * 4;
-    while (rows_.empty() || rows_.front().filled < std::size_t(size_.width())) {
-        if (frameDone_)
-            return fail(damaged());
+    const JxlPixelFormat format { 4, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0 };
+    for (;;) {
         switch (advance()) {
-        case JXL_DEC_NEED_IMAGE_OUT_BUFFER:
-            if (JxlDecoderSetImageOutCallback(decoder_.get(), &format_,
-                    [](void* self, std::size_t x, std::size_t y, std::size_t count, const void* samples) {
-                        static_cast<JxlDecoding*>(self)->takeScanline(
-                            x, y, count, static_cast<const std::uint8_t*>(samples));
-                    },
-                    this)
-                != JXL_DEC_SUCCESS)
+        case JXL_DEC_NEED_IMAGE_OUT_BUFFER: {
+            picture_ = QImage(size_, alpha_ ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+            if (picture_.isNull())
+                throw std::bad_alloc();
+            std::size_t needed = 0;
+            if (JxlDecoderImageOutBufferSize(decoder_.get(), &format, &needed) != JXL_DEC_SUCCESS
+                || needed != std::size_t(picture_.sizeInBytes())
+                || JxlDecoderSetImageOutBuffer(decoder_.get(), &format, picture_.bits(), needed) != JXL_DEC_SUCCESS) {
+                picture_ = QImage();
                 return fail(damaged());
+            }
             break;
+        }
         case JXL_DEC_FULL_IMAGE:
             // The first frame is the picture; the rest of the file is not read.
-            frameDone_ = true;
-            break;
-        case JXL_DEC_SUCCESS:
-            frameDone_ = true;
-            break;
+            for (int y = 0; y < picture_.height(); ++y) {
+                unsigned char* p = picture_.scanLine(y);
+                for (int x = 0; x < picture_.width(); ++x, p += 4) {
+                    std::swap(p[0], p[2]);
+                    if (!alpha_)
+                        p[3] = 255;
+                }
+            }
+            return true;
         default:
+            picture_ = QImage();
             return fail(damaged());
         }
     }
-    std::memcpy(pixels, rows_.front().pixels.data(), rowBytes);
-    rows_.pop_front();
-    ++nextRow_;
+}
+
+bool JxlDecoding::readRow(unsigned char* pixels)
+{
+    if (!error_.isEmpty() || (picture_.isNull() && !decodePicture()) || nextRow_ >= picture_.height())
+        return false;
+    std::memcpy(pixels, picture_.constScanLine(nextRow_++), std::size_t(size_.width()) * 4);
     return true;
+}
+
+QImage JxlDecoding::takePicture()
+{
+    if (!error_.isEmpty() || (picture_.isNull() && !decodePicture()))
+        return {};
+    return std::move(picture_);
 }
 
 class JxlRows final : public RowSource {
@@ -338,14 +311,7 @@ QImage JxlReader::readWhole()
 {
     if (!decoding_ || !decoding_->error().isEmpty())
         return {};
-    QImage picture(decoding_->size(), decoding_->alpha() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    if (picture.isNull())
-        throw std::bad_alloc();
-    for (int y = 0; y < picture.height(); ++y) {
-        if (!decoding_->readRow(picture.scanLine(y)))
-            return {};
-    }
-    return picture;
+    return decoding_->takePicture();
 }
 
 } // namespace

@@ -13,8 +13,9 @@ namespace thumbrix::picture {
 bool isJxl(const QByteArray& head);
 
 /// A JPEG XL still picture, or the first frame of an animation as it is shown: its orientation,
-/// the profile of its pixels as the decoder hands them out, alpha. Read by rows: a decoder that
-/// renders each group as it comes needs only a band of them held; libjxl 0.7 holds the frame.
+/// the profile of its pixels as the decoder hands them out, alpha. Decoded whole at the first row
+/// it is asked for (libjxl 0.7 holds the whole frame until its end in any case), then handed out
+/// by rows from there.
 std::unique_ptr<PictureReader> openJxl(QIODevice& file);
 
 } // namespace thumbrix::picture
