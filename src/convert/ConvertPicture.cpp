@@ -3,6 +3,7 @@
 #include "OutputName.h"
 #include "OutputStamp.h"
 #include "QtMessages.h"
+#include "ResampleSettings.h"
 #include "picture/AlphaOver.h"
 #include "picture/BmpWriter.h"
 #include "host/FileName.h"
@@ -19,15 +20,6 @@
 
 namespace thumbrix {
 
-ConversionResult convertPicture(const QString& lFileName, const Settings& settings, picture::PictureSurface& loadPic,
-    picture::PictureSurface& view, const host::Clock& clock, QChar separator)
-{
-    const auto output = outputPathFor(lFileName, settings, clock, separator);
-    if (!output)
-        return { ConversionResult::Outcome::Ignored, lFileName, {}, {} };
-    return convertFile(lFileName, *output, settings, loadPic, view);
-}
-
 namespace {
 
 QString notEnoughMemory()
@@ -41,15 +33,13 @@ ConversionResult outOfMemory(const QString& source, const QString& output)
     return { ConversionResult::Outcome::Failed, source, output, notEnoughMemory() };
 }
 
-// The averaging method reads a JPEG or an uncompressed or RLE BMP row by row into the filter,
-// without the picture ever being whole in memory; the result is the same to the byte. False when
-// the file is not of such a kind; `failure` is set when it is but could not be read to its end.
-bool drawStreamed(const QString& source, const Settings& settings, picture::PictureSurface& loadPic,
+// The averaging method takes the rows of a plan made for rows into the filter one by one, without
+// the picture ever being whole in memory; the result is the same to the byte. False when the plan
+// has no rows; `failure` is set when it has but they could not be read to their end.
+bool drawStreamed(picture::DecodePlan& plan, const Settings& settings, picture::PictureSurface& loadPic,
     picture::PictureSurface& view, QString& failure, QString& note)
 {
-    if (settings.commit == 0)
-        return false;
-    picture::PictureRows opened = picture::openPictureRows(source);
+    picture::PictureRows opened = picture::rowsOf(plan);
     if (!opened.refusal.isEmpty()) {
         failure = opened.refusal;
         return true;
@@ -61,7 +51,7 @@ bool drawStreamed(const QString& source, const Settings& settings, picture::Pict
     const RowLayout layout = rowLayoutFor(opened.transformation, opened.rows->bottomUp());
     // LoadPic takes the picture's size only: its pixels never were in memory at once.
     loadPic.setPicture(QImage(), uprightSize(opened.rows->storedSize(), layout));
-    if (!drawResizedRows(settings, *opened.rows, layout, view))
+    if (!drawResizedRows(targetSize(settings), settings.rate, *opened.rows, layout, view))
         failure = opened.rows->error().isEmpty() ? notEnoughMemory() : opened.rows->error();
     return true;
 }
@@ -95,7 +85,8 @@ bool keptOrThrow(const OutputStamp& stamp, const QString& output, picture::Pictu
 }
 
 ConversionResult convertOrThrow(const QString& source, const QString& output, const Settings& settings,
-    picture::PictureSurface& loadPic, picture::PictureSurface& view, OutputCheck check)
+    picture::PictureSurface& loadPic, picture::PictureSurface& view, OutputCheck check,
+    picture::DecodePlan* planned)
 {
     using Outcome = ConversionResult::Outcome;
     // The system ends a name at its first NUL: the cut name could be another file, even the
@@ -103,6 +94,8 @@ ConversionResult convertOrThrow(const QString& source, const QString& output, co
     if (source.contains(QChar(u'\0')))
         return { Outcome::Failed, source, output,
             QCoreApplication::translate("convert", "its name holds a NUL character, which no file name may hold") };
+    if (const auto refused = refusedNameParts(settings))
+        return { Outcome::Failed, source, output, *refused };
     if (output.contains(QChar(u'\0')))
         return { Outcome::Failed, source, output,
             QCoreApplication::translate("convert",
@@ -123,22 +116,17 @@ ConversionResult convertOrThrow(const QString& source, const QString& output, co
     if (check == OutputCheck::First && keptOrThrow(stamp, output, view))
         return { Outcome::Converted, source, output, {} };
 
-    // The plain stretch never needs more than twice the output's pixels in each direction.
+    picture::DecodePlan plan = planned ? std::move(*planned) : planConversion(source, settings);
+    const Method method = resampleMethod(settings);
     QString failure, note;
-    picture::ReducedSize reduced;
-    if (settings.commit == 0) {
-        reduced = [&settings](QSize full) {
-            const FittedSize fit = fitSize(settings, float(full.width()), float(full.height()));
-            return QSize(2 * fit.tw, 2 * fit.th);
-        };
-    }
-    if (!drawStreamed(source, settings, loadPic, view, failure, note)) {
-        picture::LoadedPicture picture = picture::loadPicture(source, loadPic.background(), reduced);
+    if (method == Method::Plain
+        || !drawStreamed(plan, settings, loadPic, view, failure, note)) {
+        picture::LoadedPicture picture = picture::decodePlanned(plan, loadPic.background());
         if (!picture.ok())
             return { Outcome::Failed, source, output, picture.error };
         note = picture.note;
         loadPic.setPicture(std::move(picture.image), picture.fullSize);
-        if (!drawResized(settings, loadPic, view))
+        if (!drawResized(targetSize(settings), method, settings.rate, loadPic, view))
             return outOfMemory(source, output);
     }
     if (!failure.isEmpty())
@@ -158,11 +146,33 @@ ConversionResult convertOrThrow(const QString& source, const QString& output, co
 
 } // namespace
 
+picture::DecodePlan planConversion(const QString& source, const Settings& settings)
+{
+    if (resampleMethod(settings) == Method::Averaging)
+        return picture::planDecode(source, { true });
+    // The plain stretch never needs more than twice the output's pixels each way: a picture may be
+    // read reduced as long as it stays at least that large.
+    return picture::planDecode(source, { false, [&settings](QSize full) {
+        const FittedSize fit = fitSize(targetSize(settings), float(full.width()), float(full.height()));
+        return QSize(2 * fit.tw, 2 * fit.th);
+    } });
+}
+
 ConversionResult convertFile(const QString& source, const QString& output, const Settings& settings,
     picture::PictureSurface& loadPic, picture::PictureSurface& view, OutputCheck check)
 {
     try {
-        return convertOrThrow(source, output, settings, loadPic, view, check);
+        return convertOrThrow(source, output, settings, loadPic, view, check, nullptr);
+    } catch (const std::bad_alloc&) {
+        return outOfMemory(source, output);
+    }
+}
+
+ConversionResult convertPlanned(picture::DecodePlan& plan, const QString& source, const QString& output,
+    const Settings& settings, picture::PictureSurface& loadPic, picture::PictureSurface& view, OutputCheck check)
+{
+    try {
+        return convertOrThrow(source, output, settings, loadPic, view, check, &plan);
     } catch (const std::bad_alloc&) {
         return outOfMemory(source, output);
     }
@@ -172,7 +182,7 @@ std::optional<ConversionResult> keptOutput(const QString& source, const QString&
     const Settings& settings, const picture::PictureSurface& loadPic, picture::PictureSurface& view)
 {
     // What convertFile refuses before it reads anything is left to it.
-    if (holdsNul(source, output)
+    if (holdsNul(source, output) || refusedNameParts(settings)
         || !picture::fitsPictureLimits(std::max(settings.width, 1), std::max(settings.height, 1)))
         return std::nullopt;
     try {

@@ -5,6 +5,7 @@
 #include "GifReader.h"
 #include "HeifReader.h"
 #include "IcoReader.h"
+#include "JpegReader.h"
 #include "JxlReader.h"
 #include "PngReader.h"
 #include "RawReader.h"
@@ -29,6 +30,7 @@ const PictureFormat kFormats[] = {
     // Before HEIF, whose brands it shares: libheif reads HEIC and HEIF, libavif AVIF.
     { "avif", isAvif, openAvif },
     { "heif", isHeif, openHeif },
+    { "jpeg", isJpeg, openJpeg },
     { "jxl", isJxl, openJxl },
     { "svg", mayBeSvg, openSvg },
 };

@@ -1,6 +1,6 @@
-#include "Main.h"
+#include "Application.h"
 
 int main(int argc, char* argv[])
 {
-    return thumbrix::ui::Main(argc, argv);
+    return thumbrix::ui::runApplication(argc, argv);
 }

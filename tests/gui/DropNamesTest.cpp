@@ -1,7 +1,7 @@
 // A drop hands file names as percent-encoded bytes; a name that is not UTF-8 converts like any
 // other and its output keeps the name's bytes.
 
-#include "ui/frmMain.h"
+#include "ui/MainWindow.h"
 
 #include "Fixtures.h"
 #include "TestSettings.h"
@@ -17,13 +17,13 @@
 #include <unistd.h>
 #endif
 
-using thumbrix::ui::frmMain;
+using thumbrix::ui::MainWindow;
 
 namespace {
 
 #ifndef Q_OS_WIN
 
-TEST(frmMain, DropOfANameThatIsNotUtf8)
+TEST(MainWindow, DropOfANameThatIsNotUtf8)
 {
     QTemporaryDir dir;
     const QByteArray folder = QFile::encodeName(dir.path());
@@ -31,11 +31,11 @@ TEST(frmMain, DropOfANameThatIsNotUtf8)
     ASSERT_EQ(::rename((folder + "/plain.jpg").constData(), (folder + "/caf\xe9.jpg").constData()), 0);
 
     thumbrix::Settings s = defaultSettings();
-    frmMain window(s);
+    MainWindow window(s);
     QMimeData data;
     data.setData(
         QStringLiteral("text/uri-list"), "file://" + folder.toPercentEncoding("/") + "/caf%E9.jpg\r\n");
-    window.View_OLEDragDrop(&data);
+    window.onFilesDropped(&data);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window.batchRunning(); }, 30000));
 
     struct stat st { };

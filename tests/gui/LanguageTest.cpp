@@ -3,10 +3,10 @@
 
 #include "host/Translations.h"
 #include "ui/BatchReport.h"
-#include "ui/BrowseForFolder.h"
+#include "ui/FolderPicker.h"
+#include "ui/MainWindow.h"
+#include "ui/OptionsDialog.h"
 #include "ui/ProgressStrip.h"
-#include "ui/frmMain.h"
-#include "ui/frmOption.h"
 
 #include "Fixtures.h"
 #include "QtPrinters.h"
@@ -42,10 +42,11 @@ QStringList fixedTexts()
     QTemporaryDir dir;
     Settings s = defaultSettings();
     s.folderName = dir.path();
-    ui::frmOption options(s);
-    ui::frmMain window(s);
-    return { options.windowTitle(), options.LBL(10)->text(), options.OPT(20)->text(), options.BTN(9)->text(),
-        window.windowTitle(), window.BTN(0)->text(), window.BTN(1)->text() };
+    ui::OptionsDialog options(s);
+    ui::MainWindow window(s);
+    return { options.windowTitle(), options.methodHeading()->text(), options.sameFolderRadio()->text(),
+        options.closeButton()->text(), window.windowTitle(), window.optionsButton()->text(),
+        window.browseButton()->text() };
 }
 
 TEST(Translations, JapaneseForOurMessagesAndQtsOwnTexts)
@@ -64,7 +65,7 @@ TEST(Translations, JapaneseForOurMessagesAndQtsOwnTexts)
         EXPECT_EQ(strip.text(), "12 件中 3 件完了");
         EXPECT_EQ(QCoreApplication::translate("SettingsSaveReport", "Settings not saved"),
             "設定を保存できませんでした");
-        EXPECT_EQ(ui::FolderBrowser(nullptr, "p").windowTitle(), "フォルダーの参照");
+        EXPECT_EQ(ui::FolderPicker(nullptr, "p").windowTitle(), "フォルダーの参照");
         // Qt's own texts in the file-open dialog and the buttons of the pickers.
         EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), "アドレス:");
         EXPECT_NE(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancel");
@@ -80,7 +81,7 @@ TEST(Translations, TheReportsReasonsSpeakTheLanguageOfTheLocale)
 {
     QTemporaryDir dir;
     Settings s = defaultSettings();
-    ui::frmMain window(s);
+    ui::MainWindow window(s);
     const QStringList paths { dir.filePath("missing.jpg"), dir.filePath("empty.jpg") };
     const auto reasons = [&] {
         window.convertBatch(paths);

@@ -1,10 +1,10 @@
+#include "ui/MainWindow.h"
 #include "picture/PictureDecoder.h"
 #include "ui/BatchReport.h"
+#include "ui/FilePicker.h"
+#include "ui/OptionsDialog.h"
 #include "ui/PictureView.h"
 #include "ui/ProgressStrip.h"
-#include "ui/clsDialog.h"
-#include "ui/frmMain.h"
-#include "ui/frmOption.h"
 
 #include "Fixtures.h"
 #include "QtPrinters.h"
@@ -35,22 +35,22 @@
 #include <thread>
 
 using namespace thumbrix;
-using thumbrix::ui::frmMain;
+using thumbrix::ui::MainWindow;
 
 namespace {
 
 // What the platform sends a widget for a drop: enter, move, then the drop itself. The source
 // offers a copy or a move and proposes the move (Shift held); every step must take a copy.
-void drop(frmMain& window, QMimeData* data)
+void drop(MainWindow& window, QMimeData* data)
 {
     const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
     QDragEnterEvent enter(QPoint(5, 5), offered, data, Qt::LeftButton, Qt::ShiftModifier);
     ASSERT_EQ(enter.proposedAction(), Qt::MoveAction);
-    QApplication::sendEvent(window.View(), &enter);
+    QApplication::sendEvent(window.view(), &enter);
     QDragMoveEvent move(QPoint(5, 5), offered, data, Qt::LeftButton, Qt::ShiftModifier);
-    QApplication::sendEvent(window.View(), &move);
+    QApplication::sendEvent(window.view(), &move);
     QDropEvent event(QPointF(5, 5), offered, data, Qt::LeftButton, Qt::ShiftModifier);
-    QApplication::sendEvent(window.View(), &event);
+    QApplication::sendEvent(window.view(), &event);
     if (data->hasUrls()) {
         for (const QDropEvent* e : std::initializer_list<const QDropEvent*> { &enter, &move, &event }) {
             EXPECT_TRUE(e->isAccepted()) << e->type();
@@ -79,12 +79,12 @@ private:
     std::function<void()> onPaint_;
 };
 
-ui::BatchReport* failureReport(frmMain& window)
+ui::BatchReport* failureReport(MainWindow& window)
 {
     return window.findChild<ui::BatchReport*>(QStringLiteral("failureReport"));
 }
 
-void dropFiles(frmMain& window, const QStringList& paths)
+void dropFiles(MainWindow& window, const QStringList& paths)
 {
     QMimeData data;
     QList<QUrl> urls;
@@ -94,7 +94,7 @@ void dropFiles(frmMain& window, const QStringList& paths)
     drop(window, &data);
 }
 
-TEST(frmMain, LayoutFollowsTheTargetSize)
+TEST(MainWindow, LayoutFollowsTheTargetSize)
 {
     const struct {
         int width, height;
@@ -111,35 +111,35 @@ TEST(frmMain, LayoutFollowsTheTargetSize)
         Settings s = defaultSettings();
         s.width = c.width;
         s.height = c.height;
-        frmMain window(s);
+        MainWindow window(s);
         EXPECT_EQ(window.size(), c.client);
         EXPECT_EQ(window.minimumSize(), window.maximumSize()); // not resizable
-        EXPECT_EQ(window.View()->geometry(), QRect(8, 24, c.width, c.height));
-        EXPECT_EQ(window.Border(), QRect(7, 23, c.width + 2, c.height + 2));
+        EXPECT_EQ(window.view()->geometry(), QRect(8, 24, c.width, c.height));
+        EXPECT_EQ(window.border(), QRect(7, 23, c.width + 2, c.height + 2));
         EXPECT_EQ(window.viewSurface().image().size(), QSize(c.width, c.height));
-        EXPECT_EQ(window.BTN(0)->geometry(), QRect(8, 4, 49, 16));
-        EXPECT_EQ(window.BTN(1)->geometry(), QRect(56, 4, 17, 16));
+        EXPECT_EQ(window.optionsButton()->geometry(), QRect(8, 4, 49, 16));
+        EXPECT_EQ(window.browseButton()->geometry(), QRect(56, 4, 17, 16));
         // The progress strip lies in the margin below the border, inside the window.
         const QRect strip = window.progress()->geometry();
-        EXPECT_GT(strip.top(), window.Border().bottom());
+        EXPECT_GT(strip.top(), window.border().bottom());
         EXPECT_TRUE(QRect(QPoint(0, 0), window.size()).contains(strip));
         EXPECT_FALSE(window.progress()->isVisible());
     }
 }
 
-TEST(frmMain, WindowLooksAsDesigned)
+TEST(MainWindow, WindowLooksAsDesigned)
 {
     Settings s = defaultSettings();
-    frmMain window(s);
+    MainWindow window(s);
     EXPECT_EQ(window.windowTitle(), "Thumbrix");
-    EXPECT_EQ(window.BTN(0)->text(), "options");
-    EXPECT_EQ(window.BTN(1)->text(), "...");
+    EXPECT_EQ(window.optionsButton()->text(), "options");
+    EXPECT_EQ(window.browseButton()->text(), "...");
     EXPECT_FALSE(window.windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(window.windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(window.windowFlags() & Qt::WindowCloseButtonHint);
-    EXPECT_TRUE(window.View()->acceptDrops());
+    EXPECT_TRUE(window.view()->acceptDrops());
     EXPECT_FALSE(window.acceptDrops());
-    EXPECT_FALSE(window.BTN(0)->acceptDrops());
+    EXPECT_FALSE(window.optionsButton()->acceptDrops());
     EXPECT_EQ(textsThatDoNotFit(&window), QStringList {});
 
     const QImage shot = window.grab().toImage();
@@ -162,21 +162,21 @@ void expectProgramIcon(const QWidget& w)
     }
 }
 
-TEST(frmMain, TheWindowAndItsDialogsCarryTheProgramsIcon)
+TEST(MainWindow, TheWindowAndItsDialogsCarryTheProgramsIcon)
 {
     QTemporaryDir dir;
     Settings s = defaultSettings();
     s.iniPath = dir.filePath("Thumbrix.ini");
-    frmMain window(s);
+    MainWindow window(s);
     expectProgramIcon(window);
-    ui::frmOption options(s); // opened without an owner
+    ui::OptionsDialog options(s); // opened without an owner
     expectProgramIcon(options);
     ui::BatchOutcome stopped;
     stopped.stopped = true;
     expectProgramIcon(ui::BatchReport(stopped, window.windowTitle(), nullptr));
 }
 
-TEST(frmMain, DropConvertsEveryFileInOrderAndReportsFailuresOnce)
+TEST(MainWindow, DropConvertsEveryFileInOrderAndReportsFailuresOnce)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(fixtures::writeSolid(dir.filePath("a.jpg"), 120, 60, qRgb(200, 0, 0), "JPEG"));
@@ -184,7 +184,7 @@ TEST(frmMain, DropConvertsEveryFileInOrderAndReportsFailuresOnce)
     ASSERT_TRUE(fixtures::writeSolid(dir.filePath("c.bmp"), 50, 100, qRgb(0, 0, 200), "BMP"));
     Settings s = defaultSettings();
     s.stretch = 1;
-    frmMain window(s);
+    MainWindow window(s);
     window.show();
 
     auto* data = new QMimeData;
@@ -200,8 +200,8 @@ TEST(frmMain, DropConvertsEveryFileInOrderAndReportsFailuresOnce)
     const QImage last = picture::loadPicture(dir.filePath("tx_c.bmp"), 0).image;
     EXPECT_EQ(last.size(), QSize(32, 64));
     EXPECT_EQ(window.viewSurface().image(), last);
-    EXPECT_EQ(window.View()->size(), QSize(32, 64));
-    EXPECT_EQ(window.Border(), QRect(7, 23, 66, 66)); // the border keeps its size
+    EXPECT_EQ(window.view()->size(), QSize(32, 64));
+    EXPECT_EQ(window.border(), QRect(7, 23, 66, 66)); // the border keeps its size
     EXPECT_EQ(window.cursor().shape(), Qt::ArrowCursor); // the busy pointer is gone
 
     ui::BatchReport* report = failureReport(window);
@@ -215,13 +215,13 @@ TEST(frmMain, DropConvertsEveryFileInOrderAndReportsFailuresOnce)
     delete data;
 }
 
-TEST(frmMain, AFolderNamedLikeAPicturePassesSilently)
+TEST(MainWindow, AFolderNamedLikeAPicturePassesSilently)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(QDir(dir.path()).mkdir("album.jpg"));
     ASSERT_TRUE(fixtures::writeSolid(dir.filePath("a.jpg"), 10, 10, qRgb(1, 2, 3), "JPEG"));
     Settings s = defaultSettings();
-    frmMain window(s);
+    MainWindow window(s);
     window.show();
     dropFiles(window, { dir.filePath("album.jpg"), dir.filePath("a.jpg") });
     EXPECT_TRUE(QFileInfo::exists(dir.filePath("tx_a.bmp")));
@@ -229,18 +229,18 @@ TEST(frmMain, AFolderNamedLikeAPicturePassesSilently)
     EXPECT_EQ(failureReport(window), nullptr);
 }
 
-TEST(frmMain, BusyPointerShowsWhileADropIsConverted)
+TEST(MainWindow, BusyPointerShowsWhileADropIsConverted)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(fixtures::writeSolid(dir.filePath("a.bmp"), 10, 10, qRgb(1, 2, 3), "BMP"));
     Settings s = defaultSettings();
-    frmMain window(s);
+    MainWindow window(s);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     Qt::CursorShape during = Qt::BlankCursor;
     // The view repaints after each file: look at the window's pointer then.
     PaintSpy spy([&] { during = window.cursor().shape(); });
-    window.View()->installEventFilter(&spy);
+    window.view()->installEventFilter(&spy);
 
     auto* data = new QMimeData;
     data->setUrls({ QUrl::fromLocalFile(dir.filePath("a.bmp")) });
@@ -251,12 +251,12 @@ TEST(frmMain, BusyPointerShowsWhileADropIsConverted)
     delete data;
 }
 
-TEST(frmMain, DropOfTextConvertsNothing)
+TEST(MainWindow, DropOfTextConvertsNothing)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(fixtures::writeSolid(dir.filePath("a.bmp"), 10, 10, qRgb(1, 2, 3), "BMP"));
     Settings s = defaultSettings();
-    frmMain window(s);
+    MainWindow window(s);
     auto* data = new QMimeData;
     data->setText(dir.filePath("a.bmp"));
     drop(window, data);
@@ -270,7 +270,7 @@ TEST(frmMain, DropOfTextConvertsNothing)
 
 namespace {
 
-TEST(frmMain, BatchShowsProgressAndTakesNoOtherInput)
+TEST(MainWindow, BatchShowsProgressAndTakesNoOtherInput)
 {
     QTemporaryDir dir;
     QList<QUrl> urls;
@@ -280,11 +280,11 @@ TEST(frmMain, BatchShowsProgressAndTakesNoOtherInput)
         urls << QUrl::fromLocalFile(path);
     }
     Settings s = defaultSettings();
-    frmMain window(s);
+    MainWindow window(s);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     int picks = 0;
-    window.setFilePicker([&](QWidget*, const ui::clsDialog&) {
+    window.setFileChooser([&](QWidget*, const ui::FilePicker&) {
         ++picks;
         return QStringList();
     });
@@ -296,9 +296,9 @@ TEST(frmMain, BatchShowsProgressAndTakesNoOtherInput)
         if (window.progress()->isVisible())
             strip << window.progress()->done();
         if (window.batchRunning())
-            QTest::mouseClick(window.BTN(1), Qt::LeftButton); // swallowed while the batch runs
+            QTest::mouseClick(window.browseButton(), Qt::LeftButton); // swallowed while the batch runs
     });
-    window.View()->installEventFilter(&spy);
+    window.view()->installEventFilter(&spy);
 
     auto* data = new QMimeData;
     data->setUrls(urls);
@@ -315,8 +315,8 @@ TEST(frmMain, BatchShowsProgressAndTakesNoOtherInput)
     EXPECT_EQ(picks, 0);
     const QImage last = picture::loadPicture(dir.filePath("tx_p11.bmp"), 0).image;
     EXPECT_EQ(window.viewSurface().image(), last);
-    window.View()->removeEventFilter(&spy);
-    QTest::mouseClick(window.BTN(1), Qt::LeftButton); // and taken again afterwards
+    window.view()->removeEventFilter(&spy);
+    QTest::mouseClick(window.browseButton(), Qt::LeftButton); // and taken again afterwards
     EXPECT_EQ(picks, 1);
     delete data;
 }
@@ -325,7 +325,7 @@ TEST(frmMain, BatchShowsProgressAndTakesNoOtherInput)
 
 namespace {
 
-TEST(frmMain, ViewShowsOnePicturePixelPerLogicalPixelOnAScaledScreen)
+TEST(MainWindow, ViewShowsOnePicturePixelPerLogicalPixelOnAScaledScreen)
 {
     QTemporaryDir dir;
     QImage halves(16, 16, QImage::Format_RGB32);
@@ -335,15 +335,15 @@ TEST(frmMain, ViewShowsOnePicturePixelPerLogicalPixelOnAScaledScreen)
     ASSERT_TRUE(halves.save(dir.filePath("h.bmp"), "BMP"));
     Settings s = defaultSettings();
     s.width = s.height = 16;
-    frmMain window(s);
-    window.convertPicture(dir.filePath("h.bmp"));
+    MainWindow window(s);
+    window.convertFile(dir.filePath("h.bmp"));
 
     // A screen at twice the scale: 16 logical pixels are 32 device pixels.
     QImage screen(32, 32, QImage::Format_RGB32);
     screen.setDevicePixelRatio(2.0);
     screen.fill(Qt::black);
     QPainter painter(&screen);
-    window.View()->render(&painter);
+    window.view()->render(&painter);
     painter.end();
     EXPECT_EQ(screen.pixel(1, 16), qRgb(255, 0, 0));
     EXPECT_EQ(screen.pixel(14, 16), qRgb(255, 0, 0));
@@ -373,12 +373,12 @@ QStringList filesIn(const QTemporaryDir& dir)
     return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
 }
 
-TEST(frmMain, EscStopsADropAndTheReportCountsWhatWasConverted)
+TEST(MainWindow, EscStopsADropAndTheReportCountsWhatWasConverted)
 {
     QTemporaryDir dir;
     const QStringList paths = twelvePictures(dir);
     Settings s = defaultSettings();
-    frmMain window(s);
+    MainWindow window(s);
     window.setJobs(1);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -389,9 +389,9 @@ TEST(frmMain, EscStopsADropAndTheReportCountsWhatWasConverted)
             stripText = window.progress()->text();
         }
     });
-    window.View()->installEventFilter(&spy);
+    window.view()->installEventFilter(&spy);
     dropFiles(window, paths);
-    window.View()->removeEventFilter(&spy);
+    window.view()->removeEventFilter(&spy);
 
     EXPECT_TRUE(stripText.contains("stopping")) << stripText.toStdString();
     const QStringList written = QDir(dir.path()).entryList({ "tx_*" }, QDir::Files);
@@ -419,12 +419,12 @@ TEST(frmMain, EscStopsADropAndTheReportCountsWhatWasConverted)
     EXPECT_TRUE(window.isVisible());
 }
 
-TEST(frmMain, AWindowThatFallsBehindHoldsNoMoreResultsThanTheWorkersRunAhead)
+TEST(MainWindow, AWindowThatFallsBehindHoldsNoMoreResultsThanTheWorkersRunAhead)
 {
     QTemporaryDir dir;
     const QStringList paths = twelvePictures(dir);
     Settings s = defaultSettings();
-    frmMain window(s);
+    MainWindow window(s);
     window.setJobs(1); // two results ahead at most
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -440,9 +440,9 @@ TEST(frmMain, AWindowThatFallsBehindHoldsNoMoreResultsThanTheWorkersRunAhead)
             std::this_thread::yield();
         caughtUp = results->full();
     });
-    window.View()->installEventFilter(&spy);
+    window.view()->installEventFilter(&spy);
     dropFiles(window, paths);
-    window.View()->removeEventFilter(&spy);
+    window.view()->removeEventFilter(&spy);
 
     EXPECT_TRUE(caughtUp);
     EXPECT_EQ(window.resultsOnTheirWay()->mostWaiting(), 2u);
@@ -451,12 +451,12 @@ TEST(frmMain, AWindowThatFallsBehindHoldsNoMoreResultsThanTheWorkersRunAhead)
     EXPECT_EQ(failureReport(window), nullptr);
 }
 
-TEST(frmMain, TheCloseBoxStopsADropAndClosesTheWindowOnceRunningFilesAreDone)
+TEST(MainWindow, TheCloseBoxStopsADropAndClosesTheWindowOnceRunningFilesAreDone)
 {
     QTemporaryDir dir;
     const QStringList paths = twelvePictures(dir);
     Settings s = defaultSettings();
-    frmMain window(s);
+    MainWindow window(s);
     window.setJobs(1);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -473,9 +473,9 @@ TEST(frmMain, TheCloseBoxStopsADropAndClosesTheWindowOnceRunningFilesAreDone)
             visibleAfterClose = window.isVisible();
         }
     });
-    window.View()->installEventFilter(&spy);
+    window.view()->installEventFilter(&spy);
     dropFiles(window, paths);
-    window.View()->removeEventFilter(&spy);
+    window.view()->removeEventFilter(&spy);
 
     EXPECT_FALSE(window.isVisible());
     if (paints > 1) {
@@ -488,13 +488,13 @@ TEST(frmMain, TheCloseBoxStopsADropAndClosesTheWindowOnceRunningFilesAreDone)
     EXPECT_EQ(failureReport(window), nullptr);
 }
 
-TEST(frmMain, AfterTheCloseBoxFailedFilesAreToldBeforeTheWindowCloses)
+TEST(MainWindow, AfterTheCloseBoxFailedFilesAreToldBeforeTheWindowCloses)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(fixtures::writeFile(dir.filePath("broken.jpg"), "not a picture"));
     const QStringList paths = QStringList { dir.filePath("broken.jpg") } + twelvePictures(dir);
     Settings s = defaultSettings();
-    frmMain window(s);
+    MainWindow window(s);
     window.setJobs(1);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -506,9 +506,9 @@ TEST(frmMain, AfterTheCloseBoxFailedFilesAreToldBeforeTheWindowCloses)
             QApplication::sendEvent(window.windowHandle(), &close);
         }
     });
-    window.View()->installEventFilter(&spy);
+    window.view()->installEventFilter(&spy);
     dropFiles(window, paths);
-    window.View()->removeEventFilter(&spy);
+    window.view()->removeEventFilter(&spy);
 
     ASSERT_TRUE(closed);
     ui::BatchReport* report = failureReport(window);
@@ -521,7 +521,7 @@ TEST(frmMain, AfterTheCloseBoxFailedFilesAreToldBeforeTheWindowCloses)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }));
 }
 
-TEST(frmMain, TheReportOfManyFailuresFitsOnTheScreenAndCanBeCopied)
+TEST(MainWindow, TheReportOfManyFailuresFitsOnTheScreenAndCanBeCopied)
 {
     QTemporaryDir dir;
     QStringList paths;
@@ -530,7 +530,7 @@ TEST(frmMain, TheReportOfManyFailuresFitsOnTheScreenAndCanBeCopied)
         ASSERT_TRUE(fixtures::writeFile(paths.back(), "not a picture"));
     }
     Settings s = defaultSettings();
-    frmMain window(s);
+    MainWindow window(s);
     window.show();
     dropFiles(window, paths);
     ui::BatchReport* report = failureReport(window);
@@ -560,7 +560,7 @@ TEST(frmMain, TheReportOfManyFailuresFitsOnTheScreenAndCanBeCopied)
 
 // Each folder shows once, each file as its name and its reason, wrapped; the box is as tall as its
 // lines. A selection copies the files it touches with their whole paths.
-TEST(frmMain, TheReportShowsFoldersOnceAndWrapsNamesAndReasons)
+TEST(MainWindow, TheReportShowsFoldersOnceAndWrapsNamesAndReasons)
 {
     QTemporaryDir dir;
     QDir(dir.path()).mkpath("a");
@@ -571,7 +571,7 @@ TEST(frmMain, TheReportShowsFoldersOnceAndWrapsNamesAndReasons)
     for (const QString& path : paths)
         ASSERT_TRUE(fixtures::writeFile(path, "not a picture"));
     Settings s = defaultSettings();
-    frmMain window(s);
+    MainWindow window(s);
     window.show();
     dropFiles(window, paths);
     ui::BatchReport* report = failureReport(window);
@@ -615,13 +615,13 @@ TEST(frmMain, TheReportShowsFoldersOnceAndWrapsNamesAndReasons)
     report->accept();
 }
 
-TEST(frmMain, TheReportNamesAnOutputThatALaterFileOfTheDropReplaced)
+TEST(MainWindow, TheReportNamesAnOutputThatALaterFileOfTheDropReplaced)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(fixtures::writeSolid(dir.filePath("photo.bmp"), 20, 20, qRgb(0, 0, 250), "BMP"));
     ASSERT_TRUE(fixtures::writeSolid(dir.filePath("photo.jpg"), 20, 20, qRgb(250, 0, 0), "JPEG"));
     Settings s = defaultSettings();
-    frmMain window(s);
+    MainWindow window(s);
     dropFiles(window, { dir.filePath("photo.bmp"), dir.filePath("photo.jpg") });
     // The later one wins, as one by one ...
     EXPECT_GT(qRed(picture::loadPicture(dir.filePath("tx_photo.bmp"), 0).image.pixel(5, 5)), 200);
@@ -647,19 +647,19 @@ TEST(frmMain, TheReportNamesAnOutputThatALaterFileOfTheDropReplaced)
         "Converted: 2 of 3 files.\nOutput files written: 1.\nCould not be converted: 1 (listed below).");
 }
 
-TEST(frmMain, AHugeTargetSizeStopsAtTheScreenAndTheFileKeepsItsFullSize)
+TEST(MainWindow, AHugeTargetSizeStopsAtTheScreenAndTheFileKeepsItsFullSize)
 {
     Settings s = defaultSettings();
     s.width = 99999;
     s.height = 99999;
-    frmMain window(s);
+    MainWindow window(s);
     const QSize room = window.screen()->availableGeometry().size();
     EXPECT_LE(window.width(), room.width());
     EXPECT_LE(window.height(), room.height());
     // The view, its border and its surface fit the window: no memory for what is not shown.
-    EXPECT_TRUE(QRect(QPoint(0, 0), window.size()).contains(window.Border()));
-    EXPECT_EQ(window.viewSurface().image().size(), window.View()->size());
-    EXPECT_EQ(window.View()->size(), window.size() - QSize(16, 32));
+    EXPECT_TRUE(QRect(QPoint(0, 0), window.size()).contains(window.border()));
+    EXPECT_EQ(window.viewSurface().image().size(), window.view()->size());
+    EXPECT_EQ(window.view()->size(), window.size() - QSize(16, 32));
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     // The whole frame, its borders too, on the screen.
@@ -675,14 +675,14 @@ TEST(frmMain, AHugeTargetSizeStopsAtTheScreenAndTheFileKeepsItsFullSize)
     ASSERT_TRUE(halves.save(dir.filePath("h.bmp"), "BMP"));
     s.width = 3000;
     s.height = 20;
-    window.WinSize();
-    const QSize shown = window.View()->size();
+    window.applyTargetSize();
+    const QSize shown = window.view()->size();
     ASSERT_LT(shown.width(), 3000);
-    window.convertPicture(dir.filePath("h.bmp"));
+    window.convertFile(dir.filePath("h.bmp"));
     const QImage output = picture::loadPicture(dir.filePath("tx_h.bmp"), 0).image;
     EXPECT_EQ(output.size(), QSize(3000, 20));
     EXPECT_EQ(window.viewSurface().image(), output.copy(0, 0, shown.width(), 20)); // the top-left part
-    EXPECT_EQ(window.View()->size(), QSize(shown.width(), 20));
+    EXPECT_EQ(window.view()->size(), QSize(shown.width(), 20));
     EXPECT_EQ(failureReport(window), nullptr);
 }
 

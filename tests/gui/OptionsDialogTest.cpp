@@ -1,6 +1,6 @@
-#include "ui/BrowseForFolder.h"
+#include "ui/OptionsDialog.h"
 #include "ui/FolderLabel.h"
-#include "ui/frmOption.h"
+#include "ui/FolderPicker.h"
 
 #include "Fixtures.h"
 #include "QtPrinters.h"
@@ -31,7 +31,7 @@
 #endif
 
 using namespace thumbrix;
-using thumbrix::ui::frmOption;
+using thumbrix::ui::OptionsDialog;
 
 namespace {
 
@@ -43,7 +43,7 @@ Settings defaultsIn(const QTemporaryDir& dir)
 }
 
 // The dialog on the defaults of a fresh folder, shown and exposed.
-class frmOptionShown : public testing::Test {
+class OptionsDialogShown : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -53,10 +53,10 @@ protected:
 
     QTemporaryDir dir;
     Settings s = defaultsIn(dir);
-    frmOption dialog { s };
+    OptionsDialog dialog { s };
 };
 
-TEST(frmOption, LoadAndCloseMapping)
+TEST(OptionsDialog, LoadAndCloseMapping)
 {
     const struct {
         const char* name;
@@ -120,18 +120,18 @@ TEST(frmOption, LoadAndCloseMapping)
         QTemporaryDir dir;
         Settings s = defaultsIn(dir);
         c.adjust(s);
-        frmOption dialog(s);
-        EXPECT_EQ(dialog.OPT(11)->isChecked(), c.averaging);
-        EXPECT_EQ(dialog.OPT(10)->isChecked(), !c.averaging);
-        EXPECT_EQ(dialog.OPT(21)->isChecked(), c.intoFolder);
-        EXPECT_EQ(dialog.OPT(20)->isChecked(), !c.intoFolder);
-        EXPECT_EQ(dialog.Chk(0)->isChecked(), c.keepAspect);
-        EXPECT_EQ(dialog.DSP(0)->text(), c.rate);
-        EXPECT_EQ(dialog.DSP(1)->text(), c.width);
-        EXPECT_EQ(dialog.DSP(2)->text(), c.height);
-        EXPECT_EQ(dialog.DSP(5)->text(), s.folderName);
+        OptionsDialog dialog(s);
+        EXPECT_EQ(dialog.averagingRadio()->isChecked(), c.averaging);
+        EXPECT_EQ(dialog.plainRadio()->isChecked(), !c.averaging);
+        EXPECT_EQ(dialog.otherFolderRadio()->isChecked(), c.intoFolder);
+        EXPECT_EQ(dialog.sameFolderRadio()->isChecked(), !c.intoFolder);
+        EXPECT_EQ(dialog.keepAspectCheck()->isChecked(), c.keepAspect);
+        EXPECT_EQ(dialog.rateValue()->text(), c.rate);
+        EXPECT_EQ(dialog.widthValue()->text(), c.width);
+        EXPECT_EQ(dialog.heightValue()->text(), c.height);
+        EXPECT_EQ(dialog.folderLabel()->text(), s.folderName);
         dialog.show();
-        QTest::mouseClick(dialog.BTN(9), Qt::LeftButton);
+        QTest::mouseClick(dialog.closeButton(), Qt::LeftButton);
         EXPECT_FALSE(dialog.isVisible());
         c.check(s);
         Settings saved;
@@ -140,15 +140,15 @@ TEST(frmOption, LoadAndCloseMapping)
     }
 }
 
-TEST(frmOption, ClosingByTheCloseBoxSavesLike閉じる)
+TEST(OptionsDialog, ClosingByTheCloseBoxSavesLike閉じる)
 {
     QTemporaryDir dir;
     Settings s = defaultsIn(dir);
-    frmOption dialog(s);
+    OptionsDialog dialog(s);
     dialog.show();
-    dialog.Fld(0)->clear();
-    dialog.Fld(1)->setText(QStringLiteral(" 縮小 "));
-    dialog.OPT(11)->setChecked(true);
+    dialog.prefixEdit()->clear();
+    dialog.suffixEdit()->setText(QStringLiteral(" 縮小 "));
+    dialog.averagingRadio()->setChecked(true);
     dialog.close(); // what the title bar's close box does
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(s.prefix, "");
@@ -160,118 +160,118 @@ TEST(frmOption, ClosingByTheCloseBoxSavesLike閉じる)
     EXPECT_EQ(saved, s);
 }
 
-TEST(frmOption, EnterAndEscapeDoNothing)
+TEST(OptionsDialog, EnterAndEscapeDoNothing)
 {
     QTemporaryDir dir;
     Settings s = defaultsIn(dir);
     const Settings before = s;
-    frmOption dialog(s);
+    OptionsDialog dialog(s);
     dialog.show();
-    dialog.OPT(11)->setChecked(true);
+    dialog.averagingRadio()->setChecked(true);
     for (const Qt::Key key : { Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter }) {
         QTest::keyClick(&dialog, key);
-        QTest::keyClick(dialog.Fld(0), key);
+        QTest::keyClick(dialog.prefixEdit(), key);
         EXPECT_TRUE(dialog.isVisible());
     }
     EXPECT_EQ(s, before);
     EXPECT_FALSE(QFileInfo::exists(s.iniPath));
-    EXPECT_FALSE(dialog.BTN(0)->isDefault() || dialog.BTN(0)->autoDefault());
-    EXPECT_FALSE(dialog.BTN(9)->isDefault() || dialog.BTN(9)->autoDefault());
+    EXPECT_FALSE(dialog.browseButton()->isDefault() || dialog.browseButton()->autoDefault());
+    EXPECT_FALSE(dialog.closeButton()->isDefault() || dialog.closeButton()->autoDefault());
 }
 
-TEST(frmOption, ScrollBarsMoveByOneAndTheirLabelsFollow)
+TEST(OptionsDialog, ScrollBarsMoveByOneAndTheirLabelsFollow)
 {
     QTemporaryDir dir;
     Settings s = defaultsIn(dir);
-    frmOption dialog(s);
-    QScrollBar* width = dialog.SCR(1);
+    OptionsDialog dialog(s);
+    QScrollBar* width = dialog.widthBar();
     EXPECT_EQ(width->minimum(), 16);
     EXPECT_EQ(width->maximum(), 640);
-    EXPECT_EQ(dialog.SCR(0)->minimum(), 1);
-    EXPECT_EQ(dialog.SCR(0)->maximum(), 100);
+    EXPECT_EQ(dialog.rateBar()->minimum(), 1);
+    EXPECT_EQ(dialog.rateBar()->maximum(), 100);
     width->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    EXPECT_EQ(dialog.DSP(1)->text(), "65");
+    EXPECT_EQ(dialog.widthValue()->text(), "65");
     width->triggerAction(QAbstractSlider::SliderPageStepAdd);
-    EXPECT_EQ(dialog.DSP(1)->text(), "66");
-    dialog.SCR(2)->triggerAction(QAbstractSlider::SliderSingleStepSub);
-    EXPECT_EQ(dialog.DSP(2)->text(), "63");
+    EXPECT_EQ(dialog.widthValue()->text(), "66");
+    dialog.heightBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    EXPECT_EQ(dialog.heightValue()->text(), "63");
     width->triggerAction(QAbstractSlider::SliderToMaximum);
-    EXPECT_EQ(dialog.DSP(1)->text(), "640");
+    EXPECT_EQ(dialog.widthValue()->text(), "640");
     dialog.show();
     dialog.close();
     EXPECT_EQ(s.width, 640);
     EXPECT_EQ(s.height, 63);
 }
 
-TEST(frmOption, FolderPickerSetsTheTextAsGivenAndCancelKeepsIt)
+TEST(OptionsDialog, FolderChoiceSetsTheTextAsGivenAndCancelKeepsIt)
 {
     QTemporaryDir dir;
     Settings s = defaultsIn(dir);
-    frmOption dialog(s);
+    OptionsDialog dialog(s);
     QString answer = QStringLiteral("D:\\Out");
     QString askedTitle, askedInitial, askedCaption;
-    dialog.setFolderPicker([&](QWidget*, const QString& title, const QString& initial, std::int32_t flags,
-                               const QString& caption) {
-        askedTitle = title;
-        askedInitial = initial;
-        askedCaption = caption;
-        EXPECT_EQ(flags, 1);
-        return answer;
-    });
-    dialog.BTN_Click(0);
+    dialog.setFolderChooser(
+        [&](QWidget*, const QString& title, const QString& initial, const QString& caption) {
+            askedTitle = title;
+            askedInitial = initial;
+            askedCaption = caption;
+            return answer;
+        });
+    dialog.onBrowseClicked();
     EXPECT_EQ(askedTitle, "画像変換先フォルダ");
     EXPECT_EQ(askedCaption, "フォルダの選択");
     EXPECT_EQ(askedInitial, s.folderName);
-    EXPECT_EQ(dialog.DSP(5)->text(), "D:\\Out");
+    EXPECT_EQ(dialog.folderLabel()->text(), "D:\\Out");
     answer.clear();
-    dialog.BTN_Click(0);
+    dialog.onBrowseClicked();
     EXPECT_EQ(askedInitial, "D:\\Out");
-    EXPECT_EQ(dialog.DSP(5)->text(), "D:\\Out");
+    EXPECT_EQ(dialog.folderLabel()->text(), "D:\\Out");
     dialog.show();
     dialog.close();
     EXPECT_EQ(s.folderName, "D:\\Out");
 }
 
-TEST(frmOption, LayoutTextsAndFocus)
+TEST(OptionsDialog, LayoutTextsAndFocus)
 {
     QTemporaryDir dir;
     Settings s = defaultsIn(dir);
-    frmOption dialog(s);
+    OptionsDialog dialog(s);
     EXPECT_EQ(dialog.windowTitle(), "Options");
     EXPECT_TRUE(dialog.windowFlags() & Qt::Tool);
     const auto at = [&](QWidget* w) { return QRect(w->mapTo(&dialog, QPoint(0, 0)), w->size()); };
-    EXPECT_EQ(at(dialog.DSP(0)), QRect(112, 78, 25, 17));
-    EXPECT_EQ(at(dialog.SCR(0)), QRect(136, 78, 73, 17));
-    EXPECT_EQ(at(dialog.SCR(1)), QRect(136, 108, 73, 17));
-    EXPECT_EQ(at(dialog.OPT(11)), QRect(24, 48, 65, 25));
-    EXPECT_EQ(at(dialog.DSP(5)), QRect(56, 304, 217, 17));
-    EXPECT_EQ(at(dialog.BTN(9)), QRect(232, 328, 57, 25));
-    EXPECT_TRUE(QRect(QPoint(0, 0), dialog.size()).contains(at(dialog.BTN(9))));
-    EXPECT_EQ(dialog.OPT(20)->text(), "元画像と同じところへ作成");
-    EXPECT_EQ(dialog.BTN(9)->text(), "閉じる");
-    EXPECT_EQ(dialog.Chk(0)->text(), "縦横比を維持する");
-    EXPECT_EQ(dialog.Chk(0)->toolTip(), "プログレシッブ？");
-    EXPECT_EQ(dialog.SCR(1)->toolTip(), "幅");
-    EXPECT_EQ(dialog.SCR(2)->toolTip(), "高さ");
-    EXPECT_EQ(dialog.LBL(10)->palette().color(QPalette::WindowText), QColor(0, 0, 128));
-    EXPECT_EQ(dialog.LBL(9)->palette().color(QPalette::WindowText), QColor(Qt::black));
-    EXPECT_EQ(dialog.DSP(1)->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    EXPECT_EQ(at(dialog.rateValue()), QRect(112, 78, 25, 17));
+    EXPECT_EQ(at(dialog.rateBar()), QRect(136, 78, 73, 17));
+    EXPECT_EQ(at(dialog.widthBar()), QRect(136, 108, 73, 17));
+    EXPECT_EQ(at(dialog.averagingRadio()), QRect(24, 48, 65, 25));
+    EXPECT_EQ(at(dialog.folderLabel()), QRect(56, 304, 217, 17));
+    EXPECT_EQ(at(dialog.closeButton()), QRect(232, 328, 57, 25));
+    EXPECT_TRUE(QRect(QPoint(0, 0), dialog.size()).contains(at(dialog.closeButton())));
+    EXPECT_EQ(dialog.sameFolderRadio()->text(), "元画像と同じところへ作成");
+    EXPECT_EQ(dialog.closeButton()->text(), "閉じる");
+    EXPECT_EQ(dialog.keepAspectCheck()->text(), "縦横比を維持する");
+    EXPECT_EQ(dialog.keepAspectCheck()->toolTip(), "プログレシッブ？");
+    EXPECT_EQ(dialog.widthBar()->toolTip(), "幅");
+    EXPECT_EQ(dialog.heightBar()->toolTip(), "高さ");
+    EXPECT_EQ(dialog.methodHeading()->palette().color(QPalette::WindowText), QColor(0, 0, 128));
+    EXPECT_EQ(dialog.rateLabel()->palette().color(QPalette::WindowText), QColor(Qt::black));
+    EXPECT_EQ(dialog.widthValue()->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
 
     // Two separate groups of options.
-    dialog.OPT(21)->setChecked(true);
-    dialog.OPT(11)->setChecked(true);
-    EXPECT_TRUE(dialog.OPT(21)->isChecked());
-    EXPECT_FALSE(dialog.OPT(20)->isChecked());
-    EXPECT_FALSE(dialog.OPT(10)->isChecked());
+    dialog.otherFolderRadio()->setChecked(true);
+    dialog.averagingRadio()->setChecked(true);
+    EXPECT_TRUE(dialog.otherFolderRadio()->isChecked());
+    EXPECT_FALSE(dialog.sameFolderRadio()->isChecked());
+    EXPECT_FALSE(dialog.plainRadio()->isChecked());
 
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    (void)QTest::qWaitFor([&] { return QApplication::focusWidget() == dialog.SCR(1); });
-    ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(dialog.SCR(1)));
-    const QList<QWidget*> order { dialog.SCR(1), dialog.Fld(0), dialog.OPT(20), dialog.OPT(21), dialog.BTN(0),
-        dialog.Fld(1), dialog.BTN(9), dialog.OPT(10), dialog.OPT(11), dialog.SCR(0), dialog.SCR(2),
-        dialog.Chk(0) };
-    QWidget* w = dialog.SCR(1);
+    (void)QTest::qWaitFor([&] { return QApplication::focusWidget() == dialog.widthBar(); });
+    ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(dialog.widthBar()));
+    const QList<QWidget*> order { dialog.widthBar(), dialog.prefixEdit(), dialog.sameFolderRadio(),
+        dialog.otherFolderRadio(), dialog.browseButton(), dialog.suffixEdit(), dialog.closeButton(),
+        dialog.plainRadio(), dialog.averagingRadio(), dialog.rateBar(), dialog.heightBar(),
+        dialog.keepAspectCheck() };
+    QWidget* w = dialog.widthBar();
     for (int i = 1; i < order.size(); ++i) {
         do {
             w = w->nextInFocusChain();
@@ -283,7 +283,7 @@ TEST(frmOption, LayoutTextsAndFocus)
 
 // The folder's own name is what tells folders apart: a long path shows its end, and the whole
 // path in its tooltip; closing stores the whole path.
-TEST(frmOption, ALongFolderShowsItsEndAndTheWholePathOnHover)
+TEST(OptionsDialog, ALongFolderShowsItsEndAndTheWholePathOnHover)
 {
     QTemporaryDir dir;
     Settings s = defaultsIn(dir);
@@ -293,10 +293,10 @@ TEST(frmOption, ALongFolderShowsItsEndAndTheWholePathOnHover)
     for (const QString& folder : { shortFolder, longFolder }) {
         SCOPED_TRACE(folder.toStdString());
         s.folderName = folder;
-        frmOption dialog(s);
+        OptionsDialog dialog(s);
         dialog.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-        auto* label = qobject_cast<ui::FolderLabel*>(dialog.DSP(5));
+        auto* label = qobject_cast<ui::FolderLabel*>(dialog.folderLabel());
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->toolTip(), folder);
         const QString shown = label->shownText();
@@ -309,7 +309,7 @@ TEST(frmOption, ALongFolderShowsItsEndAndTheWholePathOnHover)
             EXPECT_TRUE(shown.endsWith("/サムネイル 最終")) << shown.toStdString();
         }
         // What is drawn is that text, in the label's frame, left of the "..." button.
-        EXPECT_LE(dialog.DSP(5)->geometry().right(), dialog.BTN(0)->geometry().left());
+        EXPECT_LE(dialog.folderLabel()->geometry().right(), dialog.browseButton()->geometry().left());
         dialog.close();
         EXPECT_EQ(s.folderName, folder);
     }
@@ -317,7 +317,7 @@ TEST(frmOption, ALongFolderShowsItsEndAndTheWholePathOnHover)
 
 // The dialog covers the small main window: a photo dragged "onto the program" lands here. A file
 // manager's drag carries the file's URL and its path as text.
-TEST_F(frmOptionShown, RefusesDroppedFilesEverywhereAndTheTextBoxesKeepTheirText)
+TEST_F(OptionsDialogShown, RefusesDroppedFilesEverywhereAndTheTextBoxesKeepTheirText)
 {
     QMimeData file;
     file.setUrls({ QUrl::fromLocalFile(dir.filePath("photo.jpg")) });
@@ -328,7 +328,8 @@ TEST_F(frmOptionShown, RefusesDroppedFilesEverywhereAndTheTextBoxesKeepTheirText
         return w ? w : &dialog;
     };
     // Every point of the dialog refuses the drag, the text boxes' first.
-    QList<QPoint> points { dialog.Fld(0)->geometry().center(), dialog.Fld(1)->geometry().center() };
+    QList<QPoint> points { dialog.prefixEdit()->geometry().center(),
+        dialog.suffixEdit()->geometry().center() };
     for (int y = 2; y < dialog.height(); y += 12)
         for (int x = 2; x < dialog.width(); x += 12)
             points << QPoint(x, y);
@@ -340,8 +341,7 @@ TEST_F(frmOptionShown, RefusesDroppedFilesEverywhereAndTheTextBoxesKeepTheirText
             << target->metaObject()->className() << " at " << p.x() << "," << p.y();
     }
     // Nor does a drop that comes all the same change a text box.
-    for (int i = 0; i < 2; ++i) {
-        QLineEdit* box = dialog.Fld(i);
+    for (QLineEdit* box : { dialog.prefixEdit(), dialog.suffixEdit() }) {
         const QString before = box->text();
         QDropEvent drop(QPointF(5, 5), offered, &file, Qt::LeftButton, Qt::ShiftModifier);
         QApplication::sendEvent(box, &drop);
@@ -352,21 +352,21 @@ TEST_F(frmOptionShown, RefusesDroppedFilesEverywhereAndTheTextBoxesKeepTheirText
     QMimeData text;
     text.setText(QStringLiteral("x_"));
     QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(dialog.Fld(0), &enter);
+    QApplication::sendEvent(dialog.prefixEdit(), &enter);
     EXPECT_TRUE(enter.isAccepted());
     dialog.close();
     EXPECT_EQ(s.prefix, defaultsIn(dir).prefix);
 }
 
-TEST(frmOption, EveryLabelShowsItsWholeText)
+TEST(OptionsDialog, EveryLabelShowsItsWholeText)
 {
     QTemporaryDir dir;
     Settings s = defaultsIn(dir);
-    frmOption dialog(s);
-    EXPECT_EQ(textsThatDoNotFit(&dialog, { dialog.DSP(5) }), QStringList {});
+    OptionsDialog dialog(s);
+    EXPECT_EQ(textsThatDoNotFit(&dialog, { dialog.folderLabel() }), QStringList {});
     // Widened, not moved.
-    EXPECT_EQ(dialog.LBL(10)->pos(), QPoint(8, 8));
-    EXPECT_EQ(dialog.OPT(20)->pos(), QPoint(40, 256));
+    EXPECT_EQ(dialog.methodHeading()->pos(), QPoint(8, 8));
+    EXPECT_EQ(dialog.sameFolderRadio()->pos(), QPoint(40, 256));
 }
 
 // Where the style draws a part of the bar, at the bar's value.
@@ -385,7 +385,7 @@ QRect barPart(const QScrollBar* bar, QStyle::SubControl part)
 
 // Real key presses on a focused bar: Right and Left go as the arrow buttons do, the other keys
 // and the wheel keep the toolkit's convention (towards the start lowers).
-TEST_F(frmOptionShown, KeysAndWheelMoveEachBar)
+TEST_F(OptionsDialogShown, KeysAndWheelMoveEachBar)
 {
     const struct {
         Qt::Key key;
@@ -400,40 +400,48 @@ TEST_F(frmOptionShown, KeysAndWheelMoveEachBar)
         { Qt::Key_Home, -1000 },
         { Qt::Key_End, +1000 },
     };
-    for (int index = 0; index < 3; ++index) {
-        QScrollBar* bar = dialog.SCR(index);
+    const struct {
+        const char* name;
+        QScrollBar* bar;
+        QLabel* value;
+    } bars[] = {
+        { "rate", dialog.rateBar(), dialog.rateValue() },
+        { "width", dialog.widthBar(), dialog.widthValue() },
+        { "height", dialog.heightBar(), dialog.heightValue() },
+    };
+    for (const auto& [name, bar, value] : bars) {
         const int middle = (bar->minimum() + bar->maximum()) / 2;
         bar->setFocus();
         ASSERT_TRUE(QTest::qWaitFor([&] { return bar->hasFocus(); }));
         for (const auto& k : keys) {
-            SCOPED_TRACE(testing::Message()
-                << "SCR(" << index << ") key " << QKeySequence(k.key).toString().toStdString());
+            SCOPED_TRACE(
+                testing::Message() << name << " bar, key " << QKeySequence(k.key).toString().toStdString());
             bar->setValue(middle);
             QTest::keyClick(bar, k.key);
             const int expected = k.change == 1000 ? bar->maximum()
                 : k.change == -1000               ? bar->minimum()
                                                   : middle + k.change;
             EXPECT_EQ(bar->value(), expected);
-            EXPECT_EQ(dialog.DSP(index)->text(), QString::number(expected));
+            EXPECT_EQ(value->text(), QString::number(expected));
         }
         // The right arrow button raises, as Right does.
         bar->setValue(middle);
         const QRect addLine = barPart(bar, QStyle::SC_ScrollBarAddLine);
         QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, addLine.center());
-        EXPECT_EQ(bar->value(), middle + 1) << "SCR(" << index << ") right arrow";
+        EXPECT_EQ(bar->value(), middle + 1) << name << " bar, right arrow";
 
         bar->setValue(middle);
         QWheelEvent up(QPointF(bar->rect().center()), bar->mapToGlobal(QPointF(bar->rect().center())),
             QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(bar, &up);
-        EXPECT_LT(bar->value(), middle) << "SCR(" << index << ") wheel up";
+        EXPECT_LT(bar->value(), middle) << name << " bar, wheel up";
     }
     dialog.close();
 }
 
-TEST_F(frmOptionShown, TheFocusedBarShowsIt)
+TEST_F(OptionsDialogShown, TheFocusedBarShowsIt)
 {
-    QScrollBar* width = dialog.SCR(1);
+    QScrollBar* width = dialog.widthBar();
     ASSERT_TRUE(QTest::qWaitFor([&] { return width->hasFocus(); })); // where the dialog opens
     const QColor highlight = width->palette().color(QPalette::Highlight);
     const QImage focused = width->grab().toImage();
@@ -441,16 +449,16 @@ TEST_F(frmOptionShown, TheFocusedBarShowsIt)
         = { { 0, 0 }, { width->width() / 2, 0 }, { width->width() / 2, width->height() - 1 } };
     for (const QPoint& p : edges)
         EXPECT_EQ(focused.pixelColor(p), highlight) << p.x() << "," << p.y();
-    dialog.Fld(0)->setFocus();
+    dialog.prefixEdit()->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !width->hasFocus(); }));
     const QImage unfocused = width->grab().toImage();
     EXPECT_NE(unfocused.pixelColor(width->width() / 2, 0), highlight);
     dialog.close();
 }
 
-TEST_F(frmOptionShown, TheValueLabelFollowsADraggedThumb)
+TEST_F(OptionsDialogShown, TheValueLabelFollowsADraggedThumb)
 {
-    QScrollBar* width = dialog.SCR(1);
+    QScrollBar* width = dialog.widthBar();
     const QPoint thumb = barPart(width, QStyle::SC_ScrollBarSlider).center();
     const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
         QMouseEvent event(
@@ -461,7 +469,7 @@ TEST_F(frmOptionShown, TheValueLabelFollowsADraggedThumb)
     send(QEvent::MouseMove, thumb + QPoint(10, 0), Qt::LeftButton);
     const int dragged = width->sliderPosition();
     EXPECT_GT(dragged, 64);
-    EXPECT_EQ(dialog.DSP(1)->text(), QString::number(dragged)); // follows the thumb
+    EXPECT_EQ(dialog.widthValue()->text(), QString::number(dragged)); // follows the thumb
     EXPECT_EQ(width->value(), 64); // the value is taken when the thumb is let go
     send(QEvent::MouseButtonRelease, thumb + QPoint(10, 0), Qt::NoButton);
     EXPECT_EQ(width->value(), dragged);
@@ -469,14 +477,14 @@ TEST_F(frmOptionShown, TheValueLabelFollowsADraggedThumb)
     EXPECT_EQ(s.width, dragged);
 }
 
-TEST(BrowseForFolder, CaptionInitialFolderAndCancel)
+TEST(FolderPicker, CaptionInitialFolderAndCancel)
 {
     QTemporaryDir dir;
     QDir().mkpath(dir.filePath("out"));
     QString title, selected, prompt;
     const auto inspectThen = [&](bool accept) {
         QTimer::singleShot(0, [&, accept] {
-            auto* browser = qobject_cast<ui::FolderBrowser*>(QApplication::activeModalWidget());
+            auto* browser = qobject_cast<ui::FolderPicker*>(QApplication::activeModalWidget());
             ASSERT_NE(browser, nullptr);
             title = browser->windowTitle();
             prompt = browser->prompt()->text();
@@ -486,23 +494,23 @@ TEST(BrowseForFolder, CaptionInitialFolderAndCancel)
     };
     inspectThen(false);
     EXPECT_EQ(
-        ui::BrowseForFolder(nullptr, "画像変換先フォルダ", dir.filePath("out"), 1, "フォルダの選択"), "");
+        ui::FolderPicker::getFolder(nullptr, "画像変換先フォルダ", dir.filePath("out"), "フォルダの選択"),
+        "");
     EXPECT_EQ(title, "フォルダの選択");
     EXPECT_EQ(prompt, "画像変換先フォルダ");
     EXPECT_EQ(selected, QDir::toNativeSeparators(dir.filePath("out")));
 
     inspectThen(true);
-    EXPECT_EQ(ui::BrowseForFolder(nullptr, "p", dir.filePath("out"), 1, ""),
+    EXPECT_EQ(ui::FolderPicker::getFolder(nullptr, "p", dir.filePath("out"), ""),
         QDir::toNativeSeparators(dir.filePath("out")));
     EXPECT_EQ(title, "Browse for Folder");
 
     inspectThen(false);
-    ui::BrowseForFolder(nullptr, "p", dir.filePath("not/there"), 1, "c");
-    EXPECT_EQ(ui::BrowseInitialFolder, dir.filePath("not/there")); // handed over all the same
+    ui::FolderPicker::getFolder(nullptr, "p", dir.filePath("not/there"), "c");
     EXPECT_EQ(selected, "");
 }
 
-TEST(BrowseForFolder, OpensWithTheFolderInView)
+TEST(FolderPicker, OpensWithTheFolderInView)
 {
     // Deep below the root, after many folders that sort before it.
     QTemporaryDir dir;
@@ -513,7 +521,7 @@ TEST(BrowseForFolder, OpensWithTheFolderInView)
     ASSERT_TRUE(QDir().mkpath(target));
     bool inView = false;
     QTimer::singleShot(0, [&] {
-        auto* browser = qobject_cast<ui::FolderBrowser*>(QApplication::activeModalWidget());
+        auto* browser = qobject_cast<ui::FolderPicker*>(QApplication::activeModalWidget());
         ASSERT_NE(browser, nullptr);
         const auto look = [&] {
             QTreeView* tree = browser->tree();
@@ -532,14 +540,14 @@ TEST(BrowseForFolder, OpensWithTheFolderInView)
         look();
         browser->reject();
     });
-    ui::BrowseForFolder(nullptr, "p", QDir::toNativeSeparators(target), 1, "");
+    ui::FolderPicker::getFolder(nullptr, "p", QDir::toNativeSeparators(target), "");
     EXPECT_TRUE(inView);
 }
 
 #ifndef Q_OS_WIN
 // A folder whose name is not UTF-8 (from an old archive) is listed, shown by its bytes, and chosen
 // by them, as the file picker chooses such files.
-TEST(BrowseForFolder, ListsAndChoosesAFolderWhoseNameIsNotUtf8)
+TEST(FolderPicker, ListsAndChoosesAFolderWhoseNameIsNotUtf8)
 {
     QTemporaryDir dir;
     const QByteArray raw = QFile::encodeName(dir.path()) + "/caf\xe9 \x82\xa0";
@@ -548,7 +556,7 @@ TEST(BrowseForFolder, ListsAndChoosesAFolderWhoseNameIsNotUtf8)
     const QString folder = host::fileNameFromBytes(raw);
     QStringList shown;
     QTimer::singleShot(0, [&] {
-        auto* browser = qobject_cast<ui::FolderBrowser*>(QApplication::activeModalWidget());
+        auto* browser = qobject_cast<ui::FolderPicker*>(QApplication::activeModalWidget());
         ASSERT_NE(browser, nullptr);
         QTreeView* tree = browser->tree();
         const QModelIndex current = tree->currentIndex();
@@ -564,7 +572,7 @@ TEST(BrowseForFolder, ListsAndChoosesAFolderWhoseNameIsNotUtf8)
         QTest::keyClick(tree, Qt::Key_Up);
         browser->accept();
     });
-    const QString chosen = ui::BrowseForFolder(nullptr, "p", folder, 1, "");
+    const QString chosen = ui::FolderPicker::getFolder(nullptr, "p", folder, "");
     EXPECT_EQ(shown, (QStringList { "caf\\xE9 \\x82\\xA0", "plain" }));
     EXPECT_EQ(host::fileNameToBytes(chosen), raw);
     ::rmdir(raw.constData());

@@ -1,8 +1,8 @@
 #include "ui/BatchReport.h"
+#include "ui/FilePicker.h"
+#include "ui/MainWindow.h"
+#include "ui/OptionsDialog.h"
 #include "ui/PictureView.h"
-#include "ui/clsDialog.h"
-#include "ui/frmMain.h"
-#include "ui/frmOption.h"
 
 #include "Fixtures.h"
 #include "QtPrinters.h"
@@ -39,7 +39,7 @@ const QString kPictureFilter = QStringLiteral("画像") + QChar(u'\0')
                      "*.dng;*.cr2;*.cr3;*.nef;*.nrw;*.arw;*.raf;*.orf;*.rw2;*.pef;*.srw;")
     + QChar(u'\0') + QStringLiteral("全て") + QChar(u'\0') + QStringLiteral("*.*");
 
-TEST(clsDialog, FilterListInQtsForm)
+TEST(FilePicker, FilterListInQtsForm)
 {
     EXPECT_EQ(ui::qtNameFilters(kPictureFilter),
         (QStringList { "画像 (*.bmp *.jpg *.jpeg *.ico *.png *.gif *.webp *.tif *.tiff *.heic *.heif *.avif *.jxl *.svg "
@@ -63,15 +63,15 @@ QStringList shownFiles(QFileDialog& dialog)
     return names;
 }
 
-TEST(clsDialog, PictureFilterIgnoresLetterCaseAndAllShowsEveryFile)
+TEST(FilePicker, PictureFilterIgnoresLetterCaseAndAllShowsEveryFile)
 {
     QTemporaryDir dir;
     for (const char* name : { "BEACH.JPG", "pic.Jpeg", "scan.TIF", "notes.txt", "README" })
         ASSERT_TRUE(fixtures::writeFile(dir.filePath(name), "x"));
-    ui::clsDialog picker;
-    picker.SelectTitle = QStringLiteral("画像ファイルを選択");
-    picker.FilterPattern = kPictureFilter;
-    picker.DefaultFolder = dir.path();
+    ui::FilePicker picker;
+    picker.title = QStringLiteral("画像ファイルを選択");
+    picker.filterPattern = kPictureFilter;
+    picker.initialFolder = dir.path();
     std::unique_ptr<QFileDialog> dialog(picker.makeDialog(nullptr));
     EXPECT_EQ(dialog->windowTitle(), "画像ファイルを選択");
     EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
@@ -85,7 +85,7 @@ TEST(clsDialog, PictureFilterIgnoresLetterCaseAndAllShowsEveryFile)
     ASSERT_EQ(shownFiles(*dialog), all);
 
     QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
-    EXPECT_EQ(picker.FileName(nullptr), ""); // cancelled
+    EXPECT_EQ(picker.pickFile(nullptr), ""); // cancelled
 }
 
 Settings defaultsIn(const QTemporaryDir& dir)
@@ -95,65 +95,65 @@ Settings defaultsIn(const QTemporaryDir& dir)
     return s;
 }
 
-TEST(frmMainButtons, FileButtonConvertsThePickedFile)
+TEST(MainWindowButtons, FileButtonConvertsThePickedFile)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(fixtures::writeSolid(dir.filePath("a.bmp"), 30, 30, qRgb(0, 0, 200), "BMP"));
     ASSERT_TRUE(fixtures::writeFile(dir.filePath("clip.txt"), "<svg/>"));
     ASSERT_TRUE(fixtures::writeFile(dir.filePath("bad.jpg"), "no"));
     Settings s = defaultsIn(dir);
-    ui::frmMain window(s);
+    ui::MainWindow window(s);
     QStringList answer;
-    ui::clsDialog seen;
-    window.setFilePicker([&](QWidget*, const ui::clsDialog& d) {
+    ui::FilePicker seen;
+    window.setFileChooser([&](QWidget*, const ui::FilePicker& d) {
         seen = d;
         EXPECT_EQ(window.cursor().shape(), Qt::ArrowCursor); // no busy pointer for a pick
         return answer;
     });
 
     const QImage blank = window.viewSurface().image();
-    window.BTN_Click(1); // cancelled
-    EXPECT_EQ(seen.SelectTitle, "画像ファイルを選択");
-    EXPECT_EQ(seen.FilterPattern, kPictureFilter);
-    EXPECT_EQ(seen.DefaultFolder, "");
+    window.onBrowseClicked(); // cancelled
+    EXPECT_EQ(seen.title, "画像ファイルを選択");
+    EXPECT_EQ(seen.filterPattern, kPictureFilter);
+    EXPECT_EQ(seen.initialFolder, "");
     EXPECT_EQ(window.viewSurface().image(), blank);
 
     answer = { dir.filePath("clip.txt") };
-    window.BTN_Click(1);
+    window.onBrowseClicked();
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3);
 
     answer = { dir.filePath("a.bmp") };
-    window.BTN_Click(1);
+    window.onBrowseClicked();
     EXPECT_TRUE(QFileInfo::exists(dir.filePath("tx_a.bmp")));
     EXPECT_EQ(window.viewSurface().image().pixel(3, 3), qRgb(0, 0, 200));
     EXPECT_EQ(window.findChild<ui::BatchReport*>(), nullptr);
 
     answer = { dir.filePath("bad.jpg") };
-    window.BTN_Click(1);
+    window.onBrowseClicked();
     auto* report = window.findChild<ui::BatchReport*>(QStringLiteral("failureReport"));
     ASSERT_NE(report, nullptr);
     EXPECT_TRUE(report->details()->wholeText().startsWith(dir.filePath("bad.jpg") + ": "));
     report->accept();
 }
 
-TEST(frmMainButtons, SeveralPickedFilesConvertAsOneDropInThePickersOrder)
+TEST(MainWindowButtons, SeveralPickedFilesConvertAsOneDropInThePickersOrder)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(fixtures::writeSolid(dir.filePath("a.bmp"), 30, 30, qRgb(0, 0, 200), "BMP"));
     ASSERT_TRUE(fixtures::writeSolid(dir.filePath("a.jpg"), 30, 30, qRgb(200, 0, 0), "JPEG"));
     ASSERT_TRUE(fixtures::writeSolid(dir.filePath("b.bmp"), 30, 30, qRgb(0, 200, 0), "BMP"));
     Settings s = defaultsIn(dir);
-    ui::frmMain window(s);
+    ui::MainWindow window(s);
     for (const bool jpegLast : { true, false }) {
         SCOPED_TRACE(jpegLast ? "a.jpg last" : "a.bmp last");
         const QStringList picked = jpegLast
             ? QStringList { dir.filePath("a.bmp"), dir.filePath("b.bmp"), dir.filePath("a.jpg") }
             : QStringList { dir.filePath("a.jpg"), dir.filePath("b.bmp"), dir.filePath("a.bmp") };
-        window.setFilePicker([&](QWidget*, const ui::clsDialog&) {
+        window.setFileChooser([&](QWidget*, const ui::FilePicker&) {
             EXPECT_EQ(window.cursor().shape(), Qt::ArrowCursor);
             return picked;
         });
-        window.BTN_Click(1);
+        window.onBrowseClicked();
         EXPECT_TRUE(QFileInfo::exists(dir.filePath("tx_b.bmp")));
         // Of the two with one output, the later in the picker's order wins, and the view shows the last.
         const QImage a = picture::loadPicture(dir.filePath("tx_a.bmp"), 0).image;
@@ -169,7 +169,7 @@ TEST(frmMainButtons, SeveralPickedFilesConvertAsOneDropInThePickersOrder)
 
 // The dialog opens wide enough for its columns at the font in use, in English and in Japanese:
 // no "25…iB", "JP…像" or "2026/1… 12:43".
-TEST(clsDialog, OpensWithItsColumnsWholeInEveryLanguage)
+TEST(FilePicker, OpensWithItsColumnsWholeInEveryLanguage)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(fixtures::writeFile(dir.filePath("a.jpg"), QByteArray(25 * 1024 + 300, 'x')));
@@ -180,9 +180,9 @@ TEST(clsDialog, OpensWithItsColumnsWholeInEveryLanguage)
         SCOPED_TRACE(locale.name().toStdString());
         QLocale::setDefault(locale);
         const host::Translations translations(locale);
-        ui::clsDialog picker;
-        picker.FilterPattern = kPictureFilter;
-        picker.DefaultFolder = dir.path();
+        ui::FilePicker picker;
+        picker.filterPattern = kPictureFilter;
+        picker.initialFolder = dir.path();
         const auto dialog = picker.makeDialog(nullptr);
         dialog->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
@@ -218,14 +218,14 @@ TEST(clsDialog, OpensWithItsColumnsWholeInEveryLanguage)
     QLocale::setDefault(QLocale::system());
 }
 
-TEST(clsDialog, SeveralFilesComeInTheDialogsOrder)
+TEST(FilePicker, SeveralFilesComeInTheDialogsOrder)
 {
     QTemporaryDir dir;
     for (const char* name : { "a.bmp", "b.bmp", "c.bmp" })
         ASSERT_TRUE(fixtures::writeFile(dir.filePath(name), "x"));
-    ui::clsDialog picker;
-    picker.FilterPattern = kPictureFilter;
-    picker.DefaultFolder = dir.path();
+    ui::FilePicker picker;
+    picker.filterPattern = kPictureFilter;
+    picker.initialFolder = dir.path();
     QTimer::singleShot(0, [] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
@@ -235,11 +235,11 @@ TEST(clsDialog, SeveralFilesComeInTheDialogsOrder)
         name->setText(QStringLiteral("\"c.bmp\" \"a.bmp\""));
         QMetaObject::invokeMethod(dialog, "accept"); // what the Open button does
     });
-    EXPECT_EQ(picker.FileNames(nullptr),
+    EXPECT_EQ(picker.pickFiles(nullptr),
         (QStringList { QDir::toNativeSeparators(dir.filePath("c.bmp")),
             QDir::toNativeSeparators(dir.filePath("a.bmp")) }));
     QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
-    EXPECT_EQ(picker.FileNames(nullptr), QStringList {}); // cancelled
+    EXPECT_EQ(picker.pickFiles(nullptr), QStringList {}); // cancelled
 }
 
 #ifndef Q_OS_WIN
@@ -268,14 +268,14 @@ private:
     std::vector<QByteArray> names_;
 };
 
-TEST(clsDialog, AFileWhoseNameIsNotUtf8IsChosenByItsOwnBytes)
+TEST(FilePicker, AFileWhoseNameIsNotUtf8IsChosenByItsOwnBytes)
 {
     QTemporaryDir dir;
     // Qt lists each of these as "…\uFFFD.jpg"; two of them read the same.
     const RawNamedFiles files(dir.path(), { "caf\xe9.jpg", "x\xe8.jpg", "x\xe9.jpg" });
-    ui::clsDialog picker;
-    picker.FilterPattern = kPictureFilter;
-    picker.DefaultFolder = dir.path();
+    ui::FilePicker picker;
+    picker.filterPattern = kPictureFilter;
+    picker.initialFolder = dir.path();
     QString notFound;
     const auto chooseOrCancel = [&](const QByteArray& shownName) {
         QTimer::singleShot(0, [&, shownName] {
@@ -296,35 +296,35 @@ TEST(clsDialog, AFileWhoseNameIsNotUtf8IsChosenByItsOwnBytes)
     };
 
     chooseOrCancel("caf\xe9.jpg");
-    const QStringList chosen = picker.FileNames(nullptr);
+    const QStringList chosen = picker.pickFiles(nullptr);
     ASSERT_EQ(chosen.size(), 1);
     EXPECT_EQ(host::fileNameToBytes(chosen[0]),
         QFile::encodeName(QDir::toNativeSeparators(dir.path())) + "/caf\xe9.jpg");
     EXPECT_EQ(notFound, "");
 
     chooseOrCancel("x\xe9.jpg");
-    EXPECT_EQ(picker.FileNames(nullptr), QStringList {}); // which one was meant cannot be told
+    EXPECT_EQ(picker.pickFiles(nullptr), QStringList {}); // which one was meant cannot be told
     EXPECT_TRUE(notFound.contains("not found")) << notFound.toStdString();
 }
 
 #endif
 
-TEST(frmMainButtons, OptionsThenTheWindowIsSizedAndTheViewBlanked)
+TEST(MainWindowButtons, OptionsThenTheWindowIsSizedAndTheViewBlanked)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(fixtures::writeSolid(dir.filePath("a.bmp"), 30, 30, qRgb(0, 0, 200), "BMP"));
     Settings s = defaultsIn(dir);
-    ui::frmMain window(s);
-    window.convertPicture(dir.filePath("a.bmp"));
+    ui::MainWindow window(s);
+    window.convertFile(dir.filePath("a.bmp"));
     ASSERT_EQ(window.viewSurface().image().pixel(3, 3), qRgb(0, 0, 200));
 
     QTimer::singleShot(0, [] {
-        auto* options = qobject_cast<ui::frmOption*>(QApplication::activeModalWidget());
+        auto* options = qobject_cast<ui::OptionsDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(options, nullptr);
-        options->SCR(1)->setValue(100);
-        options->BTN_Click(9);
+        options->widthBar()->setValue(100);
+        options->onCloseClicked();
     });
-    window.BTN_Click(0);
+    window.onOptionsClicked();
     EXPECT_EQ(s.width, 100);
     EXPECT_EQ(window.size(), QSize(116, 96));
     EXPECT_EQ(window.viewSurface().image().size(), QSize(100, 64));

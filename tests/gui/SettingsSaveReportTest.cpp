@@ -2,11 +2,12 @@
 // once per run.
 
 #include "ui/SettingsSaveReport.h"
-#include "ui/frmOption.h"
+#include "ui/OptionsDialog.h"
 
 #include "Fixtures.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -79,19 +80,53 @@ TEST(SettingsSaveReport, TheOptionsDialogTellsAFailedSaveBeforeItCloses)
     Settings s;
     loadSettingsFrom(s, dir.filePath("plain-file/Thumbrix.ini"), dir.path());
 
-    ui::frmOption dialog(s);
+    ui::OptionsDialog dialog(s);
     dialog.show();
-    auto shown = messagesDuring([&] { dialog.BTN_Click(9); });
+    auto shown = messagesDuring([&] { dialog.onCloseClicked(); });
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_TRUE(shown[0].text.contains(s.iniPath)) << shown[0].text.toStdString();
     EXPECT_TRUE(shown[0].text.contains("its folder cannot be created")) << shown[0].text.toStdString();
     EXPECT_EQ(shown[0].parent, &dialog);
 
     // The same cause at the next close is not told again.
-    ui::frmOption again(s);
+    ui::OptionsDialog again(s);
     again.show();
-    shown = messagesDuring([&] { again.BTN_Click(9); });
+    shown = messagesDuring([&] { again.onCloseClicked(); });
     EXPECT_TRUE(shown.empty());
+}
+
+// A prefix or suffix that names a folder, or holds a NUL, is kept as typed and said at every close.
+TEST(SettingsSaveReport, TheOptionsDialogSaysWhenNoOutputNameCanBeMade)
+{
+    QTemporaryDir dir;
+    Settings s;
+    loadSettingsFrom(s, dir.filePath("Thumbrix.ini"), dir.path());
+    const struct {
+        QString prefix, suffix;
+        const char* said; // empty: nothing is said
+    } cases[] = {
+        { "tx_", "$date", "" },
+        { "../", "", "the prefix \"../\" holds the folder separator \"/\"" },
+        { "", QString::fromUtf8("x\0", 2), "the suffix holds a NUL character" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        ui::OptionsDialog dialog(s);
+        dialog.prefixEdit()->setText(c.prefix);
+        dialog.suffixEdit()->setText(c.suffix);
+        dialog.show();
+        const auto shown = messagesDuring([&] { dialog.onCloseClicked(); });
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(s.prefix, c.prefix);
+        EXPECT_EQ(s.suffix, c.suffix);
+        if (!*c.said) {
+            EXPECT_TRUE(shown.empty());
+            continue;
+        }
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_TRUE(shown[0].text.contains(QString::fromUtf8(c.said))) << shown[0].text.toStdString();
+        EXPECT_EQ(shown[0].parent, &dialog);
+    }
 }
 
 } // namespace

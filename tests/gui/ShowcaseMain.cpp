@@ -5,9 +5,9 @@
 
 #include "host/Translations.h"
 #include "ui/BatchReport.h"
+#include "ui/MainWindow.h"
+#include "ui/OptionsDialog.h"
 #include "ui/PictureView.h"
-#include "ui/frmMain.h"
-#include "ui/frmOption.h"
 
 #include <QApplication>
 #include <QDir>
@@ -38,12 +38,12 @@ int main(int argc, char* argv[])
     settings.sameFolder = 1;
     settings.folderName = QDir::tempPath();
 
-    ui::frmMain window(settings);
+    ui::MainWindow window(settings);
     window.move(40, 40);
     window.show();
-    std::unique_ptr<ui::frmOption> dialog;
+    std::unique_ptr<ui::OptionsDialog> dialog;
     if (options) {
-        dialog = std::make_unique<ui::frmOption>(settings);
+        dialog = std::make_unique<ui::OptionsDialog>(settings);
         dialog->move(320, 40);
         dialog->show();
         dialog->activateWindow(); // as the options button leaves it: the focus on the width bar
@@ -56,11 +56,11 @@ int main(int argc, char* argv[])
         data.setUrls(urls);
         if (!urls.isEmpty()) {
             QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(window.View(), &enter);
+            QApplication::sendEvent(window.view(), &enter);
             QDragMoveEvent move(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(window.View(), &move);
+            QApplication::sendEvent(window.view(), &move);
             QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(window.View(), &drop);
+            QApplication::sendEvent(window.view(), &drop);
             QCoreApplication::processEvents();
             while (window.batchRunning())
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);

@@ -1,9 +1,9 @@
 // "Open with": files named on the command line convert as one drop once the window is up.
 
 #include "host/FileName.h"
+#include "ui/Application.h"
 #include "ui/BatchReport.h"
-#include "ui/Main.h"
-#include "ui/frmMain.h"
+#include "ui/MainWindow.h"
 
 #include "Fixtures.h"
 #include "QtPrinters.h"
@@ -63,7 +63,7 @@ TEST(Startup, TheFilesConvertAsOneDropOnceTheWindowIsUp)
     QByteArray args[] = { "thumbrix", "a.jpg", "missing.jpg", "b.bmp" };
     char* argv[] = { args[0].data(), args[1].data(), args[2].data(), args[3].data() };
     Settings s = defaultSettings();
-    ui::frmMain window(s);
+    ui::MainWindow window(s);
     window.show();
     ui::convertOnceUp(window, ui::startupFiles(4, argv));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("tx_a.bmp"))); // not before the window is up

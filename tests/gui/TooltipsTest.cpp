@@ -3,8 +3,8 @@
 #define QTEST_QPA_MOUSE_HANDLING // mouse events through the window system, as a real pointer's
 
 #include "ui/BatchReport.h"
+#include "ui/MainWindow.h"
 #include "ui/ProgressStrip.h"
-#include "ui/frmMain.h"
 
 #include "QtPrinters.h"
 #include "TestSettings.h"
@@ -17,16 +17,16 @@
 #include <gtest/gtest.h>
 
 using namespace thumbrix;
-using thumbrix::ui::frmMain;
+using thumbrix::ui::MainWindow;
 
 namespace {
 
 // After a drop the file manager keeps the focus: the pointer on the strip still shows how far the
 // drop is, and the words follow the count while they show.
-TEST(frmMain, TheProgressTooltipShowsOverAnInactiveWindowAndFollowsTheCount)
+TEST(MainWindow, TheProgressTooltipShowsOverAnInactiveWindowAndFollowsTheCount)
 {
     Settings s = defaultSettings();
-    frmMain window(s);
+    MainWindow window(s);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QWidget fileManager;

@@ -200,6 +200,18 @@ Thumbrix のウィンドウにドロップしたときとまったく同じよ�
 設定は Thumbrix.ini から読みます。下のオプションはこの実行のときだけ設定を変えるもので、Thumbrix.ini
 には書き込みません。</translation>
     </message>
+    <message>
+        <source>unknown option %1; for the file of that name write -- before it, or ./%1</source>
+        <translation>不明なオプション %1 です。この名前のファイルを指定するには、前に -- を置くか ./%1 と書いてください</translation>
+    </message>
+    <message>
+        <source>unknown option %1</source>
+        <translation>不明なオプション %1 です</translation>
+    </message>
+    <message>
+        <source>Print the file name extensions that are converted, one per line in lower case, and exit.</source>
+        <translation>変換するファイル名の拡張子を、1 行に 1 つずつ小文字で表示して終了します。</translation>
+    </message>
 </context>
 <context>
     <name>convert</name>
@@ -226,6 +238,22 @@ Thumbrix のウィンドウにドロップしたときとまったく同じよ�
     <message>
         <source>the name of its output holds a NUL character (from the prefix, the suffix or the folder of the settings), which no file name may hold</source>
         <translation>出力の名前に NUL 文字があります（設定の接頭語、接尾語、フォルダーから）。ファイル名に NUL 文字は使えません</translation>
+    </message>
+    <message>
+        <source>the prefix holds a NUL character, which no file name may hold</source>
+        <translation>接頭語に NUL 文字があります。ファイル名に NUL 文字は使えません</translation>
+    </message>
+    <message>
+        <source>the prefix &quot;%1&quot; holds the folder separator &quot;%2&quot;: a prefix is part of the file&apos;s name and names no folder</source>
+        <translation>接頭語「%1」にフォルダーの区切り「%2」があります。接頭語はファイル名の一部で、フォルダーを指定できません</translation>
+    </message>
+    <message>
+        <source>the suffix holds a NUL character, which no file name may hold</source>
+        <translation>接尾語に NUL 文字があります。ファイル名に NUL 文字は使えません</translation>
+    </message>
+    <message>
+        <source>the suffix &quot;%1&quot; holds the folder separator &quot;%2&quot;: a suffix is part of the file&apos;s name and names no folder</source>
+        <translation>接尾語「%1」にフォルダーの区切り「%2」があります。接尾語はファイル名の一部で、フォルダーを指定できません</translation>
     </message>
 </context>
 <context>
@@ -689,10 +717,25 @@ Thumbrix のウィンドウにドロップしたときとまったく同じよ�
     </message>
 </context>
 <context>
-    <name>thumbrix::ui::FolderBrowser</name>
+    <name>thumbrix::ui::FolderPicker</name>
     <message>
         <source>Browse for Folder</source>
         <translation>フォルダーの参照</translation>
+    </message>
+</context>
+<context>
+    <name>thumbrix::ui::OptionsDialog</name>
+    <message>
+        <source>Output names cannot be made</source>
+        <translation>出力の名前を作れません</translation>
+    </message>
+    <message>
+        <source>No file can be converted with these settings: %1.</source>
+        <translation>この設定ではどのファイルも変換できません: %1。</translation>
+    </message>
+    <message>
+        <source>Every file dropped fails with this reason until the prefix or suffix is changed.</source>
+        <translation>接頭語か接尾語を変えるまで、ドロップしたファイルはすべてこの理由で失敗します。</translation>
     </message>
 </context>
 <context>

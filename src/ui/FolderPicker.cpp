@@ -1,4 +1,4 @@
-#include "BrowseForFolder.h"
+#include "FolderPicker.h"
 
 #include "FolderTreeModel.h"
 
@@ -16,10 +16,7 @@
 
 namespace thumbrix::ui {
 
-QString BrowseInitialFolder;
-QString BrowseCaption;
-
-FolderBrowser::FolderBrowser(QWidget* owner, const QString& prompt)
+FolderPicker::FolderPicker(QWidget* owner, const QString& prompt)
     : QDialog(owner)
     , model_(new FolderTreeModel(this))
     , prompt_(new QLabel(prompt, this))
@@ -32,8 +29,8 @@ FolderBrowser::FolderBrowser(QWidget* owner, const QString& prompt)
 
     // Rows that arrive above the selection (a folder opened above it) push it down, so it is
     // brought back into view until the user moves in the tree.
-    connect(model_, &QAbstractItemModel::rowsInserted, this, &FolderBrowser::keepSelectionInView);
-    connect(model_, &QAbstractItemModel::layoutChanged, this, &FolderBrowser::keepSelectionInView);
+    connect(model_, &QAbstractItemModel::rowsInserted, this, &FolderPicker::keepSelectionInView);
+    connect(model_, &QAbstractItemModel::layoutChanged, this, &FolderPicker::keepSelectionInView);
     tree_->installEventFilter(this);
     tree_->viewport()->installEventFilter(this);
     connect(tree_->verticalScrollBar(), &QScrollBar::sliderPressed, this, [this] { following_ = false; });
@@ -50,7 +47,7 @@ FolderBrowser::FolderBrowser(QWidget* owner, const QString& prompt)
     resize(320, 360);
 }
 
-void FolderBrowser::selectFolder(const QString& path)
+void FolderPicker::selectFolder(const QString& path)
 {
     const QModelIndex index = path.isEmpty() ? QModelIndex() : model_->index(path);
     if (!index.isValid())
@@ -59,14 +56,14 @@ void FolderBrowser::selectFolder(const QString& path)
     tree_->scrollTo(index, QAbstractItemView::PositionAtCenter);
 }
 
-void FolderBrowser::showEvent(QShowEvent* event)
+void FolderPicker::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     // Only now does the tree know its height.
-    QTimer::singleShot(0, this, &FolderBrowser::keepSelectionInView);
+    QTimer::singleShot(0, this, &FolderPicker::keepSelectionInView);
 }
 
-bool FolderBrowser::eventFilter(QObject*, QEvent* event)
+bool FolderPicker::eventFilter(QObject*, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::MouseButtonPress:
@@ -80,37 +77,27 @@ bool FolderBrowser::eventFilter(QObject*, QEvent* event)
     return false;
 }
 
-void FolderBrowser::keepSelectionInView()
+void FolderPicker::keepSelectionInView()
 {
     const QModelIndex current = tree_->currentIndex();
     if (following_ && current.isValid())
         tree_->scrollTo(current, QAbstractItemView::PositionAtCenter);
 }
 
-QString FolderBrowser::selectedFolder() const
+QString FolderPicker::selectedFolder() const
 {
     const QModelIndex index = tree_->currentIndex();
     return index.isValid() ? QDir::toNativeSeparators(model_->filePath(index)) : QString();
 }
 
-std::int32_t BrowseCallback(FolderBrowser* dialog, int message)
+QString FolderPicker::getFolder(
+    QWidget* owner, const QString& prompt, const QString& initialFolder, const QString& caption)
 {
-    if (message == BFFM_INITIALIZED) {
-        dialog->selectFolder(BrowseInitialFolder); // handed over whether or not it exists
-        if (!BrowseCaption.isEmpty())
-            dialog->setWindowTitle(BrowseCaption);
-    }
-    return 0;
-}
-
-QString BrowseForFolder(
-    QWidget* owner, const QString& title, const QString& initialFolder, std::int32_t, const QString& caption)
-{
-    BrowseInitialFolder = initialFolder;
-    BrowseCaption = caption;
-    const auto dialog = std::make_unique<FolderBrowser>(owner, title);
+    const auto dialog = std::make_unique<FolderPicker>(owner, prompt);
     dialog->setWindowModality(Qt::ApplicationModal);
-    BrowseCallback(dialog.get(), BFFM_INITIALIZED);
+    dialog->selectFolder(initialFolder);
+    if (!caption.isEmpty())
+        dialog->setWindowTitle(caption);
     if (dialog->exec() != QDialog::Accepted)
         return {};
     return dialog->selectedFolder();

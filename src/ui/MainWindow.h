@@ -8,7 +8,6 @@
 #include <QStringList>
 #include <QWidget>
 
-#include <array>
 #include <atomic>
 #include <functional>
 #include <optional>
@@ -19,25 +18,22 @@ class QPushButton;
 namespace thumbrix::ui {
 
 class BatchReport;
+class FilePicker;
 class PictureView;
 class ProgressStrip;
-class clsDialog;
 struct BatchOutcome;
 
 /// The main window: the view that takes dropped files, its border, and two small buttons.
-class frmMain : public QWidget {
+class MainWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit frmMain(Settings& settings, QWidget* parent = nullptr);
+    explicit MainWindow(Settings& settings, QWidget* parent = nullptr);
 
     /// Sizes the window, the view and its border to the target size, as far as the screen has
     /// room, and blanks the view.
-    void WinSize();
+    void applyTargetSize();
     /// Converts one file (or ignores it), as a pick in the file-open dialog does.
-    void convertPicture(const QString& lFileName);
-    /// Takes a drop's file list, read once; the files are converted, in order, once the drop
-    /// itself is over.
-    void View_OLEDragDrop(const QMimeData* data);
+    void convertFile(const QString& fileName);
 
     /// Converts the files as one drop of them once the event loop runs again, unless a batch is
     /// on its way or running already.
@@ -53,20 +49,29 @@ public:
     bool batchRunning() const { return batchRunning_; }
     /// The results of the batch running or last run that are on their way to the view.
     const ResultHandOff* resultsOnTheirWay() const { return handOff_ ? &*handOff_ : nullptr; }
-    void BTN_Click(int Index);
 
     /// Shows the file-open dialog and gives the chosen files; tests hand in their own.
-    using FilePicker = std::function<QStringList(QWidget* owner, const clsDialog& dialog)>;
-    void setFilePicker(FilePicker picker) { filePicker_ = std::move(picker); }
+    using FileChooser = std::function<QStringList(QWidget* owner, const FilePicker& picker)>;
+    void setFileChooser(FileChooser chooser) { fileChooser_ = std::move(chooser); }
     /// How many files convert at once: one per core unless set.
     void setJobs(int jobs) { jobs_ = jobs; }
 
-    PictureView* View() const { return view_; }
-    QPushButton* BTN(int index) const { return buttons_[std::size_t(index)]; }
+    PictureView* view() const { return view_; }
+    QPushButton* optionsButton() const { return optionsButton_; }
+    QPushButton* browseButton() const { return browseButton_; }
     ProgressStrip* progress() const { return progress_; }
     const picture::PictureSurface& viewSurface() const { return viewSurface_; }
     /// The one-pixel frame drawn on the window around the view.
-    QRect Border() const { return border_; }
+    QRect border() const { return border_; }
+
+public slots:
+    /// Shows the options dialog, then sizes the window to the target size it leaves.
+    void onOptionsClicked();
+    /// Shows the file-open dialog; the chosen files convert as one drop of them.
+    void onBrowseClicked();
+    /// Takes a drop's file list, read once; the files are converted, in order, once the drop
+    /// itself is over.
+    void onFilesDropped(const QMimeData* data);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -87,8 +92,9 @@ private:
     QSize shownSize_; // the largest part of a picture that the view shows
     PictureView* view_ = nullptr;
     ProgressStrip* progress_ = nullptr;
-    std::array<QPushButton*, 2> buttons_ {};
-    FilePicker filePicker_;
+    QPushButton* optionsButton_ = nullptr;
+    QPushButton* browseButton_ = nullptr;
+    FileChooser fileChooser_;
     QRect border_;
     int jobs_;
     bool batchRunning_ = false;

@@ -1,4 +1,4 @@
-#include "clsDialog.h"
+#include "FilePicker.h"
 
 #include "host/FileName.h"
 #include "host/FileSystem.h"
@@ -187,18 +187,14 @@ void FileOpenDialog::showEvent(QShowEvent* event)
     });
 }
 
-namespace {
-
-} // namespace
-
-std::unique_ptr<FileOpenDialog> clsDialog::makeDialog(QWidget* owner, QFileDialog::FileMode mode) const
+std::unique_ptr<FileOpenDialog> FilePicker::makeDialog(QWidget* owner, QFileDialog::FileMode mode) const
 {
-    auto dialog = std::make_unique<FileOpenDialog>(owner, SelectTitle, DefaultFolder);
+    auto dialog = std::make_unique<FileOpenDialog>(owner, title, initialFolder);
     // Qt's own dialog: the same on every platform, and its filters ignore letter case.
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setFileMode(mode);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setNameFilters(qtNameFilters(FilterPattern));
+    dialog->setNameFilters(qtNameFilters(filterPattern));
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->resize(dialog->sizeHint());
     fitColumns(*dialog);
@@ -206,7 +202,7 @@ std::unique_ptr<FileOpenDialog> clsDialog::makeDialog(QWidget* owner, QFileDialo
     return dialog;
 }
 
-QString clsDialog::FileName(QWidget* owner) const
+QString FilePicker::pickFile(QWidget* owner) const
 {
     const auto dialog = makeDialog(owner);
     if (dialog->exec() != QDialog::Accepted || dialog->chosenFiles().isEmpty())
@@ -214,7 +210,7 @@ QString clsDialog::FileName(QWidget* owner) const
     return QDir::toNativeSeparators(dialog->chosenFiles().constFirst());
 }
 
-QStringList clsDialog::FileNames(QWidget* owner) const
+QStringList FilePicker::pickFiles(QWidget* owner) const
 {
     const auto dialog = makeDialog(owner, QFileDialog::ExistingFiles);
     if (dialog->exec() != QDialog::Accepted)

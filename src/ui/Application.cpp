@@ -1,9 +1,9 @@
-#include "Main.h"
+#include "Application.h"
 
 #include "ClipboardHandOver.h"
+#include "MainWindow.h"
 #include "ProgramIcon.h"
 #include "SettingsSaveReport.h"
-#include "frmMain.h"
 #include "host/AppFolder.h"
 #include "host/FileName.h"
 #include "host/FileSystem.h"
@@ -26,12 +26,12 @@ QStringList startupFiles(int argc, char* argv[])
     return files;
 }
 
-void convertOnceUp(frmMain& window, const QStringList& files)
+void convertOnceUp(MainWindow& window, const QStringList& files)
 {
     window.convertSoon(files);
 }
 
-int Main(int argc, char* argv[])
+int runApplication(int argc, char* argv[])
 {
     host::keepLargeBlocksForReuse();
     QApplication app(argc, argv); // takes the toolkit's own options out of argv
@@ -44,7 +44,7 @@ int Main(int argc, char* argv[])
     loadSettings(settings, host::applicationFolder());
     const auto saveFailure = saveSettings(settings);
 
-    frmMain window(settings);
+    MainWindow window(settings);
     window.show();
     tellSettingsSaveFailure(&window, settings.iniPath, saveFailure); // returns once it is read
     convertOnceUp(window, files);

@@ -1,12 +1,12 @@
-#include "frmMain.h"
+#include "MainWindow.h"
 
 #include "BatchReport.h"
+#include "FilePicker.h"
+#include "OptionsDialog.h"
 #include "PictureView.h"
 #include "ProgramIcon.h"
 #include "ProgressStrip.h"
-#include "clsDialog.h"
 #include "convert/SourcePath.h"
-#include "frmOption.h"
 #include "host/FileName.h"
 #include "host/FileSystem.h"
 #include "host/MemoryPolicy.h"
@@ -71,7 +71,7 @@ private:
 
 } // namespace
 
-frmMain::frmMain(Settings& settings, QWidget* parent)
+MainWindow::MainWindow(Settings& settings, QWidget* parent)
     : QWidget(parent,
         Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
             | Qt::MSWindowsFixedSizeDialogHint)
@@ -86,27 +86,27 @@ frmMain::frmMain(Settings& settings, QWidget* parent)
     setAttribute(Qt::WA_AlwaysShowToolTips);
 
     const QFont font = smallFont();
-    const QRect buttonRects[2] = { { 8, 4, 49, 16 }, { 56, 4, 17, 16 } };
-    const QString captions[2] = { QStringLiteral("options"), QStringLiteral("...") };
-    for (int i = 0; i < 2; ++i) {
-        auto* button = new QPushButton(captions[i], this);
-        button->setGeometry(buttonRects[i]);
+    optionsButton_ = new QPushButton(QStringLiteral("options"), this);
+    optionsButton_->setGeometry(8, 4, 49, 16);
+    browseButton_ = new QPushButton(QStringLiteral("..."), this);
+    browseButton_->setGeometry(56, 4, 17, 16);
+    for (QPushButton* button : { optionsButton_, browseButton_ }) {
         button->setFont(font);
         button->setAutoDefault(false);
         button->setAcceptDrops(false);
-        connect(button, &QPushButton::clicked, this, [this, i] { BTN_Click(i); });
-        buttons_[std::size_t(i)] = button;
     }
+    connect(optionsButton_, &QPushButton::clicked, this, &MainWindow::onOptionsClicked);
+    connect(browseButton_, &QPushButton::clicked, this, &MainWindow::onBrowseClicked);
 
     view_ = new PictureView(viewSurface_, this);
     view_->move(kViewAt);
-    connect(view_, &PictureView::dropped, this, &frmMain::View_OLEDragDrop);
+    connect(view_, &PictureView::dropped, this, &MainWindow::onFilesDropped);
     progress_ = new ProgressStrip(this);
 
-    WinSize(); // Form_Load: sized before it first shows
+    applyTargetSize(); // sized before it first shows
 }
 
-QSize frmMain::roomOnScreen() const
+QSize MainWindow::roomOnScreen() const
 {
     const QScreen* screen = this->screen();
     if (!screen)
@@ -118,7 +118,7 @@ QSize frmMain::roomOnScreen() const
     return screen->availableGeometry().size().shrunkBy(frame).expandedTo(kMargins + QSize(1, 1));
 }
 
-void frmMain::WinSize()
+void MainWindow::applyTargetSize()
 {
     // Client area: the view at (8, 24) with 8 pixels to its right and below, never smaller than
     // for a 64 × 64 view: max(Width, 64) + 16 by max(Height, 64) + 32. With a thin frame this is
@@ -141,7 +141,7 @@ void frmMain::WinSize()
     update();
 }
 
-void frmMain::showEvent(QShowEvent* event)
+void MainWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     // The frame is known once the window manager has framed the window, which it does in its
@@ -149,24 +149,24 @@ void frmMain::showEvent(QShowEvent* event)
     // and resizes meanwhile are the window manager's, not the user's.
     placing_ = true;
     QTimer::singleShot(1000, this, [this] { placing_ = false; });
-    QTimer::singleShot(0, this, &frmMain::keepFrameOnScreen);
+    QTimer::singleShot(0, this, &MainWindow::keepFrameOnScreen);
 }
 
-void frmMain::moveEvent(QMoveEvent* event)
+void MainWindow::moveEvent(QMoveEvent* event)
 {
     QWidget::moveEvent(event);
     if (placing_)
-        QTimer::singleShot(0, this, &frmMain::keepFrameOnScreen);
+        QTimer::singleShot(0, this, &MainWindow::keepFrameOnScreen);
 }
 
-void frmMain::resizeEvent(QResizeEvent* event)
+void MainWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     if (placing_)
-        QTimer::singleShot(0, this, &frmMain::keepFrameOnScreen);
+        QTimer::singleShot(0, this, &MainWindow::keepFrameOnScreen);
 }
 
-void frmMain::keepFrameOnScreen()
+void MainWindow::keepFrameOnScreen()
 {
     const QScreen* screen = this->screen();
     if (!screen || !isVisible())
@@ -176,13 +176,13 @@ void frmMain::keepFrameOnScreen()
         return;
     const bool tooLarge = frameGeometry().width() > room.width() || frameGeometry().height() > room.height();
     if (tooLarge && !batchRunning_)
-        WinSize(); // with the frame as it is now known
+        applyTargetSize(); // with the frame as it is now known
     const QRect frame = frameGeometry();
     move(std::clamp(frame.left(), room.left(), std::max(room.left(), room.right() + 1 - frame.width())),
         std::clamp(frame.top(), room.top(), std::max(room.top(), room.bottom() + 1 - frame.height())));
 }
 
-void frmMain::paintEvent(QPaintEvent*)
+void MainWindow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(border_, Qt::white);
@@ -190,12 +190,12 @@ void frmMain::paintEvent(QPaintEvent*)
     painter.drawRect(border_.adjusted(0, 0, -1, -1));
 }
 
-void frmMain::convertPicture(const QString& lFileName)
+void MainWindow::convertFile(const QString& fileName)
 {
-    convertBatch({ lFileName }, Pointer::Default);
+    convertBatch({ fileName }, Pointer::Default);
 }
 
-void frmMain::View_OLEDragDrop(const QMimeData* data)
+void MainWindow::onFilesDropped(const QMimeData* data)
 {
     QStringList paths;
     const QList<QUrl> urls = data->urls(); // read once
@@ -207,7 +207,7 @@ void frmMain::View_OLEDragDrop(const QMimeData* data)
     convertSoon(paths);
 }
 
-void frmMain::convertSoon(const QStringList& paths)
+void MainWindow::convertSoon(const QStringList& paths)
 {
     if (paths.isEmpty() || batchRunning_)
         return;
@@ -215,7 +215,7 @@ void frmMain::convertSoon(const QStringList& paths)
     QTimer::singleShot(0, this, [this, paths] { convertBatch(paths); });
 }
 
-void frmMain::convertBatch(const QStringList& paths, Pointer pointer)
+void MainWindow::convertBatch(const QStringList& paths, Pointer pointer)
 {
     batchRunning_ = true;
     stopAsked_ = false;
@@ -320,7 +320,7 @@ void frmMain::convertBatch(const QStringList& paths, Pointer pointer)
     }
 }
 
-void frmMain::showResult(const BatchResult& done)
+void MainWindow::showResult(const BatchResult& done)
 {
     if (done.result.outcome != ConversionResult::Outcome::Converted)
         return;
@@ -330,14 +330,14 @@ void frmMain::showResult(const BatchResult& done)
     viewSurface_.refresh();
 }
 
-void frmMain::requestStop(bool thenClose)
+void MainWindow::requestStop(bool thenClose)
 {
     closeAsked_ = closeAsked_ || thenClose;
     if (!stopAsked_.exchange(true))
         progress_->setStopping();
 }
 
-bool frmMain::eventFilter(QObject* watched, QEvent* event)
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     // While a batch runs the windows repaint but take no input, except that Esc and the close
     // box of this window stop it.
@@ -369,31 +369,32 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
     return watched->isWidgetType() || watched->isWindowType();
 }
 
-void frmMain::BTN_Click(int Index)
+void MainWindow::onOptionsClicked()
 {
-    if (Index == 0) {
-        frmOption options(settings_);
-        options.setWindowModality(Qt::ApplicationModal);
-        options.exec();
-        WinSize();
-        keepFrameOnScreen();
-    } else if (Index == 1) {
-        clsDialog dialog;
-        dialog.SelectTitle = QStringLiteral("画像ファイルを選択");
-        QString pictures;
-        for (const QString& extension : acceptedExtensions())
-            pictures += QStringLiteral("*.") + extension + u';';
-        dialog.FilterPattern = QStringLiteral("画像") + QChar(u'\0') + pictures + QChar(u'\0')
-            + QStringLiteral("全て") + QChar(u'\0') + QStringLiteral("*.*");
-        // Several files may be picked; they convert as one drop of them, without the busy pointer
-        // of a drop.
-        const QStringList paths = filePicker_ ? filePicker_(this, dialog) : dialog.FileNames(this);
-        if (!paths.isEmpty())
-            convertBatch(paths, Pointer::Default);
-    }
+    OptionsDialog options(settings_);
+    options.setWindowModality(Qt::ApplicationModal);
+    options.exec();
+    applyTargetSize();
+    keepFrameOnScreen();
 }
 
-BatchReport* frmMain::report(const BatchOutcome& outcome)
+void MainWindow::onBrowseClicked()
+{
+    FilePicker picker;
+    picker.title = QStringLiteral("画像ファイルを選択");
+    QString pictures;
+    for (const QString& extension : acceptedExtensions())
+        pictures += QStringLiteral("*.") + extension + u';';
+    picker.filterPattern = QStringLiteral("画像") + QChar(u'\0') + pictures + QChar(u'\0')
+        + QStringLiteral("全て") + QChar(u'\0') + QStringLiteral("*.*");
+    // Several files may be picked; they convert as one drop of them, without the busy pointer of
+    // a drop.
+    const QStringList paths = fileChooser_ ? fileChooser_(this, picker) : picker.pickFiles(this);
+    if (!paths.isEmpty())
+        convertBatch(paths, Pointer::Default);
+}
+
+BatchReport* MainWindow::report(const BatchOutcome& outcome)
 {
     auto* box = new BatchReport(outcome, windowTitle(), this);
     box->setAttribute(Qt::WA_DeleteOnClose);

@@ -30,20 +30,20 @@ private:
     QStringList chosen_; // set when a name that is not UTF-8 was chosen
 };
 
-/// The file-open dialog: only an existing file can be chosen.
-class clsDialog {
+/// What the file-open dialog asks for, and the dialog itself: only an existing file can be chosen.
+class FilePicker {
 public:
-    QString SelectTitle; ///< the dialog's title
-    QString DefaultFolder; ///< the folder shown first; empty leaves it to the toolkit
-    QString FilterPattern; ///< description, NUL, patterns separated by ';', NUL, next description...
+    QString title; ///< the dialog's title
+    QString initialFolder; ///< the folder shown first; empty leaves it to the toolkit
+    QString filterPattern; ///< description, NUL, patterns separated by ';', NUL, next description...
 
     /// Shows the dialog modal to `owner`; the chosen file's full path, or empty on cancel.
-    QString FileName(QWidget* owner) const;
+    QString pickFile(QWidget* owner) const;
     /// The same dialog, in which several files may be chosen: their full paths in the order the
     /// dialog gives them, or none on cancel.
-    QStringList FileNames(QWidget* owner) const;
+    QStringList pickFiles(QWidget* owner) const;
 
-    /// The dialog FileName (or, for ExistingFiles, FileNames) shows, set up but not yet shown.
+    /// The dialog pickFile (or, for ExistingFiles, pickFiles) shows, set up but not yet shown.
     std::unique_ptr<FileOpenDialog> makeDialog(
         QWidget* owner, QFileDialog::FileMode mode = QFileDialog::ExistingFile) const;
 };

@@ -1,0 +1,281 @@
+#include "OptionsDialog.h"
+
+#include "FolderLabel.h"
+#include "FolderPicker.h"
+#include "OptionBar.h"
+#include "ProgramIcon.h"
+#include "SettingsSaveReport.h"
+#include "convert/OutputName.h"
+#include "convert/ResampleSettings.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <array>
+#include <tuple>
+#include <utility>
+
+namespace thumbrix::ui {
+
+namespace {
+
+// The layout is drawn in twips, 15 to a pixel.
+QRect twips(int left, int top, int width, int height)
+{
+    return QRect(left / 15, top / 15, width / 15, height / 15);
+}
+
+const QColor kHeading(0, 0, 128);
+
+template <typename W> W* place(W* widget, const QRect& where)
+{
+    widget->setGeometry(where);
+    return widget;
+}
+
+void colour(QWidget* widget, const QColor& text)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::Text, text);
+    widget->setPalette(palette);
+}
+
+// A label or button is drawn in a fixed place, as wide as drawn or as its whole text needs; the
+// labels are transparent, so a wider one hides nothing.
+template <typename W> W* fitText(W* widget)
+{
+    widget->resize(std::max(widget->width(), widget->sizeHint().width()), widget->height());
+    return widget;
+}
+
+QLabel* label(QWidget* parent, const QString& text, const QRect& where, const QColor& textColour)
+{
+    auto* l = fitText(place(new QLabel(text, parent), where));
+    colour(l, textColour);
+    return l;
+}
+
+QRadioButton* option(QWidget* parent, const QString& text, const QRect& where)
+{
+    return fitText(place(new QRadioButton(text, parent), where));
+}
+
+template <typename L = QLabel> L* valueLabel(QWidget* parent, const QRect& where, Qt::Alignment alignment)
+{
+    auto* l = place(new L(parent), where);
+    l->setFrameStyle(QFrame::Box | QFrame::Plain);
+    l->setLineWidth(1);
+    l->setAlignment(alignment | Qt::AlignVCenter);
+    l->setAutoFillBackground(false);
+    l->setIndent(1);
+    QFont small = l->font();
+    small.setPixelSize(11); // three digits fit the drawn width
+    l->setFont(small);
+    return l;
+}
+
+QScrollBar* scrollBar(QWidget* parent, const QRect& where, int minimum, int maximum)
+{
+    return place(new OptionBar(minimum, maximum, parent), where);
+}
+
+} // namespace
+
+OptionsDialog::OptionsDialog(Settings& settings, QWidget* parent)
+    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , settings_(settings)
+    , folderChooser_(FolderPicker::getFolder)
+{
+    setWindowTitle(QStringLiteral("Options"));
+    setWindowIcon(programIcon());
+    // 4470 twips wide as drawn; tall enough for 閉じる, which the drawn outer height would cut off.
+    setFixedSize(292, 360);
+    // The layout was drawn for a small dialog font; the toolkit's default would not fit it.
+    QFont font = this->font();
+    font.setPixelSize(12);
+    setFont(font);
+    const QColor black(Qt::black);
+
+    methodHeading_ = label(this, QStringLiteral("縮小・拡大方式"), twips(120, 120, 1215, 255), kHeading);
+    plainRadio_ = option(this, QStringLiteral("単純"), twips(360, 360, 975, 375));
+    averagingRadio_ = option(this, QStringLiteral("補間"), twips(360, 720, 975, 375));
+    rateLabel_ = label(this, QStringLiteral("補間率"), twips(600, 1200, 975, 255), black);
+    rateValue_ = valueLabel(this, twips(1680, 1170, 375, 255), Qt::AlignRight);
+    rateBar_ = scrollBar(this, twips(2040, 1170, 1095, 255), 1, 100);
+
+    label(this, QStringLiteral("画像サイズ"), twips(120, 1680, 1215, 255), kHeading);
+    widthValue_ = valueLabel(this, twips(1680, 1620, 375, 255), Qt::AlignRight);
+    widthBar_ = scrollBar(this, twips(2040, 1620, 1095, 255), 16, 640);
+    heightValue_ = valueLabel(this, twips(1680, 2040, 375, 255), Qt::AlignRight);
+    heightBar_ = scrollBar(this, twips(2040, 2040, 1095, 255), 16, 640);
+    widthBar_->setToolTip(QStringLiteral("幅"));
+    heightBar_->setToolTip(QStringLiteral("高さ"));
+    keepAspectCheck_ = fitText(
+        place(new QCheckBox(QStringLiteral("縦横比を維持する"), this), twips(1680, 2520, 1935, 255)));
+    keepAspectCheck_->setToolTip(QStringLiteral("プログレシッブ？"));
+    colour(keepAspectCheck_, black);
+
+    label(this, QStringLiteral("ファイル名"), twips(120, 2760, 1215, 255), kHeading);
+    label(this, QStringLiteral("接頭語"), twips(480, 3120, 615, 255), black);
+    prefixEdit_ = place(new QLineEdit(this), twips(1080, 3060, 615, 270));
+    label(this, QStringLiteral("接尾語"), twips(2040, 3120, 615, 255), black);
+    suffixEdit_ = place(new QLineEdit(this), twips(2640, 3060, 615, 270));
+    for (QLineEdit* box : { prefixEdit_, suffixEdit_ })
+        box->installEventFilter(this);
+
+    label(this, QStringLiteral("作成先フォルダ"), twips(120, 3480, 1215, 255), kHeading);
+    sameFolderRadio_ = option(this, QStringLiteral("元画像と同じところへ作成"), twips(600, 3840, 2415, 255));
+    otherFolderRadio_ = option(this, QStringLiteral("以下のフォルダへ作成"), twips(600, 4200, 2415, 255));
+    colour(sameFolderRadio_, black);
+    colour(otherFolderRadio_, black);
+    folderLabel_ = valueLabel<FolderLabel>(this, twips(840, 4560, 3255, 255), Qt::AlignLeft);
+    browseButton_ = place(new QPushButton(QStringLiteral("..."), this), twips(4080, 4560, 255, 255));
+    closeButton_ = place(new QPushButton(QStringLiteral("閉じる"), this), twips(3480, 4920, 855, 375));
+    // The two pairs are separate groups: choosing one button clears only its partner.
+    for (const auto& [first, second] :
+        { std::pair { plainRadio_, averagingRadio_ }, std::pair { sameFolderRadio_, otherFolderRadio_ } }) {
+        auto* group = new QButtonGroup(this);
+        group->addButton(first);
+        group->addButton(second);
+    }
+    for (QPushButton* b : { browseButton_, closeButton_ }) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+
+    for (const auto& [bar, value] : { std::pair { rateBar_, rateValue_ },
+             std::pair { widthBar_, widthValue_ }, std::pair { heightBar_, heightValue_ } }) {
+        connect(bar, &QScrollBar::valueChanged, value, qOverload<int>(&QLabel::setNum));
+        // While the thumb is dragged its label follows it; the value changes when it is let go.
+        connect(bar, &QScrollBar::sliderMoved, value, qOverload<int>(&QLabel::setNum));
+    }
+    connect(browseButton_, &QPushButton::clicked, this, &OptionsDialog::onBrowseClicked);
+    connect(closeButton_, &QPushButton::clicked, this, &OptionsDialog::onCloseClicked);
+    // Quitting the application closes the dialog like any other way.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        if (isVisible())
+            done(QDialog::Accepted);
+    });
+
+    const std::array<QWidget*, 12> tabOrder { widthBar_, prefixEdit_, sameFolderRadio_, otherFolderRadio_,
+        browseButton_, suffixEdit_, closeButton_, plainRadio_, averagingRadio_, rateBar_, heightBar_,
+        keepAspectCheck_ };
+    for (std::size_t i = 0; i + 1 < tabOrder.size(); ++i)
+        setTabOrder(tabOrder[i], tabOrder[i + 1]);
+
+    showSettings();
+    widthBar_->setFocus();
+}
+
+void OptionsDialog::showSettings()
+{
+    (resampleMethod(settings_) == Method::Averaging ? averagingRadio_ : plainRadio_)->setChecked(true);
+    (settings_.sameFolder == 1 ? otherFolderRadio_ : sameFolderRadio_)->setChecked(true);
+    keepAspectCheck_->setChecked(settings_.stretch == 1);
+    prefixEdit_->setText(settings_.prefix);
+    suffixEdit_->setText(settings_.suffix);
+    // A hand-edited value outside a bar's range is limited to it.
+    for (const auto& [bar, value, setting] : { std::tuple { rateBar_, rateValue_, settings_.rate },
+             std::tuple { widthBar_, widthValue_, settings_.width },
+             std::tuple { heightBar_, heightValue_, settings_.height } }) {
+        bar->setValue(std::clamp(setting, bar->minimum(), bar->maximum()));
+        value->setNum(bar->value());
+    }
+    folderLabel_->setFolder(settings_.folderName);
+}
+
+void OptionsDialog::onBrowseClicked()
+{
+    const QString folder = folderChooser_(
+        this, QStringLiteral("画像変換先フォルダ"), folderLabel_->text(), QStringLiteral("フォルダの選択"));
+    if (!folder.isEmpty())
+        folderLabel_->setFolder(folder);
+}
+
+void OptionsDialog::onCloseClicked()
+{
+    close();
+}
+
+void OptionsDialog::storeSettings()
+{
+    settings_.commit = plainRadio_->isChecked() ? 0 : 1;
+    settings_.sameFolder = sameFolderRadio_->isChecked() ? 0 : 1;
+    settings_.stretch = keepAspectCheck_->isChecked() ? 1 : 0;
+    settings_.prefix = prefixEdit_->text();
+    settings_.suffix = suffixEdit_->text();
+    settings_.rate = rateBar_->value();
+    settings_.width = widthBar_->value();
+    settings_.height = heightBar_->value();
+    settings_.folderName = folderLabel_->text();
+    tellSettingsSaveFailure(this, settings_.iniPath, saveSettings(settings_));
+    // Kept as typed, as a hand-edited settings file keeps them; said now rather than first by
+    // every file of the next drop.
+    if (const auto refused = refusedNameParts(settings_)) {
+        QMessageBox box(QMessageBox::Warning, tr("Output names cannot be made"),
+            tr("No file can be converted with these settings: %1.").arg(*refused), QMessageBox::Ok, this);
+        box.setInformativeText(
+            tr("Every file dropped fails with this reason until the prefix or suffix is changed."));
+        box.setWindowModality(Qt::WindowModal);
+        box.exec();
+    }
+}
+
+void OptionsDialog::done(int result)
+{
+    // Every way of closing ends here: 閉じる, the close box, the application quitting.
+    if (!stored_) {
+        stored_ = true;
+        storeSettings();
+    }
+    QDialog::done(result);
+}
+
+bool OptionsDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    // The dialog covers the small main window, so a file meant for the view is often dropped
+    // here: it is no prefix or suffix. The text boxes take dropped text, never files, and the
+    // dialog, which takes no drops, refuses the drag as a whole.
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        if (static_cast<QDropEvent*>(event)->mimeData()->hasUrls()) {
+            event->ignore();
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void OptionsDialog::keyPressEvent(QKeyEvent* event)
+{
+    // Neither button is the default or the cancel button: Enter and Esc do nothing here.
+    switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        event->accept();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+} // namespace thumbrix::ui
