@@ -123,3 +123,42 @@ TEST(AvifReader, RefusalsSayWhy)
         EXPECT_FALSE(error.contains(u'\n'));
     }
 }
+
+namespace {
+
+// The file with each item's properties associated in the opposite order (the rotation and crop
+// before the size): the order the format leaves free.
+QByteArray propertiesReversed(QByteArray avif)
+{
+    const qsizetype box = avif.indexOf("ipma");
+    EXPECT_GT(box, 0);
+    const int version = std::uint8_t(avif[box + 4]);
+    const bool wideIndices = std::uint8_t(avif[box + 7]) & 1;
+    qsizetype at = box + 8;
+    const auto byte = [&](qsizetype i) { return std::uint32_t(std::uint8_t(avif[i])); };
+    const std::uint32_t entries = byte(at) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3);
+    at += 4;
+    for (std::uint32_t e = 0; e < entries; ++e) {
+        at += version < 1 ? 2 : 4; // the item
+        const int count = std::uint8_t(avif[at++]);
+        const int width = wideIndices ? 2 : 1;
+        QByteArray associations = avif.mid(at, count * width);
+        for (int i = 0; i < count; ++i)
+            avif.replace(at + qsizetype(i) * width, width, associations.mid(qsizetype(count - 1 - i) * width, width));
+        at += count * width;
+    }
+    return avif;
+}
+
+} // namespace
+
+TEST(AvifReader, TransformsInAnyOrderOfProperties)
+{
+    const AvifKind kind = transformed(1, 0, QRect(6, 4, 30, 20));
+    const QByteArray avif = encodeAvif(colourful(QSize(48, 34), false), kind);
+    const QByteArray reversed = propertiesReversed(avif);
+    ASSERT_NE(reversed, avif);
+    const picture::LoadedPicture p = picture::decodePicture(reversed, kWhite);
+    ASSERT_TRUE(p.ok()) << p.error.toStdString();
+    EXPECT_EQ(p.image, shown(avif, kind));
+}
