@@ -12,7 +12,11 @@ namespace fixtures {
 struct DngKind {
     bool linear = false; ///< three samples a pixel, demosaiced; else one, under an RGGB pattern
     int orientation = 1; ///< the TIFF orientation tag
+    QSize preview = {}; ///< a preview of this size, all of kPreviewColour, in the first directory, the raw one below it
 };
+
+/// The colour of the previews encodeDng writes.
+inline constexpr QRgb kPreviewColour = 0xFFC020A0;
 
 /// A 16-bit DNG of a smooth picture of that size, the camera's colours those of linear sRGB, an
 /// as-shot white of a slightly warm light.

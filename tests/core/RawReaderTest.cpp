@@ -65,3 +65,36 @@ TEST(RawReader, TiffsAndDamagedRawFilesAreToldApart)
     EXPECT_EQ(picture::decodePicture(junk, kWhite).error,
         QStringLiteral("the raw file is of a kind LibRaw does not read"));
 }
+
+TEST(RawReader, ThePlainMethodTakesThePreviewWhenItIsLargeEnough)
+{
+    const QSize size(96, 64);
+    const struct {
+        const char* name;
+        int orientation;
+        QSize least; // upright, as the plain method asks
+        bool preview; // else the whole development
+    } cases[] = {
+        { "a preview of more than the least", 1, QSize(32, 21), true },
+        { "turned, a preview of more than the least", 6, QSize(21, 32), true },
+        { "a preview of less than the least, and half of it less too", 1, QSize(60, 40), false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DngKind kind;
+        kind.orientation = c.orientation;
+        kind.preview = size / 2;
+        const QByteArray dng = encodeDng(size, kind);
+        const picture::LoadedPicture p = picture::decodePicture(dng, kWhite, [&](QSize) { return c.least; });
+        ASSERT_TRUE(p.ok()) << p.error.toStdString();
+        const QImage developed = dcrawEmu(dng, { "-w" });
+        EXPECT_EQ(p.fullSize, developed.size());
+        if (c.preview) {
+            QImage preview(c.orientation == 6 ? (size / 2).transposed() : size / 2, QImage::Format_RGB32);
+            preview.fill(kPreviewColour);
+            EXPECT_EQ(p.image, preview);
+        } else {
+            EXPECT_EQ(p.image, developed);
+        }
+    }
+}
