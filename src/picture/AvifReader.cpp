@@ -101,6 +101,11 @@ public:
     {
         return icc_.mid(16, 4) == "GRAY" ? ColourModel::Grey : ColourModel::Rgb;
     }
+    std::int64_t workingMemory() const override
+    {
+        // The decoder's planes: up to 16 bits a sample, four samples a pixel with alpha.
+        return std::int64_t(crop_.width()) * crop_.height() * 8;
+    }
     QString error() const override { return error_; }
     QImage readWhole() override;
 

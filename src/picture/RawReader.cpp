@@ -144,6 +144,12 @@ public:
         least_ = least;
         return true;
     }
+    std::int64_t workingMemory() const override
+    {
+        // LibRaw's development: the raw samples, four 16-bit channels a pixel, and its 8-bit
+        // picture before it becomes ours.
+        return std::int64_t(size_.width()) * size_.height() * (2 + 8 + 3);
+    }
     QImage readWhole() override;
     QString error() const override { return error_; }
 
