@@ -38,15 +38,6 @@ public:
     /// The colour model of the pixels handed out, which the profile must speak of.
     virtual ColourModel colourModel() const { return ColourModel::Rgb; }
 
-    /// Told, before the pixels are read, that a picture as small as `least` (as stored) serves.
-    /// A reader that can deliver one cheaply (a drawing rendered at a size, a camera's preview)
-    /// answers true: readWhole may then give a smaller picture, which stands for the stored one.
-    virtual bool allowReduced(QSize least)
-    {
-        (void)least;
-        return false;
-    }
-
     /// The rows, when this file can be read row by row; none when it must be read whole. Taken
     /// once: the reader is spent afterwards.
     virtual std::unique_ptr<RowSource> takeRows() { return nullptr; }
@@ -67,6 +58,18 @@ public:
     }
     /// The whole picture at 1/scale of its size, for a scale that decoderScale gave; as readWhole.
     virtual QImage readScaled(int scale) { return scale == 1 ? readWhole() : QImage(); }
+    /// The smallest reduced copy of the picture that the file holds or its decoder makes at little
+    /// cost (a thumbnail kept beside it, a reduced-resolution page, a decoder that scales to any
+    /// size), at least `need` each way and smaller than the picture, as stored: the same picture,
+    /// turned upright by transformation() like it; an empty size when there is none. Asked before
+    /// the rows are taken, and only when decoderScale gives 1.
+    virtual QSize reducedSize(QSize need)
+    {
+        (void)need;
+        return {};
+    }
+    /// The copy reducedSize found, as readWhole; iccProfile() then speaks of it.
+    virtual QImage readReduced() { return {}; }
     /// Why the file could not be opened or read, for a user to read; empty while all is well.
     virtual QString error() const = 0;
 };

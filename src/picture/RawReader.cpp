@@ -139,11 +139,8 @@ public:
     bool isRaw() const { return raw_; }
     QSize storedSize() const override { return size_; }
     QImageIOHandler::Transformations transformation() const override { return turn_; }
-    bool allowReduced(QSize least) override
-    {
-        least_ = least;
-        return true;
-    }
+    QSize reducedSize(QSize need) override;
+    QImage readReduced() override;
     std::int64_t workingMemory() const override
     {
         // LibRaw's development: the raw samples, four 16-bit channels a pixel, and its 8-bit
@@ -162,7 +159,8 @@ private:
     bool raw_ = false;
     QSize size_;
     QImageIOHandler::Transformations turn_;
-    QSize least_;
+    QSize need_;
+    bool fromPreview_ = false; // else a development at half size
     QString error_;
 };
 
@@ -188,11 +186,41 @@ RawReader::RawReader(QIODevice& file)
     turn_ = rawTransformation(sizes.flip);
 }
 
-// The camera's own preview, when it is at least the least size allowed; a null image otherwise.
+// The camera's preview when it is at least what is needed, of the picture's shape (not a
+// camera's 16:9 screen); else a development at half size when that is.
+QSize RawReader::reducedSize(QSize need)
+{
+    if (!error_.isEmpty() || size_.isEmpty())
+        return {};
+    need_ = need;
+    const libraw_thumbnail_t& thumb = processor_->imgdata.thumbnail;
+    const bool shaped = thumb.theight > 0
+        && std::abs(double(thumb.twidth) / thumb.theight - double(size_.width()) / size_.height()) <= 0.02;
+    if (shaped && thumb.twidth >= need.width() && thumb.theight >= need.height() && thumb.twidth < size_.width()) {
+        fromPreview_ = true;
+        return QSize(thumb.twidth, thumb.theight);
+    }
+    const QSize half(size_.width() / 2, size_.height() / 2);
+    if (half.width() >= need.width() && half.height() >= need.height() && !half.isEmpty())
+        return half;
+    return {};
+}
+
+QImage RawReader::readReduced()
+{
+    if (!error_.isEmpty())
+        return {};
+    if (fromPreview_) {
+        if (QImage picture = preview(); !picture.isNull())
+            return picture;
+    }
+    return developed(true);
+}
+
+// The camera's own preview, when it is at least what is needed; a null image otherwise.
 QImage RawReader::preview()
 {
-    const libraw_thumbnail_t& thumb = processor_->imgdata.thumbnail;
-    if (thumb.twidth < least_.width() || thumb.theight < least_.height() || processor_->unpack_thumb() != LIBRAW_SUCCESS)
+    if (processor_->unpack_thumb() != LIBRAW_SUCCESS)
         return {};
     int code = 0;
     const ProcessedImage made(processor_->dcraw_make_mem_thumb(&code));
@@ -207,9 +235,8 @@ QImage RawReader::preview()
     } else if (made->type == LIBRAW_IMAGE_BITMAP && made->bits == 8) {
         picture = fromProcessed(*made);
     }
-    // A preview of another shape than the picture (a camera's 16:9 screen) is not it.
-    if (picture.isNull() || picture.width() < least_.width() || picture.height() < least_.height()
-        || std::abs(double(picture.width()) / picture.height() - double(size_.width()) / size_.height()) > 0.02)
+    // What the header said of it, checked once it is decoded.
+    if (picture.isNull() || picture.width() < need_.width() || picture.height() < need_.height())
         return {};
     return picture.convertToFormat(QImage::Format_RGB32);
 }
@@ -245,12 +272,6 @@ QImage RawReader::readWhole()
 {
     if (!error_.isEmpty())
         return {};
-    if (least_.isValid()) {
-        if (QImage picture = preview(); !picture.isNull())
-            return picture;
-        if (size_.width() / 2 >= least_.width() && size_.height() / 2 >= least_.height())
-            return developed(true);
-    }
     return developed(false);
 }
 

@@ -45,17 +45,21 @@ public:
     explicit SvgReader(QIODevice& file);
 
     QSize storedSize() const override { return size_; }
-    bool allowReduced(QSize least) override
+    QSize reducedSize(QSize need) override
     {
         // The plain method asks for twice the size it shows, to stretch from; a drawing is
-        // rendered at the size shown, so that no stretch is left and its edges stay sharp.
-        shown_ = QSize(std::max(1, least.width() / 2), std::max(1, least.height() / 2));
-        return true;
+        // rendered at the size shown, larger or smaller than its own, so that no stretch is left
+        // and its edges stay sharp.
+        shown_ = QSize(std::max(1, need.width() / 2), std::max(1, need.height() / 2));
+        return error_.isEmpty() ? shown_ : QSize();
     }
-    QImage readWhole() override;
+    QImage readWhole() override { return rendered(size_); }
+    QImage readReduced() override { return rendered(shown_); }
     QString error() const override { return error_; }
 
 private:
+    QImage rendered(QSize size);
+
     GlibPtr<RsvgHandle> handle_;
     QSize size_;
     QSizeF drawing_; // the drawing's own size, in pixels of 96 a inch
@@ -110,11 +114,10 @@ SvgReader::SvgReader(QIODevice& file)
     size_ = QSize(wholePixels(width), wholePixels(height));
 }
 
-QImage SvgReader::readWhole()
+QImage SvgReader::rendered(QSize size)
 {
     if (!error_.isEmpty())
         return {};
-    const QSize size = shown_.isValid() ? shown_ : size_;
     if (!fitsPictureLimits(size.width(), size.height())) {
         error_ = QCoreApplication::translate(
             "picture", "the SVG file's drawing is %1 × %2 pixels; a picture may have at most %3 pixels a side")
