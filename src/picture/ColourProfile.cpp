@@ -9,6 +9,7 @@
 
 #include <lcms2.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <list>
@@ -290,15 +291,33 @@ public:
     {
         if (!rows_->readRow(pixels))
             return false;
-        conversion_->convertRow(pixels, rows_->storedSize().width());
+        if (runs_.empty())
+            conversion_->convertRow(pixels, rows_->storedSize().width());
+        for (const Run& run : runs_)
+            conversion_->convertRow(pixels + std::size_t(run.first) * 4, run.count);
         return true;
     }
     bool skipRow() override { return rows_->skipRow(); }
     QString error() const override { return rows_->error(); }
+    void readOnly(std::vector<Run> runs) override
+    {
+        const int width = rows_->storedSize().width();
+        runs_.clear();
+        for (const Run& run : runs) {
+            const int first = std::clamp(run.first, 0, width);
+            const int end = std::clamp(run.first + run.count, first, width);
+            if (end > first)
+                runs_.push_back({ first, end - first });
+        }
+        if (runs_.empty()) // nothing at all is looked at: a run of nothing keeps it so
+            runs_.push_back({ 0, 0 });
+        rows_->readOnly(std::move(runs));
+    }
 
 private:
     std::unique_ptr<RowSource> rows_;
     std::shared_ptr<const ColourConversion> conversion_;
+    std::vector<Run> runs_; // none: the whole row
 };
 
 } // namespace

@@ -119,25 +119,26 @@ public:
                     _mm_load_si128(reinterpret_cast<const __m128i*>(blue[p[0]].c)));
             return _mm_srai_epi32(v, 14);
         };
+        // A pixel's three clipped levels, 16 bits each from red up, through the curve: one move
+        // out of the vector and shifts, where word extracts take two steps each.
+        const auto put = [curve](unsigned char* q, std::uint64_t levels) {
+            q[2] = curve[levels & 0xFFFF];
+            q[1] = curve[(levels >> 16) & 0xFFFF];
+            q[0] = curve[(levels >> 32) & 0xFFFF];
+        };
         // Two pixels at a time share the clipping. Saturated to 16 bits, a value beyond them is
         // clipped to 0 or 1 all the same.
         int x = 0;
         for (; x + 2 <= width; x += 2, pixels += 8) {
             const __m128i a = sums(pixels), b = sums(pixels + 4);
             const __m128i v = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(a, b), zero), one);
-            pixels[2] = curve[_mm_extract_epi16(v, 0)];
-            pixels[1] = curve[_mm_extract_epi16(v, 1)];
-            pixels[0] = curve[_mm_extract_epi16(v, 2)];
-            pixels[6] = curve[_mm_extract_epi16(v, 4)];
-            pixels[5] = curve[_mm_extract_epi16(v, 5)];
-            pixels[4] = curve[_mm_extract_epi16(v, 6)];
+            put(pixels, std::uint64_t(_mm_cvtsi128_si64(v)));
+            put(pixels + 4, std::uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v))));
         }
         if (x < width) {
             const __m128i a = sums(pixels);
             const __m128i v = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(a, a), zero), one);
-            pixels[2] = curve[_mm_extract_epi16(v, 0)];
-            pixels[1] = curve[_mm_extract_epi16(v, 1)];
-            pixels[0] = curve[_mm_extract_epi16(v, 2)];
+            put(pixels, std::uint64_t(_mm_cvtsi128_si64(v)));
         }
 #else
         for (int x = 0; x < width; ++x, pixels += 4) {
@@ -202,8 +203,13 @@ std::unique_ptr<ColourConversion> matrixShaperConversion(cmsHPROFILE profile, cm
 
     std::array<std::vector<std::uint8_t>, 3> seconds;
     for (std::size_t k = 0; k < 3; ++k) {
-        cmsToneCurve* reversed
-            = cmsReverseToneCurve(static_cast<const cmsToneCurve*>(cmsReadTag(srgb, curves[k])));
+        const auto* curve = static_cast<const cmsToneCurve*>(cmsReadTag(srgb, curves[k]));
+        // sRGB's three curves are one tag, linked: its table is made once.
+        if (k > 0 && curve == cmsReadTag(srgb, curves[0])) {
+            seconds[k] = seconds[0];
+            continue;
+        }
+        cmsToneCurve* reversed = cmsReverseToneCurve(curve);
         if (!reversed)
             return nullptr;
         seconds[k].resize(kOne + 1);

@@ -3,6 +3,8 @@
 #include <QSize>
 #include <QString>
 
+#include <vector>
+
 namespace thumbrix::picture {
 
 /// A picture file read one row at a time, as its rows are stored, without holding the picture.
@@ -25,6 +27,15 @@ public:
     /// Passes over the next row, which no one needs; the pixels need not be made.
     virtual bool skipRow() = 0;
     virtual QString error() const = 0;
+
+    /// Pixels `first` to `first + count - 1` of a row.
+    struct Run {
+        int first = 0;
+        int count = 0;
+    };
+    /// Says that only the pixels in `runs` (in order, apart) of the rows read from now on are
+    /// looked at, so that a step after the reader may leave the others as they are.
+    virtual void readOnly(std::vector<Run> runs) { (void)runs; }
 };
 
 } // namespace thumbrix::picture

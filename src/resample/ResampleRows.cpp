@@ -7,6 +7,27 @@
 
 namespace thumbrix {
 
+namespace {
+
+// The pixels of a row that the along windows hold (index k is pixel k - 1), as runs in order.
+std::vector<picture::RowSource::Run> heldRuns(const std::vector<AveragingWindow>& along)
+{
+    std::vector<std::pair<std::int64_t, std::int64_t>> held;
+    for (const AveragingWindow& w : along)
+        held.emplace_back(w.lo - 1, w.hi);
+    std::sort(held.begin(), held.end());
+    std::vector<picture::RowSource::Run> runs;
+    for (const auto& [from, to] : held) {
+        if (!runs.empty() && from <= runs.back().first + runs.back().count)
+            runs.back().count = std::max(runs.back().count, int(to) - runs.back().first);
+        else
+            runs.push_back({ int(from), int(to - from) });
+    }
+    return runs;
+}
+
+} // namespace
+
 RowLayout rowLayoutFor(QImageIOHandler::Transformations transformation, bool bottomUp)
 {
     // Grid cell (x, y) holds upright pixel (W - x, y - 1). Stored pixel p of row t lands, for
@@ -74,6 +95,9 @@ bool resampleRows(picture::RowSource& rows, const RowLayout& layout, PixelGrid& 
         std::reverse(across.begin(), across.end());
     }
 
+    // Only the pixels some along window holds are looked at: a colour step may pass the others by.
+    rows.readOnly(heldRuns(along));
+
     AveragingFilter filter(alongUpper, acrossUpper, std::move(along), std::move(across),
         [&](std::size_t m, const std::vector<PixelCell>& cells) {
             const auto a = std::int64_t(layout.acrossMirrored ? lastAcross - m : m);
@@ -85,6 +109,7 @@ bool resampleRows(picture::RowSource& rows, const RowLayout& layout, PixelGrid& 
                 out.blue = cells[i].blue;
             }
         });
+
 
     // The row is read straight after it is written. libjpeg-turbo writes rows that start on a
     // 16- or 32-byte boundary past the caches (non-temporal stores), so this one starts off it.
