@@ -9,6 +9,8 @@ packages=(
   libxcb1-dev # the window hands the clipboard over on the toolkit's own X connection
   libpng-dev libtiff-dev
   libgif-dev libwebp-dev libheif-dev
+  libjxl-dev libraw-dev librsvg2-dev libavif-dev libdav1d-dev
+  libraw-bin librsvg2-bin # the raw and SVG tests' references: dcraw_emu, rsvg-convert
   qt6-l10n-tools qt6-translations-l10n
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk

@@ -54,10 +54,10 @@ ParsedOptions parseConvertOptions(const QStringList& arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QCoreApplication::translate("cli",
-        "Converts picture files (BMP, JPEG, ICO, PNG, GIF, WebP, TIFF, HEIC, HEIF, AVIF) to BMP files\n"
-        "of the target size, exactly as a drop on the Thumbrix window would. The settings come from\n"
-        "Thumbrix.ini; the options below change them for this run only, and the file is never\n"
-        "written."));
+        "Converts picture files (BMP, JPEG, ICO, PNG, GIF, WebP, TIFF, HEIC, HEIF, AVIF, JPEG XL, SVG,\n"
+        "camera raw) to BMP files of the target size, exactly as a drop on the Thumbrix window would.\n"
+        "The settings come from Thumbrix.ini; the options below change them for this run only, and\n"
+        "the file is never written."));
     const QCommandLineOption help({ QStringLiteral("h"), QStringLiteral("help") },
         QCoreApplication::translate("cli", "Show this help."));
     const QCommandLineOption ini(QStringLiteral("ini"),

@@ -24,7 +24,11 @@ const QStringList& acceptedExtensions()
     static const QStringList extensions { QStringLiteral("bmp"), QStringLiteral("jpg"),
         QStringLiteral("jpeg"), QStringLiteral("ico"), QStringLiteral("png"), QStringLiteral("gif"),
         QStringLiteral("webp"), QStringLiteral("tif"), QStringLiteral("tiff"), QStringLiteral("heic"),
-        QStringLiteral("heif"), QStringLiteral("avif") };
+        QStringLiteral("heif"), QStringLiteral("avif"), QStringLiteral("jxl"), QStringLiteral("svg"),
+        // Camera raw files: DNG and the makers' own.
+        QStringLiteral("dng"), QStringLiteral("cr2"), QStringLiteral("cr3"), QStringLiteral("nef"),
+        QStringLiteral("nrw"), QStringLiteral("arw"), QStringLiteral("raf"), QStringLiteral("orf"),
+        QStringLiteral("rw2"), QStringLiteral("pef"), QStringLiteral("srw") };
     return extensions;
 }
 

@@ -20,7 +20,8 @@ struct SourcePath {
 std::optional<SourcePath> splitSourcePath(const QString& path, QChar separator);
 
 /// The extensions of the files that are converted, lower case, without the dot: bmp, jpg, jpeg,
-/// ico, png, gif, webp, tif, tiff, heic, heif and avif.
+/// ico, png, gif, webp, tif, tiff, heic, heif, avif, jxl, svg, and the camera raw files' dng, cr2,
+/// cr3, nef, nrw, arw, raf, orf, rw2, pef and srw.
 const QStringList& acceptedExtensions();
 
 /// True for those extensions.

@@ -152,6 +152,7 @@ OpenedFile openFileForReading(const QString& path, qint64 wholeUpTo)
         auto buffer = std::make_unique<QBuffer>();
         buffer->setData(bytes);
         buffer->open(QIODevice::ReadOnly);
+        buffer->setObjectName(path);
         return { std::move(buffer), {}, {} };
     }
     auto file = std::make_unique<QFile>();
@@ -159,6 +160,7 @@ OpenedFile openFileForReading(const QString& path, qint64 wholeUpTo)
         ::close(fd);
         return { nullptr, file->errorString(), {} };
     }
+    file->setObjectName(path);
     return { std::move(file), {}, {} };
 }
 

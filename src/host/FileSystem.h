@@ -39,7 +39,8 @@ struct OpenedFile {
 
 /// Opens the file for reading; a regular file of at most `wholeUpTo` bytes is read whole with one
 /// call and closed again, and the device is a buffer over its bytes: its readers look at its
-/// start, its end and its header more than once, each a seek and a read from a file.
+/// start, its end and its header more than once, each a seek and a read from a file. Either
+/// device is named (objectName) by the path, for a reader that looks beside the file.
 OpenedFile openFileForReading(const QString& path, qint64 wholeUpTo);
 
 /// The folder the program runs in.

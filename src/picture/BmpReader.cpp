@@ -69,6 +69,11 @@ BmpReader::BmpReader(QIODevice& file)
     // header is taken to mean right behind it and its palette.
     const bool offsetSound = offset >= kFileHeaderBytes + qint64(headerSize);
     ParsedDib parsed = parseDib(offsetSound ? dib.left(qsizetype(offset - kFileHeaderBytes)) : dib, false);
+    // One whose data begins right behind the header leaves no room for the palette it needs:
+    // that palette is the one behind the header all the same, as other readers take it.
+    if (parsed.error.isEmpty() && offsetSound && !parsed.format.palette.empty()
+        && qint64(offset) - kFileHeaderBytes <= parsed.format.paletteFrom)
+        parsed = parseDib(dib, false);
     if (!parsed.error.isEmpty()) {
         error_ = parsed.error;
         return;

@@ -122,11 +122,17 @@ DecodePlan planDecode(QIODevice& file, const DecodeWish& wish)
         return plan;
     }
     const PictureFormat* format = formatOf(file.peek(kFormatHeadBytes));
+    // Shorter than any picture's header: not one of some kind not read, but no picture at all.
+    constexpr qint64 kShortestHeader = 12;
+    if (!format && file.size() < kShortestHeader) {
+        fail(plan, QCoreApplication::translate("picture", "the file is too short to be a picture"));
+        return plan;
+    }
     if (!format) {
         fail(plan,
             QCoreApplication::translate("picture",
                 "it is not a readable picture (the formats read are BMP, JPEG, icons, PNG, GIF, WebP, "
-                "TIFF, HEIC, HEIF and AVIF)"));
+                "TIFF, HEIC, HEIF, AVIF, JPEG XL, SVG and camera raw files)"));
         return plan;
     }
     plan.reader = format->open(file);

@@ -38,8 +38,11 @@ ParsedDib parseDib(const QByteArray& b, bool inIcon)
     const bool windows = size == 40 || size == 52 || size == 56 || size == 108 || size == 124;
     const bool os2 = size == 12 || (size >= 16 && size <= 64 && size % 2 == 0 && !windows);
     if (!windows && !os2)
-        return refused(
-            QCoreApplication::translate("picture", "a BMP header of %1 bytes, of no kind known").arg(size));
+        // In an icon, what an entry points at is a bitmap or a PNG; anything else is not a
+        // header of some odd size but no picture at all.
+        return refused(inIcon
+                ? QCoreApplication::translate("picture", "the icon's image is neither a bitmap nor a PNG picture")
+                : QCoreApplication::translate("picture", "a BMP header of %1 bytes, of no kind known").arg(size));
     if (b.size() < qsizetype(size))
         return refused(QCoreApplication::translate("picture", "the picture's header is cut short"));
 
@@ -143,6 +146,7 @@ ParsedDib parseDib(const QByteArray& b, bool inIcon)
 
     const int entryBytes = size == 12 ? 3 : 4;
     f.headerBytes = size + maskBytes;
+    f.paletteFrom = f.headerBytes;
     if (f.bits <= 8 && !direct) {
         const std::int64_t needed = std::int64_t(1) << f.bits;
         const std::int64_t stated = colours == 0 ? needed : colours;

@@ -28,6 +28,7 @@ struct DibFormat {
     /// file gives no colour for are black.
     std::vector<QRgb> palette;
     std::int64_t headerBytes = 0; ///< the header itself, then its masks and palette
+    std::int64_t paletteFrom = 0; ///< where the palette begins, counted from the header's start
     std::int64_t dataBytes = 0; ///< the pixel data's size as the header states it; 0 when it says none
     /// An ICC profile the header says is embedded: where it lies, counted from the header's
     /// start, and its length; 0 bytes when there is none.

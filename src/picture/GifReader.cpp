@@ -93,96 +93,158 @@ public:
     QImage readWhole() override;
 
 private:
-    // The records before the first frame and its descriptor: no pixel is read yet.
+    // The records before the next frame and its descriptor, whose colours it takes; false at the
+    // end of the file, or when it cannot be read (error_ says so).
+    bool readUpToFrame();
+    // The first frame's records, and the screen they are shown on: no pixel is read yet.
     void readUpToFirstFrame();
+    // The frame's pixels onto the picture, within the screen.
+    bool drawFrame(QImage& image);
     void fail(int code) { error_ = gifFailure(code); }
 
     GifHandle gif_;
     QSize screen_;
     QRect frame_;
-    int transparent_ = NO_TRANSPARENT_COLOR;
+    GraphicsControlBlock control_ {};
     std::array<QRgb, 256> colours_ {};
     QString error_;
 };
 
-void GifReader::readUpToFirstFrame()
+bool GifReader::readUpToFrame()
 {
     GifFileType* gif = gif_.get();
+    // No control block: no delay, no transparent index.
+    control_ = { DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR };
     for (;;) {
         GifRecordType record = UNDEFINED_RECORD_TYPE;
-        if (DGifGetRecordType(gif, &record) == GIF_ERROR)
-            return fail(gif->Error);
-        if (record == TERMINATE_RECORD_TYPE) {
-            error_ = QCoreApplication::translate("picture", "the GIF file holds no picture");
-            return;
+        if (DGifGetRecordType(gif, &record) == GIF_ERROR) {
+            fail(gif->Error);
+            return false;
         }
+        if (record == TERMINATE_RECORD_TYPE)
+            return false;
         if (record == IMAGE_DESC_RECORD_TYPE)
             break;
         if (record != EXTENSION_RECORD_TYPE)
             continue;
         int kind = 0;
         GifByteType* block = nullptr;
-        if (DGifGetExtension(gif, &kind, &block) == GIF_ERROR)
-            return fail(gif->Error);
+        if (DGifGetExtension(gif, &kind, &block) == GIF_ERROR) {
+            fail(gif->Error);
+            return false;
+        }
         // The last graphic control block before a frame is the one that speaks of it.
         GraphicsControlBlock control;
-        if (kind == GRAPHICS_EXT_FUNC_CODE && block
-            && DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK)
-            transparent_ = control.TransparentColor;
+        if (kind == GRAPHICS_EXT_FUNC_CODE && block && DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK)
+            control_ = control;
         while (block) {
-            if (DGifGetExtensionNext(gif, &block) == GIF_ERROR)
-                return fail(gif->Error);
+            if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) {
+                fail(gif->Error);
+                return false;
+            }
         }
     }
-    if (DGifGetImageDesc(gif) == GIF_ERROR)
-        return fail(gif->Error);
+    if (DGifGetImageDesc(gif) == GIF_ERROR) {
+        fail(gif->Error);
+        return false;
+    }
     const GifImageDesc& desc = gif->Image;
     const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
     if (!map) {
         error_ = QCoreApplication::translate("picture", "the GIF file has no colour table");
-        return;
+        return false;
     }
     // Indices beyond the table (which the LZW codes allow) are black, as giflib leaves them.
     colours_.fill(qRgb(0, 0, 0));
     for (int i = 0; i < std::min(map->ColorCount, 256); ++i)
         colours_[i] = qRgb(map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue);
-    if (transparent_ >= 0 && transparent_ < 256)
-        colours_[transparent_] = qRgba(0, 0, 0, 0);
+    if (control_.TransparentColor >= 0 && control_.TransparentColor < 256)
+        colours_[control_.TransparentColor] = qRgba(0, 0, 0, 0);
     frame_ = QRect(desc.Left, desc.Top, desc.Width, desc.Height);
+    return true;
+}
+
+void GifReader::readUpToFirstFrame()
+{
+    if (!readUpToFrame()) {
+        if (error_.isEmpty())
+            error_ = QCoreApplication::translate("picture", "the GIF file holds no picture");
+        return;
+    }
     // Some writers give a screen smaller than the first frame, even 0 × 0: the screen then
     // grows to hold the frame, which is what the file plainly means to show.
-    screen_ = QSize(
-        std::max(gif->SWidth, desc.Left + desc.Width), std::max(gif->SHeight, desc.Top + desc.Height));
+    screen_ = QSize(std::max(int(gif_->SWidth), frame_.right() + 1), std::max(int(gif_->SHeight), frame_.bottom() + 1));
     if (screen_.isEmpty())
         error_ = QCoreApplication::translate("picture", "the GIF file's picture has no pixels (%1 × %2)")
                      .arg(screen_.width())
                      .arg(screen_.height());
 }
 
-QImage GifReader::readWhole()
+bool GifReader::drawFrame(QImage& image)
 {
-    if (!error_.isEmpty())
-        return {};
-    const bool covered = frame_ == QRect(QPoint(0, 0), screen_);
-    const bool opaque = covered && transparent_ == NO_TRANSPARENT_COLOR;
-    QImage image(screen_, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32);
-    if (image.isNull())
-        throw std::bad_alloc();
-    if (!covered)
-        image.fill(Qt::transparent);
     if (frame_.isEmpty()) // no data to read
-        return image;
+        return true;
+    const QRect shown = frame_ & image.rect();
     std::vector<GifPixelType> line(std::size_t(frame_.width()));
     for (const int y : rowOrder(frame_.height(), gif_->Image.Interlace)) {
         if (DGifGetLine(gif_.get(), line.data(), frame_.width()) == GIF_ERROR) {
             fail(gif_->Error);
-            return {};
+            return false;
         }
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(frame_.top() + y)) + frame_.left();
-        for (int x = 0; x < frame_.width(); ++x)
-            row[x] = colours_[line[std::size_t(x)]];
+        const int row = frame_.top() + y;
+        if (row < shown.top() || row > shown.bottom())
+            continue;
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(row));
+        for (int x = shown.left(); x <= shown.right(); ++x) {
+            const QRgb colour = colours_[line[std::size_t(x - frame_.left())]];
+            // A transparent pixel leaves what lies beneath it.
+            if (qAlpha(colour) != 0)
+                out[x] = colour;
+        }
     }
-    return image;
+    return true;
+}
+
+// The first frame as a viewer shows it: with every frame that follows it without a delay (a
+// picture made of several blocks, each with its own colours, shown at once), up to the first
+// that is shown for a while; between them, each frame's disposal as it asks.
+QImage GifReader::readWhole()
+{
+    if (!error_.isEmpty())
+        return {};
+    QImage image(screen_, QImage::Format_ARGB32);
+    if (image.isNull())
+        throw std::bad_alloc();
+    image.fill(Qt::transparent);
+    QImage previous;
+    for (;;) {
+        if (control_.DisposalMode == DISPOSE_PREVIOUS && (previous = image.copy()).isNull())
+            throw std::bad_alloc();
+        if (!drawFrame(image))
+            return {};
+        if (control_.DelayTime > 0)
+            break;
+        const QRect drawn = frame_ & image.rect();
+        const int disposal = control_.DisposalMode;
+        if (!readUpToFrame()) {
+            if (!error_.isEmpty())
+                return {};
+            break;
+        }
+        if (disposal == DISPOSE_BACKGROUND) {
+            for (int y = drawn.top(); y <= drawn.bottom(); ++y)
+                std::fill_n(reinterpret_cast<QRgb*>(image.scanLine(y)) + drawn.left(), drawn.width(), qRgba(0, 0, 0, 0));
+        } else if (disposal == DISPOSE_PREVIOUS) {
+            image = previous;
+        }
+    }
+    // Opaque through and through: as the opaque picture it is.
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        if (std::any_of(row, row + image.width(), [](QRgb p) { return qAlpha(p) != 255; }))
+            return image;
+    }
+    return image.convertToFormat(QImage::Format_RGB32);
 }
 
 } // namespace

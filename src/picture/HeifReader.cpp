@@ -75,6 +75,34 @@ bool isAvif(const QByteArray& head)
     return hasBrand(head, avif, std::size(avif));
 }
 
+// The kind of image a file holds that libheif passes over (it knows none but its codecs'), named
+// for a user: the first such item type in the file's item list. Empty when there is none.
+QString unreadItemKind(QIODevice& file)
+{
+    constexpr qint64 kLookedAt = 64 * 1024; // the boxes come first
+    if (!file.seek(0))
+        return {};
+    const QByteArray head = file.read(kLookedAt);
+    const struct {
+        const char* type;
+        const char* name;
+    } kinds[] = { { "unci", QT_TRANSLATE_NOOP("picture", "uncompressed") }, { "avc1", "AVC (H.264)" },
+        { "jpeg", "JPEG" }, { "j2k1", "JPEG 2000" }, { "vvc1", "VVC (H.266)" }, { "evc1", "EVC" },
+        { "mski", QT_TRANSLATE_NOOP("picture", "a mask") } };
+    for (qsizetype at = head.indexOf("infe"); at >= 4; at = head.indexOf("infe", at + 4)) {
+        // After the box's type: its version, flags, item ID (2 bytes up to version 2, else 4) and
+        // protection index, then the item's type.
+        const int version = at + 4 < head.size() ? std::uint8_t(head[at + 4]) : 0;
+        const qsizetype typeAt = at + 8 + (version >= 3 ? 4 : 2) + 2;
+        if (version < 2 || typeAt + 4 > head.size())
+            continue;
+        for (const auto& kind : kinds)
+            if (head.mid(typeAt, 4) == kind.type)
+                return QCoreApplication::translate("picture", kind.name);
+    }
+    return {};
+}
+
 // The ICC header names the colour space of the data it speaks of at byte 16.
 ColourModel profileModel(const QByteArray& icc)
 {
@@ -117,6 +145,7 @@ private:
     QString failure(const heif_error& error) const;
     QImage decodedItem(const heif_image_handle* handle, QSize size);
 
+    QIODevice& file_;
     bool avif_ = false;
     HeifPtr<heif_context> context_;
     HeifPtr<const heif_image_handle> handle_;
@@ -128,7 +157,8 @@ private:
 };
 
 HeifReader::HeifReader(QIODevice& file)
-    : avif_(isAvif(file.peek(kFormatHeadBytes)))
+    : file_(file)
+    , avif_(isAvif(file.peek(kFormatHeadBytes)))
     , context_(heif_context_alloc())
 {
     if (!context_)
@@ -157,7 +187,8 @@ HeifReader::HeifReader(QIODevice& file)
 
 QString HeifReader::failure(const heif_error& e) const
 {
-    const QString detail = QString::fromUtf8(e.message);
+    // libheif's messages may run over lines.
+    const QString detail = QString::fromUtf8(e.message).simplified();
     // libheif files a size beyond its own limits among failed allocations: it is the file's claim.
     if (e.subcode == heif_suberror_Security_limit_exceeded)
         return QCoreApplication::translate(
@@ -187,6 +218,12 @@ QString HeifReader::failure(const heif_error& e) const
                          : QCoreApplication::translate("picture", "a HEIF file with no primary image");
         if (e.subcode == heif_suberror_End_of_data)
             return QCoreApplication::translate("picture", "the HEIF file is cut short");
+        // An image of a kind libheif does not know is left out of its list, and a reference to
+        // it (the primary image's, a grid's to its tiles) looks broken.
+        if (const QString kind = unreadItemKind(file_); !kind.isEmpty())
+            return QCoreApplication::translate(
+                "picture", "the HEIF file's picture is of a kind that cannot be read (%1)")
+                .arg(kind);
         return QCoreApplication::translate("picture", "the HEIF file is damaged (%1)").arg(detail);
     case heif_error_Decoder_plugin_error:
         return QCoreApplication::translate("picture", "the HEIF file's picture data is damaged (%1)")

@@ -174,7 +174,8 @@ QImage IcoReader::readWhole()
         return {};
     if (chosen_.png) {
         EmbeddedPicture png = decodeEmbeddedPng(pngBytes(file_, chosen_));
-        error_ = png.error;
+        if (!png.error.isEmpty())
+            error_ = QCoreApplication::translate("picture", "the icon's PNG image cannot be read: %1").arg(png.error);
         profile_ = png.iccProfile;
         return std::move(png.image);
     }
@@ -195,9 +196,15 @@ QImage IcoReader::bitmap()
         error_ = cannotRead(file_);
         return {};
     }
+    // A profile the header names lies behind the mask, within the entry.
+    constexpr std::int64_t kMostProfileBytes = 64 << 20;
+    const bool profiled = f.profileBytes > 0 && f.profileBytes <= kMostProfileBytes && f.profileOffset >= 0;
+    const std::int64_t profileEnd = profiled ? f.profileOffset + f.profileBytes : 0;
     QBuffer entry;
-    entry.setData(file_.read(std::min<std::int64_t>(whole, file_.size() - chosen_.offset)));
+    entry.setData(file_.read(std::min<std::int64_t>(std::max(whole, profileEnd), file_.size() - chosen_.offset)));
     entry.open(QIODevice::ReadOnly);
+    if (profiled && entry.size() >= profileEnd)
+        profile_ = entry.data().mid(qsizetype(f.profileOffset), qsizetype(f.profileBytes));
     if (!rle && entry.size() < maskAt) {
         error_ = QCoreApplication::translate("picture", "the icon's image is cut short");
         return {};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
 #include <cstdint>
@@ -24,8 +25,10 @@ constexpr bool fitsStreamLimits(std::int64_t width, std::int64_t height)
 /// Why a picture beyond those limits is refused, for a user to read.
 inline QString beyondStreamLimits(std::int64_t width, std::int64_t height)
 {
-    return QStringLiteral(
-        "the picture is %1 × %2 pixels, more than the %3 a side and %4 megapixels it may have")
+    if (width < 1 || height < 1)
+        return QCoreApplication::translate("picture", "the picture has no pixels (%1 × %2)").arg(width).arg(height);
+    return QCoreApplication::translate(
+        "picture", "the picture is %1 × %2 pixels, more than the %3 a side and %4 megapixels it may have")
         .arg(width)
         .arg(height)
         .arg(kMaxStreamedSide)

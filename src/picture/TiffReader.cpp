@@ -2,6 +2,7 @@
 
 #include "CannotRead.h"
 #include "ExifOrientation.h"
+#include "TiffStrip.h"
 
 #include <QCoreApplication>
 
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <vector>
 
 namespace thumbrix::picture {
@@ -144,6 +146,25 @@ inline unsigned packed(const unsigned char* row, std::uint32_t x, int bits)
     return (row[bit >> 3] >> (8 - bits - int(bit & 7))) & ((1u << bits) - 1);
 }
 
+// Sample `index` of a row of samples of any width up to 16 bits, packed most significant bit
+// first as the file stores them whatever its byte order (the row is read with two bytes to spare),
+// scaled to 8 bits, to nearest.
+inline unsigned char scaledSample(const unsigned char* row, std::uint32_t index, int bits)
+{
+    const std::uint64_t bit = std::uint64_t(index) * std::uint64_t(bits);
+    const unsigned char* p = row + (bit >> 3);
+    const std::uint32_t window = std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
+    const std::uint32_t max = (1u << bits) - 1;
+    const std::uint32_t v = (window >> (24 - bits - int(bit & 7))) & max;
+    return static_cast<unsigned char>((v * 255 + max / 2) / max);
+}
+
+// Whether samples of this width are read by scaledSample rather than as bytes or 16-bit words.
+inline bool oddWidth(int bits)
+{
+    return bits != 8 && bits != 16;
+}
+
 // One stored row of `width` pixels into blue, green, red and alpha (straight), as libtiff's RGBA
 // interface would colour it; a row of inks into its four inks.
 void convertRow(const Layout& l, const unsigned char* in, unsigned char* out, std::uint32_t width)
@@ -154,7 +175,11 @@ void convertRow(const Layout& l, const unsigned char* in, unsigned char* out, st
         switch (l.kind) {
         case Kind::Grey: {
             unsigned v;
-            if (l.bits == 16) {
+            if (oddWidth(l.bits) && l.samples > 1) {
+                v = scaledSample(in, x * std::uint32_t(s), l.bits);
+                if (l.alpha != Alpha::None)
+                    a = scaledSample(in, x * std::uint32_t(s) + std::uint32_t(l.alphaSample), l.bits);
+            } else if (l.bits == 16) {
                 // Grey keeps the high byte of each sample, as libtiff's RGBA interface has it.
                 std::uint16_t g;
                 std::memcpy(&g, in + 2 * x * std::uint32_t(s), 2);
@@ -166,8 +191,7 @@ void convertRow(const Layout& l, const unsigned char* in, unsigned char* out, st
                 if (l.alpha != Alpha::None)
                     a = in[x * std::uint32_t(s) + std::uint32_t(l.alphaSample)];
             } else {
-                const unsigned range = (1u << l.bits) - 1;
-                v = packed(in, x, l.bits) * 255 / range;
+                v = scaledSample(in, x, l.bits);
             }
             if (l.photometric == PHOTOMETRIC_MINISWHITE)
                 v = 255 - v;
@@ -182,7 +206,14 @@ void convertRow(const Layout& l, const unsigned char* in, unsigned char* out, st
             break;
         }
         case Kind::Rgb:
-            if (l.bits == 16) {
+            if (oddWidth(l.bits)) {
+                const std::uint32_t first = x * std::uint32_t(s);
+                out[2] = scaledSample(in, first, l.bits);
+                out[1] = scaledSample(in, first + 1, l.bits);
+                out[0] = scaledSample(in, first + 2, l.bits);
+                if (l.alpha != Alpha::None)
+                    a = scaledSample(in, first + std::uint32_t(l.alphaSample), l.bits);
+            } else if (l.bits == 16) {
                 out[2] = from16(in, int(x) * s);
                 out[1] = from16(in, int(x) * s + 1);
                 out[0] = from16(in, int(x) * s + 2);
@@ -199,11 +230,12 @@ void convertRow(const Layout& l, const unsigned char* in, unsigned char* out, st
             break;
         case Kind::Cmyk: {
             // The inks as stored; the colour step turns them into RGB, by the page's profile.
-            const unsigned char* p = in + x * std::uint32_t(s);
-            out[0] = p[0];
-            out[1] = p[1];
-            out[2] = p[2];
-            a = p[3];
+            const std::uint32_t first = x * std::uint32_t(s);
+            for (std::uint32_t ink = 0; ink < 3; ++ink)
+                out[ink] = l.bits == 8 ? in[first + ink]
+                    : l.bits == 16     ? from16(in, int(first + ink))
+                                       : scaledSample(in, first + ink, l.bits);
+            a = l.bits == 8 ? in[first + 3] : l.bits == 16 ? from16(in, int(first + 3)) : scaledSample(in, first + 3, l.bits);
             break;
         }
         case Kind::Whole:
@@ -250,12 +282,13 @@ Kind kindOf(TIFF* tif, Layout& l)
     if ((planar != PLANARCONFIG_CONTIG && l.samples > 1) || format != SAMPLEFORMAT_UINT)
         return Kind::Whole;
     const bool lowBits = l.bits == 1 || l.bits == 2 || l.bits == 4;
+    // Samples of any width up to 16 bits are scaled to 8 here; libtiff's RGBA interface reads
+    // only some.
+    const bool anyWidth = l.bits >= 1 && l.bits <= 16;
     switch (l.photometric) {
     case PHOTOMETRIC_MINISBLACK:
     case PHOTOMETRIC_MINISWHITE:
-        if (l.bits == 8 || l.bits == 16 || (lowBits && l.samples == 1))
-            return Kind::Grey;
-        return Kind::Whole;
+        return anyWidth ? Kind::Grey : Kind::Whole;
     case PHOTOMETRIC_PALETTE: {
         std::uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
         if ((l.bits != 8 && !lowBits) || l.samples != 1 || !TIFFGetField(tif, TIFFTAG_COLORMAP, &r, &g, &b))
@@ -279,15 +312,40 @@ Kind kindOf(TIFF* tif, Layout& l)
         l.photometric = PHOTOMETRIC_RGB;
         return Kind::Rgb;
     case PHOTOMETRIC_RGB:
-        return l.samples >= 3 && (l.bits == 8 || l.bits == 16) ? Kind::Rgb : Kind::Whole;
+        return l.samples >= 3 && anyWidth ? Kind::Rgb : Kind::Whole;
     case PHOTOMETRIC_SEPARATED: {
         std::uint16_t inks = INKSET_CMYK;
         TIFFGetFieldDefaulted(tif, TIFFTAG_INKSET, &inks);
-        return inks == INKSET_CMYK && l.samples >= 4 && l.bits == 8 ? Kind::Cmyk : Kind::Whole;
+        return inks == INKSET_CMYK && l.samples >= 4 && anyWidth ? Kind::Cmyk : Kind::Whole;
     }
     default:
         return Kind::Whole;
     }
+}
+
+// How a page of one compressed strip is read row by row without the strip held whole (libtiff
+// reads a strip whole before its first row); none for any other page.
+std::optional<TiffStrip::Layout> oneStripLayout(TIFF* tif, const Layout& l)
+{
+    std::uint16_t compression = COMPRESSION_NONE, predictor = PREDICTOR_NONE, fill = FILLORDER_MSB2LSB;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    // Only the codecs that take a predictor know its tag (libtiff answers garbage for others).
+    if (compression == COMPRESSION_LZW || compression == COMPRESSION_ADOBE_DEFLATE || compression == COMPRESSION_DEFLATE)
+        TIFFGetFieldDefaulted(tif, TIFFTAG_PREDICTOR, &predictor);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_FILLORDER, &fill);
+    if (l.tiled || TIFFNumberOfStrips(tif) != 1 || fill != FILLORDER_MSB2LSB
+        || !TiffStrip::reads(compression, predictor, l.bits))
+        return std::nullopt;
+    TiffStrip::Layout strip;
+    strip.codec = compression == COMPRESSION_LZW ? TiffStrip::Codec::Lzw
+        : compression == COMPRESSION_PACKBITS    ? TiffStrip::Codec::PackBits
+                                                 : TiffStrip::Codec::Deflate;
+    strip.rowBytes = std::size_t(TIFFScanlineSize64(tif));
+    strip.differenced = predictor == PREDICTOR_HORIZONTAL;
+    strip.samples = l.samples;
+    strip.bits = l.bits;
+    strip.swapped = TIFFIsByteSwapped(tif);
+    return strip;
 }
 
 // The file, its first page and how that page is laid out, at a fixed address for the callbacks.
@@ -308,9 +366,12 @@ QString failure(const Device& d)
     if (d.cutShort)
         return QCoreApplication::translate("picture", "the TIFF file is cut short");
     // libtiff's messages begin with the name the file was opened by.
-    QString message = QString::fromLocal8Bit(d.message);
+    QString message = QString::fromLocal8Bit(d.message).simplified();
     if (message.startsWith(QLatin1String(kTiffName) + QStringLiteral(": ")))
         message.remove(0, qsizetype(std::strlen(kTiffName)) + 2);
+    // libtiff may give up without a word.
+    if (message.isEmpty())
+        return QCoreApplication::translate("picture", "the TIFF file is damaged");
     return QCoreApplication::translate("picture", "the TIFF file is damaged (%1)").arg(message);
 }
 
@@ -337,9 +398,11 @@ public:
         if (!error_.isEmpty() || row_ >= file_->layout.height)
             return false;
         // Taken at the first row, not when the rows are opened: a header may only be judged.
+        // Two bytes to spare, for the last of the samples of odd widths.
         if (raw_.empty())
-            raw_.resize(file_->layout.tiled ? tileBytes_ * tilesAcross_
-                                            : std::size_t(TIFFScanlineSize(file_->tif.get())));
+            raw_.resize((file_->layout.tiled ? tileBytes_ * tilesAcross_
+                                             : std::size_t(TIFFScanlineSize(file_->tif.get())))
+                + 2);
         if (!(file_->layout.tiled ? readTiledRow(pixels) : readStripRow(pixels))) {
             error_ = failure(file_->device);
             return false;
@@ -359,8 +422,19 @@ private:
     bool readStripRow(unsigned char* pixels)
     {
         file_->device.message[0] = '\0';
-        if (TIFFReadScanline(file_->tif.get(), raw_.data(), row_, 0) < 0)
+        if (row_ == 0)
+            startStrip();
+        if (strip_) {
+            if (!strip_->readRow(raw_.data())) {
+                file_->device.cutShort = strip_->cutShort();
+                // In libtiff's words, as for the strips it reads itself.
+                std::snprintf(file_->device.message, sizeof file_->device.message,
+                    "Not enough data for scanline %u", unsigned(row_));
+                return false;
+            }
+        } else if (TIFFReadScanline(file_->tif.get(), raw_.data(), row_, 0) < 0) {
             return false;
+        }
         convertRow(file_->layout, raw_.data(), pixels, file_->layout.width);
         return true;
     }
@@ -385,7 +459,27 @@ private:
         return true;
     }
 
+    // A page of one compressed strip is decoded here, as its bytes come; an LZW strip of the
+    // old kind (its codes least significant bit first) is left to libtiff.
+    void startStrip()
+    {
+        TIFF* tif = file_->tif.get();
+        const std::optional<TiffStrip::Layout> layout = oneStripLayout(tif, file_->layout);
+        if (!layout)
+            return;
+        Device& d = file_->device;
+        const qint64 at = d.base + qint64(TIFFGetStrileOffset(tif, 0));
+        const qint64 bytes = qint64(TIFFGetStrileByteCount(tif, 0));
+        if (layout->codec == TiffStrip::Codec::Lzw) {
+            char start[2] = {};
+            if (!d.file->seek(at) || d.file->peek(start, 2) != 2 || (start[0] == 0 && (start[1] & 1)))
+                return;
+        }
+        strip_ = std::make_unique<TiffStrip>(*d.file, at, bytes, *layout);
+    }
+
     std::unique_ptr<TiffFile> file_;
+    std::unique_ptr<TiffStrip> strip_;
     std::uint32_t row_ = 0;
     std::uint32_t tilesAcross_ = 0;
     std::size_t tileBytes_ = 0;
@@ -492,8 +586,15 @@ public:
         TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &l.bits);
         TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &l.samples);
         TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &l.orientation);
-        if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &l.photometric))
-            l.photometric = PHOTOMETRIC_MINISWHITE; // as libtiff's RGBA interface takes a page without it
+        if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &l.photometric)) {
+            // As libtiff's RGBA interface takes a page without it: by its colour samples (a page
+            // whose one sample is said to be extra has one all the same).
+            std::uint16_t extra = 0;
+            std::uint16_t* types = nullptr;
+            TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extra, &types);
+            const int colours = int(l.samples) - int(extra);
+            l.photometric = colours == 3 ? PHOTOMETRIC_RGB : colours <= 1 ? PHOTOMETRIC_MINISBLACK : 0xFFFF;
+        }
         size_ = QSize(
             int(std::min<std::uint32_t>(l.width, INT_MAX)), int(std::min<std::uint32_t>(l.height, INT_MAX)));
         turn_ = orientationTransformation(l.orientation);
@@ -589,11 +690,14 @@ public:
 private:
     static std::int64_t memoryOf(TIFF* tif, const Layout& l)
     {
-        // The raw (compressed) data of a strip or tile is held whole while it is decoded.
+        // The raw (compressed) data of a strip or tile is held whole while it is decoded, but for
+        // one strip read here a chunk at a time.
         std::int64_t raw = 0;
         const std::uint32_t pieces = TIFFNumberOfStrips(tif);
         for (std::uint32_t i = 0; i < pieces && i < 100000; ++i)
             raw = std::max<std::int64_t>(raw, std::int64_t(TIFFGetStrileByteCount(tif, i)));
+        if (l.kind != Kind::Whole && oneStripLayout(tif, l))
+            raw = std::min<std::int64_t>(raw, std::int64_t(1) << 20);
         const std::int64_t decoded = l.tiled ? std::int64_t(TIFFTileSize64(tif))
                 * ((l.width + l.tileWidth - 1) / std::max<std::uint32_t>(l.tileWidth, 1))
                                              : std::int64_t(TIFFScanlineSize64(tif)) * 2;

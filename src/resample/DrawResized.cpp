@@ -4,6 +4,8 @@
 #include "GridTransfer.h"
 #include "PixelGrid.h"
 #include "PlainStretch.h"
+#include "ResampleRows.h"
+#include "picture/ImageRows.h"
 #include "ResampleGrid.h"
 
 namespace thumbrix {
@@ -20,12 +22,15 @@ bool drawResized(const TargetSize& target, Method method, std::int32_t rate,
     if (method == Method::Plain)
         return plainStretch(loadPic.image(), view, fit.tw, fit.th);
 
-    // The averaging filter always works on the picture at its full size.
-    PixelGrid source(loadPic.image().width(), loadPic.image().height());
-    PixelGrid fitted(fit.tw, fit.th);
-    if (!gridFromPicture(loadPic, source))
+    // The averaging filter always works on the picture at its full size, read by rows from it as
+    // from a file: the same sums as over the whole picture's grid, without a second copy of it.
+    const QImage& picture = loadPic.image();
+    if (picture.format() != QImage::Format_RGB32)
         return false;
-    resampleGrid(source, fitted, rate);
+    picture::ImageRows rows(picture);
+    PixelGrid fitted(fit.tw, fit.th);
+    if (!resampleRows(rows, rowLayoutFor({}, false), fitted, rate))
+        return false;
     return gridToPicture(view, fitted);
 }
 

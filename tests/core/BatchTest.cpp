@@ -59,7 +59,7 @@ QStringList makeTangle(const QString& folder)
         add(QStringLiteral("s%1.bmp").arg(i), 40 + i * 7, 30 + i * 3, i % 2 ? "BMP" : "JPEG");
     EXPECT_TRUE(fixtures::writeFile(folder + "/bad.jpg", "not a picture"));
     paths.insert(7, folder + "/bad.jpg");
-    paths.insert(3, folder + "/notes.svg");
+    paths.insert(3, folder + "/notes.txt");
     paths << folder + "/p.bmp"; // once more at the end
     return paths;
 }
@@ -305,7 +305,7 @@ TEST(Batch, OrderWaitsOnlyWhereFilesMeet)
         { "/d/p.bmp", "/d/p.bmp" },
         { "/d/q.bmp", "/d/tx_q.bmp" },
         { "/d/q.jpg", "/d/q.bmp" },
-        { "/d/x.svg", "" },
+        { "/d/x.txt", "" },
         { "/d/r.jpg", "/d/tx_q.bmp" },
         { "/d/s.jpg", "/d/s.bmp" },
         { "/d/t.jpg", "/d/tx_q.bmp" },
@@ -328,7 +328,7 @@ TEST(Batch, ReplacedOutputsNameTheItemWhosePictureTheFileHolds)
         { "/d/photo.jpeg", "/d/tx_photo.bmp" },
         { "/d/photo.jpg", "/d/tx_photo.bmp" },
         { "/d/a.jpg", "/d/tx_a.bmp" }, // 3: dropped again as 5, the same picture
-        { "/d/x.svg", "" },
+        { "/d/x.txt", "" },
         { "/d/a.jpg", "/d/tx_a.bmp" },
         { "/d/b.jpg", "/d/sub/../tx_b.bmp" }, // 6: replaced by 7 under another spelling
         { "/d/b.bmp", "/d/tx_b.bmp" },
@@ -418,7 +418,7 @@ TEST(Batch, NamesAreBuiltInOrderWithOneSnapshot)
     const host::Clock clock = [&] { return QDateTime(QDate(2024, 3, 5), QTime(9, 7, tick++)); };
     Settings s = batchSettings();
     s.prefix = QStringLiteral("$time");
-    const auto items = planBatch({ "/d/a.jpg", "/d/b.svg", "/d/c.bmp" }, s, clock, u'/');
+    const auto items = planBatch({ "/d/a.jpg", "/d/b.txt", "/d/c.bmp" }, s, clock, u'/');
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[0].output, "/d/09-07-00_a.bmp");
     EXPECT_EQ(items[1].output, "");

@@ -392,3 +392,25 @@ TEST(BmpReader, RowsThroughTheFilterGiveTheWholePicturesBytes)
 }
 
 } // namespace
+
+TEST(BmpReader, APixelOffsetThatLeavesThePaletteOutStillHasIt)
+{
+    // The data said to begin right behind the header, where the palette is: the palette is read
+    // from there all the same, and the pixels from where the file says.
+    for (const int bits : { 4, 8 }) {
+        SCOPED_TRACE(bits);
+        const QByteArray file = withHeaderField(bmpOf({ "palette", 40, bits, 0 }), 10, 54);
+        const int stride = ((kDibWidth * bits + 31) / 32) * 4;
+        QImage expected(kDibWidth, kDibHeight, QImage::Format_RGB32);
+        for (int y = 0; y < kDibHeight; ++y) {
+            for (int x = 0; x < kDibWidth; ++x) {
+                const auto byte = std::uint8_t(file[54 + (kDibHeight - 1 - y) * stride + x * bits / 8]);
+                const int index = bits == 8 ? byte : (x % 2 ? byte & 0xF : byte >> 4);
+                expected.setPixel(x, y, index < 4 ? kColours[std::size_t(index)] : qRgb(7, 7, 7));
+            }
+        }
+        const picture::LoadedPicture p = picture::decodePicture(file, kWhite);
+        ASSERT_TRUE(p.ok()) << p.error.toStdString();
+        EXPECT_EQ(p.image, expected);
+    }
+}

@@ -81,7 +81,7 @@ TEST(ThumbrixConvert, ExitStatus)
     ASSERT_TRUE(fixtures::writeSolid(dir.filePath("good.bmp"), 20, 20, qRgb(0, 0, 200), "BMP"));
     ASSERT_TRUE(fixtures::writeFile(dir.filePath("bad.jpg"), "nope"));
 
-    ProcessRun r = convert({ "--ini", "empty.ini", "bad.jpg", "good.bmp", "skip.svg" }, dir.path());
+    ProcessRun r = convert({ "--ini", "empty.ini", "bad.jpg", "good.bmp", "skip.txt" }, dir.path());
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, dir.filePath("tx_good.bmp") + "\n");
     EXPECT_TRUE(r.err.contains(dir.filePath("bad.jpg"))) << r.err.toStdString();
@@ -95,7 +95,7 @@ TEST(ThumbrixConvert, ExitStatus)
         QStringList arguments;
         int exitCode;
     } passedOver[] = {
-        { { "skip.svg" }, 1 }, { { "good.bmp", "folder" }, 1 }, { { "-r", "folder" }, 0 },
+        { { "skip.txt" }, 1 }, { { "good.bmp", "folder" }, 1 }, { { "-r", "folder" }, 0 },
         { { "--files-from", "list" }, 0 },
         { { "--method", "Average", "good.bmp" }, 0 }, // the words of --method in any case
     };
@@ -585,14 +585,14 @@ TEST(ThumbrixConvert, ControlCharactersInNamesAreShownEscapedOnStandardError)
     ASSERT_TRUE(fixtures::writeSolid(dir.filePath(good), 20, 20, qRgb(0, 90, 0), "BMP"));
     ASSERT_TRUE(fixtures::writeFile(dir.filePath(bad), "not a picture"));
     const QString skip = QString::fromUtf8("skip\xc2\x9b"
-                                           "1m.svg"); // a C1 control: CSI
+                                           "1m.txt"); // a C1 control: CSI
     ASSERT_TRUE(fixtures::writeFile(dir.filePath(skip), "<svg/>"));
 
     const ProcessRun r = convert({ "--ini", "empty.ini", good, bad, skip }, dir.path());
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, dir.filePath("tx_" + good) + "\n");
     EXPECT_TRUE(r.err.contains(dir.filePath("bad\\x1B[2J\\x0D.jpg: "))) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains(dir.filePath("skip\\x9B1m.svg: passed over"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(dir.filePath("skip\\x9B1m.txt: passed over"))) << r.err.toStdString();
     for (const char16_t control : { u'\x1b', u'\r', u'\x9b' })
         EXPECT_FALSE(r.err.contains(QChar(control))) << r.err.toStdString();
 }

@@ -318,6 +318,21 @@ QByteArray iconWith(const QByteArray& profile)
     return iconFile({ { 48, 32, 32, png } });
 }
 
+// The same picture as bmpWith's, as an icon's bitmap entry whose header embeds the profile
+// behind its pixels and mask.
+QByteArray iconDibWith(const QByteArray& profile)
+{
+    const QByteArray bmp = bmpWith(profile);
+    const QImage picture = colourful(41, 29);
+    const int stride = (picture.width() * 3 + 3) / 4 * 4;
+    const QByteArray pixels = bmp.mid(14 + 124, stride * picture.height());
+    const QByteArray mask(((picture.width() + 31) / 32) * 4 * picture.height(), '\0');
+    QByteArray header = bmp.mid(14, 124);
+    putLe(header, 8, std::uint32_t(2 * picture.height())); // colours and mask
+    putLe(header, 112, std::uint32_t(124 + pixels.size() + mask.size()));
+    return iconFile({ { 41, 29, 24, header + pixels + mask + profile } });
+}
+
 // An icon's pixels as Qt's reader gives them, before any profile.
 StoredNumbers iconNumbers(const QByteArray& file)
 {
@@ -359,6 +374,8 @@ const TaggedFile kTagged[] = {
         adobeLike },
     { "icon, PNG entry with an Adobe-like profile", "ico", [] { return iconWith(adobeLike()); }, iconNumbers,
         adobeLike, false },
+    { "icon, bitmap entry with an Adobe-like profile", "ico", [] { return iconDibWith(adobeLike()); },
+        bmpNumbers, adobeLike, false },
 };
 
 TEST(ColourProfile, TaggedPicturesComeOutAsLcmsTurnsThem)

@@ -148,7 +148,7 @@ TEST(ConvertPicture, FailuresAndIgnoredPathsInABatch)
     ASSERT_TRUE(fixtures::writeSolid(b + "/blocked.bmp", 30, 30, qRgb(0, 0, 0), "BMP"));
     QDir().mkpath(b + "/tx_blocked.bmp"); // a folder where the output should go
     ASSERT_TRUE(fixtures::writeSolid(a + "/two.bmp", 40, 40, qRgb(0, 200, 0), "BMP"));
-    ASSERT_TRUE(fixtures::writeFile(a + "/notes.svg", "<svg/>"));
+    ASSERT_TRUE(fixtures::writeFile(a + "/notes.txt", "<svg/>"));
     QDir().mkpath(a + "/photo.jpg");
     ASSERT_EQ(::mkfifo(QFile::encodeName(a + "/pipe.jpg").constData(), 0600), 0);
 
@@ -165,7 +165,7 @@ TEST(ConvertPicture, FailuresAndIgnoredPathsInABatch)
         { b + "/blocked.bmp", Outcome::Failed, "tx_blocked.bmp" },
         { a + "/photo.jpg", Outcome::Failed, "folder" },
         { a + "/pipe.jpg", Outcome::Failed, "not a regular file" }, // never opened: no writer comes
-        { a + "/notes.svg", Outcome::Ignored, "" },
+        { a + "/notes.txt", Outcome::Ignored, "" },
         { a + "/two.bmp", Outcome::Converted, "" },
     };
     for (const auto& item : batch) {
@@ -184,7 +184,7 @@ TEST(ConvertPicture, FailuresAndIgnoredPathsInABatch)
     }
     EXPECT_EQ(filesIn(a),
         (QStringList {
-            "broken.jpg", "notes.svg", "one.jpg", "photo.jpg", "two.bmp", "tx_one.bmp", "tx_two.bmp" }));
+            "broken.jpg", "notes.txt", "one.jpg", "photo.jpg", "two.bmp", "tx_one.bmp", "tx_two.bmp" }));
     EXPECT_EQ(filesIn(b), (QStringList { "blocked.bmp", "tx_blocked.bmp" }));
     EXPECT_EQ(decoded(a + "/tx_two.bmp").pixel(5, 5), qRgb(0, 200, 0));
 }

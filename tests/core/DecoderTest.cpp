@@ -340,6 +340,7 @@ TEST(PictureDecoder, RefusesWhatItCannotRead)
     } cases[] = {
         { "empty", "", "empty" },
         { "not a picture", "hello, world", "not a readable picture (the formats read are BMP, JPEG, icons, PNG" },
+        { "a single byte", "R", "the file is too short to be a picture" },
         { "header claims a huge size", bmpFile(infoHeader(40, 20000, 20000, 24, 0), QByteArray(64, '\0')),
             "at most 16384 pixels a side" },
         { "jpeg cut after its header", jpegOf(halves(64, 64, A, B)).left(200), "the JPEG file is cut short" },

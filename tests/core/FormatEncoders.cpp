@@ -1,6 +1,8 @@
 #include "FormatEncoders.h"
 
 #include <gif_lib.h>
+
+#include <map>
 #include <libheif/heif.h>
 #include <webp/decode.h>
 #include <webp/encode.h>
@@ -57,8 +59,8 @@ QByteArray gifFile(QSize screen, const std::vector<QRgb>& colours, const std::ve
     const auto global = colourMap(colours);
     check(EGifPutScreenDesc(gif, screen.width(), screen.height(), 8, 0, global.get()) == GIF_OK, "screen");
     for (const GifFrame& frame : frames) {
-        if (frame.transparent >= 0) {
-            GraphicsControlBlock control { DISPOSAL_UNSPECIFIED, false, 10, frame.transparent };
+        if (frame.transparent >= 0 || frame.control) {
+            GraphicsControlBlock control { frame.disposal, false, frame.delay, frame.transparent };
             GifByteType block[4];
             EGifGCBToExtension(&control, block);
             check(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, block) == GIF_OK, "control");
@@ -89,6 +91,76 @@ QByteArray gifFile(QSize screen, const std::vector<QRgb>& colours, const std::ve
         }
     }
     check(EGifCloseFile(gif, &error) == GIF_OK, "close");
+    return out;
+}
+
+QByteArray gifWithoutClearCodes(QSize screen, const std::vector<QRgb>& colours, const std::vector<unsigned char>& indices)
+{
+    QByteArray out("GIF89a");
+    const auto put16 = [&](int v) {
+        out.append(char(v & 0xff));
+        out.append(char(v >> 8));
+    };
+    put16(screen.width());
+    put16(screen.height());
+    out.append(char(0xf7)); // a global table of 256 entries
+    out.append(2, '\0');
+    for (int i = 0; i < 256; ++i) {
+        const QRgb c = i < int(colours.size()) ? colours[std::size_t(i)] : qRgb(0, 0, 0);
+        out.append(char(qRed(c)));
+        out.append(char(qGreen(c)));
+        out.append(char(qBlue(c)));
+    }
+    out.append(',');
+    put16(0);
+    put16(0);
+    put16(screen.width());
+    put16(screen.height());
+    out.append('\0');
+    out.append(char(8)); // the least code size
+    // The codes, least significant bit first: a clear code to start, none after.
+    QByteArray codes;
+    std::uint32_t bits = 0;
+    int count = 0;
+    int width = 9;
+    const auto putCode = [&](int code) {
+        bits |= std::uint32_t(code) << count;
+        count += width;
+        while (count >= 8) {
+            codes.append(char(bits & 0xff));
+            bits >>= 8;
+            count -= 8;
+        }
+    };
+    std::map<std::pair<int, int>, int> table;
+    int next = 258;
+    putCode(256);
+    int prefix = indices.front();
+    for (std::size_t i = 1; i < indices.size(); ++i) {
+        const int c = indices[i];
+        if (const auto found = table.find({ prefix, c }); found != table.end()) {
+            prefix = found->second;
+            continue;
+        }
+        putCode(prefix);
+        // Wider codes from the one after which the table reaches the next power of two.
+        if (next >= (1 << width) && width < 12)
+            ++width;
+        if (next < 4096)
+            table[{ prefix, c }] = next++;
+        prefix = c;
+    }
+    putCode(prefix);
+    putCode(257);
+    if (count > 0)
+        codes.append(char(bits & 0xff));
+    for (qsizetype at = 0; at < codes.size(); at += 255) {
+        const QByteArray block = codes.mid(at, 255);
+        out.append(char(block.size()));
+        out.append(block);
+    }
+    out.append('\0');
+    out.append(';');
     return out;
 }
 

@@ -18,10 +18,18 @@ struct GifFrame {
     int transparent = -1; ///< the transparent index of its graphic control block; none below 0
     bool interlaced = false;
     std::vector<QRgb> localColours; ///< its own colour table; the screen's when empty
+    bool control = false; ///< a graphic control block before it even without a transparent index
+    int delay = 10; ///< its graphic control block's delay, in hundredths of a second
+    int disposal = 0; ///< its graphic control block's DISPOSAL_* kind
 };
 
 /// A GIF89a file with a global colour table (none when empty) and its frames, in order.
 QByteArray gifFile(QSize screen, const std::vector<QRgb>& colours, const std::vector<GifFrame>& frames);
+
+/// A GIF of one frame of 8-bit indices covering the screen, coded by an LZW coder that never
+/// clears its table: once full, at code 4095, every code after it is of 12 bits (as the format
+/// allows).
+QByteArray gifWithoutClearCodes(QSize screen, const std::vector<QRgb>& colours, const std::vector<unsigned char>& indices);
 
 /// A WebP of one picture (ARGB32 or RGB32): lossless, or lossy at this quality; with an EXIF and
 /// an ICCP chunk when given.

@@ -3,6 +3,7 @@
 #include "picture/PictureDecoder.h"
 #include "picture/PictureReader.h"
 
+#include "AvifEncoder.h"
 #include "FormatEncoders.h"
 #include "QtPrinters.h"
 #include "TestSettings.h"
@@ -13,9 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <gif_lib.h>
+
 #include <cstdlib>
 #include <functional>
 #include <optional>
+#include <random>
 
 using namespace thumbrix;
 using namespace fixtures;
@@ -114,10 +118,12 @@ HeifEncoding heifEncoding(HeifCodec codec, int bitDepth = 8, bool grey = false)
     return encoding;
 }
 
+// AVIF is libavif's to read, HEIC libheif's: each is held to its own library's decode.
 Kind heifKind(const char* name, QImage picture, HeifEncoding encoding, int tolerance)
 {
+    const bool avif = encoding.codec == HeifCodec::Av1;
     return { name, [=] { return heifFile(picture, encoding); },
-        [](const QByteArray& f) { return overWhite(libheifDecode(f)); }, tolerance };
+        [avif](const QByteArray& f) { return overWhite(avif ? decodeAvif(f) : libheifDecode(f)); }, tolerance };
 }
 
 std::vector<Kind> kinds()
@@ -382,6 +388,8 @@ TEST(GifWebpHeif, RefusalsSayWhy)
         { "HEIC without a primary image", replaced(heic, "pitm", "xitm"),
             "a HEIF file with no primary image" },
         { "HEIC whose primary image is not there", missingPrimary(heic), "the HEIF file is damaged (" },
+        { "HEIF of uncompressed pixels", replaced(heic, "hvc1", "unci"),
+            "the HEIF file's picture is of a kind that cannot be read (uncompressed)" },
         { "AVIF without a primary image", replaced(avif, "pitm", "xitm"),
             "an AVIF file with no primary image" },
         { "HEIC claiming too wide a picture", claimedWidth(heic, 20000), "at most 16384 pixels a side" },
@@ -395,6 +403,7 @@ TEST(GifWebpHeif, RefusalsSayWhy)
         const picture::LoadedPicture picture = picture::decodePicture(c.file, kWhite);
         EXPECT_FALSE(picture.ok());
         EXPECT_TRUE(picture.error.contains(QLatin1String(c.reason))) << picture.error.toStdString();
+        EXPECT_FALSE(picture.error.contains(u'\n')) << picture.error.toStdString();
     }
 }
 
@@ -494,5 +503,91 @@ TEST(GifWebpHeif, DISABLED_WriteFuzzSeeds)
             ASSERT_TRUE(out.open(QIODevice::WriteOnly));
             out.write(QByteArray(1, first) + seed.file);
         }
+    }
+}
+
+TEST(GifReader, CodesThatStayAtTheFullTableWithoutAClearCode)
+{
+    // Enough pixels of enough colours to fill the table of 4096 codes, and as many again after.
+    const QSize size(120, 100);
+    std::vector<unsigned char> indices;
+    std::vector<QRgb> colours;
+    for (int i = 0; i < 256; ++i)
+        colours.push_back(qRgb(i, 255 - i, (i * 7) % 256));
+    std::mt19937 rng(29);
+    for (int i = 0; i < size.width() * size.height(); ++i)
+        indices.push_back(static_cast<unsigned char>(rng() % 256));
+    for (const QSize& small : { QSize(10, 9), size }) {
+        SCOPED_TRACE(small.width());
+        const std::vector<unsigned char> shown(indices.begin(), indices.begin() + small.width() * small.height());
+        const picture::LoadedPicture p
+            = picture::decodePicture(gifWithoutClearCodes(small, colours, shown), kWhite);
+        ASSERT_TRUE(p.ok()) << p.error.toStdString();
+        QImage expected(small, QImage::Format_RGB32);
+        for (int y = 0; y < small.height(); ++y)
+            for (int x = 0; x < small.width(); ++x)
+                expected.setPixel(x, y, colours[shown[std::size_t(y * small.width() + x)]]);
+        EXPECT_EQ(p.image, expected);
+    }
+}
+
+namespace {
+
+// A frame of one colour of its own table.
+GifFrame block(QRect rect, QRgb colour, bool control = false, int delay = 0, int disposal = DISPOSAL_UNSPECIFIED)
+{
+    GifFrame frame { rect, std::vector<unsigned char>(std::size_t(rect.width() * rect.height()), 0), -1, false,
+        { colour, qRgb(0, 0, 0) } };
+    frame.control = control;
+    frame.delay = delay;
+    frame.disposal = disposal;
+    return frame;
+}
+
+// The screen over white, with rectangles of colour laid over it in order.
+QImage painted(QSize screen, const std::vector<std::pair<QRect, QRgb>>& parts)
+{
+    QImage image(screen, QImage::Format_RGB32);
+    image.fill(kWhite);
+    for (const auto& [rect, colour] : parts)
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            for (int x = rect.left(); x <= rect.right(); ++x)
+                image.setPixel(x, y, colour);
+    return image;
+}
+
+} // namespace
+
+TEST(GifReader, TheFirstPictureIsEveryBlockUpToTheFirstDelay)
+{
+    const QSize screen(8, 6);
+    const QRgb red = qRgb(200, 0, 0), green = qRgb(0, 160, 0), blue = qRgb(0, 0, 220);
+    const QRect left(0, 0, 4, 6), right(4, 0, 4, 6), corner(0, 0, 2, 2);
+    const struct {
+        const char* name;
+        std::vector<GifFrame> frames;
+        QImage shown;
+    } cases[] = {
+        { "blocks without control blocks, each its own colours", { block(left, red), block(right, green) },
+            painted(screen, { { left, red }, { right, green } }) },
+        { "blocks of no delay, then one shown for a while, then the next frame",
+            { block(left, red, true), block(right, green, true, 10), block(left, blue) },
+            painted(screen, { { left, red }, { right, green } }) },
+        { "an animation's first frame", { block(left, red, true, 10), block(right, green) },
+            painted(screen, { { left, red } }) },
+        { "a block cleared to the background after it",
+            { block(QRect(QPoint(), screen), red, true, 0, DISPOSE_BACKGROUND), block(corner, blue) },
+            painted(screen, { { corner, blue } }) },
+        { "a block taken back after it",
+            { block(left, red), block(right, green, true, 0, DISPOSE_PREVIOUS), block(corner, blue, true, 10) },
+            painted(screen, { { left, red }, { corner, blue } }) },
+        { "a block beyond the screen, cut at its edge", { block(left, red), block(QRect(6, 4, 5, 5), green) },
+            painted(screen, { { left, red }, { QRect(6, 4, 2, 2), green } }) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const picture::LoadedPicture p = picture::decodePicture(gifFile(screen, {}, c.frames), kWhite);
+        ASSERT_TRUE(p.ok()) << p.error.toStdString();
+        EXPECT_EQ(p.image, c.shown);
     }
 }

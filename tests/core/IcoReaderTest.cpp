@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace thumbrix;
 using namespace fixtures;
 
@@ -110,6 +112,17 @@ TEST(IcoReader, EntriesAreJudgedByTheirOwnHeaders)
     }
 }
 
+namespace {
+
+QByteArray pngCutShort()
+{
+    std::mt19937 rng(3);
+    const QByteArray png = encodePng(5, 3, {}, rng);
+    return png.left(png.size() - 20);
+}
+
+} // namespace
+
 TEST(IcoReader, RefusalsNameTheirCause)
 {
     const DibKind bits24 { "24-bit", 40, 24, 0 };
@@ -128,6 +141,10 @@ TEST(IcoReader, RefusalsNameTheirCause)
         { "a bitmap of 3 bits",
             iconFile({ { 5, 3, 24, image.left(14) + QByteArray("\3", 1) + image.mid(15) } }),
             "3 bits a pixel" },
+        { "junk where the image should be", iconFile({ { 5, 3, 24, QByteArray("\xff\xd8\xff\xe0 not a bitmap") } }),
+            "the icon's image is neither a bitmap nor a PNG picture" },
+        { "a PNG image cut short", iconFile({ { 5, 3, 32, pngCutShort() } }),
+            "the icon's PNG image cannot be read: the PNG file is cut short" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -91,7 +91,7 @@ const NamingCase kNamingCases[] = {
         [](Settings& s) { s.prefix = "ÄÖ_"; } },
     { "no dot", R"(C:\Photos\README)", "", none },
     { "dot in the folder only", R"(C:\My.Pictures\notes)", "", none },
-    { "another extension", R"(C:\Photos\clip.svg)", "", none },
+    { "another extension", R"(C:\Photos\clip.txt)", "", none },
     { "an extension that only begins like one taken", R"(C:\Photos\clip.pngx)", "", none },
     { "no separator", "Beach.jpg", "", none },
     { "ends with a separator", R"(C:\Photos\)", "", none },

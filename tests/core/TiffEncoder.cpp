@@ -6,6 +6,7 @@
 #include <tiffio.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace fixtures {
@@ -46,7 +47,8 @@ QByteArray encodeTiff(
     QTemporaryDir dir;
     const QByteArray path = QFile::encodeName(dir.filePath("fixture.tif"));
     // A test fixture: libtiff's own messages on standard error will do.
-    TIFF* tif = TIFFOpen(path.constData(), kind.bigTiff ? "w8" : "w");
+    const std::string mode = std::string("w") + (kind.bigTiff ? "8" : "") + (kind.bigEndian ? "b" : "l");
+    TIFF* tif = TIFFOpen(path.constData(), mode.c_str());
     const int perPixel = kind.colours + (kind.extra >= 0 ? 1 : 0);
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, std::uint32_t(w));
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, std::uint32_t(h));
@@ -81,8 +83,10 @@ QByteArray encodeTiff(
         TIFFSetField(tif, TIFFTAG_TILEWIDTH, 16u);
         TIFFSetField(tif, TIFFTAG_TILELENGTH, 16u);
     } else {
-        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, jpeg ? 16u : 3u);
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, kind.oneStrip ? std::uint32_t(h) : jpeg ? 16u : 3u);
     }
+    if (kind.predictor != PREDICTOR_NONE)
+        TIFFSetField(tif, TIFFTAG_PREDICTOR, kind.predictor);
 
     const int planes = kind.separatePlanes ? perPixel : 1;
     const int inPlane = kind.separatePlanes ? 1 : perPixel;

@@ -25,6 +25,9 @@ struct TiffKind {
     bool eightBitColourMap = false; ///< a palette's entries all below 256
     std::uint16_t sampleFormat = SAMPLEFORMAT_UINT;
     bool bigTiff = false; ///< the 64-bit form of the file
+    bool oneStrip = false; ///< all rows in one strip
+    std::uint16_t predictor = PREDICTOR_NONE;
+    bool bigEndian = false; ///< the file's numbers most significant byte first
 };
 
 /// A w × h TIFF of that kind with random samples (colour samples within alpha when associated,

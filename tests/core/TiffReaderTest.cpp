@@ -16,13 +16,18 @@
 #include "Turned.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <tuple>
 #include <cstdlib>
+#include <cstring>
 
 #include <png.h>
+#include <tiffio.h>
 
 using namespace thumbrix;
 using namespace fixtures;
@@ -195,6 +200,18 @@ QByteArray directoryFirst()
     return b;
 }
 
+// The same in one PackBits strip (a literal run of 4 for each row), read here as its bytes come.
+QByteArray packBitsDirectoryFirst()
+{
+    QByteArray b = directoryFirst();
+    b[8 + 2 + 3 * 12 + 8] = char(0x05); // compression 32773
+    b[8 + 2 + 3 * 12 + 9] = char(0x80);
+    b[8 + 2 + 8 * 12 + 8] = char(20); // the strip's bytes
+    for (int row = 3; row >= 0; --row)
+        b.insert(122 + 4 * row, char(3));
+    return b;
+}
+
 TEST(TiffReader, RefusalsSayWhyAndLibtiffSaysNothing)
 {
     std::mt19937 rng(103);
@@ -207,6 +224,7 @@ TEST(TiffReader, RefusalsSayWhyAndLibtiffSaysNothing)
     } cases[] = {
         { "only the header", lzw.left(8), "the TIFF file is cut short" },
         { "cut in its pixels", directoryFirst().chopped(6), "the TIFF file is cut short" },
+        { "cut in its one compressed strip", packBitsDirectoryFirst().chopped(6), "the TIFF file is cut short" },
         { "cut in half, before the directory that follows its pixels", plain.left(plain.size() / 2),
             "the TIFF file is cut short" },
         { "a directory offset beyond the end", QByteArray("II*\0\xff\xff\0\0", 8),
@@ -221,6 +239,10 @@ TEST(TiffReader, RefusalsSayWhyAndLibtiffSaysNothing)
             "the TIFF file is damaged" },
     };
     ASSERT_TRUE(picture::decodePicture(directoryFirst(), qRgb(255, 255, 255)).ok());
+    const picture::LoadedPicture packed = picture::decodePicture(packBitsDirectoryFirst(), qRgb(255, 255, 255));
+    ASSERT_TRUE(packed.ok()) << packed.error.toStdString();
+    const QImage plainImage = picture::decodePicture(directoryFirst(), qRgb(255, 255, 255)).image;
+    ASSERT_EQ(packed.image, plainImage);
     QTemporaryDir dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -323,3 +345,154 @@ TEST(TiffReader, FuzzFindingsReadAsTheWholePictureReadsThem)
 }
 
 } // namespace
+
+namespace {
+
+// A TIFF of one strip whose samples are given, each of `bits` bits packed most significant
+// first into rows that start on a byte; without a Photometric tag when `photometric` is kNoTag.
+constexpr std::uint16_t kNoTag = 0xFFFF;
+
+QByteArray packedTiff(QSize size, int bits, int samples, std::uint16_t photometric,
+    const std::vector<std::uint32_t>& values, bool bigEndian = false)
+{
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.filePath("packed.tif"));
+    TIFF* tif = TIFFOpen(path.constData(), bigEndian ? "wb" : "wl");
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, std::uint32_t(size.width()));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, std::uint32_t(size.height()));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, std::uint16_t(bits));
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, std::uint16_t(samples));
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric == kNoTag ? PHOTOMETRIC_MINISBLACK : photometric);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, std::uint32_t(size.height()));
+    const std::size_t rowBytes = (std::size_t(size.width()) * std::size_t(samples * bits) + 7) / 8;
+    for (int y = 0; y < size.height(); ++y) {
+        std::vector<unsigned char> row(rowBytes + 4, 0);
+        for (int i = 0; i < size.width() * samples; ++i) {
+            const std::uint32_t v = values[std::size_t(y * size.width() * samples + i)];
+            for (int b = 0; b < bits; ++b) {
+                const std::size_t at = std::size_t(i) * std::size_t(bits) + std::size_t(b);
+                if (v >> (bits - 1 - b) & 1)
+                    row[at / 8] = static_cast<unsigned char>(row[at / 8] | (0x80 >> (at % 8)));
+            }
+        }
+        if (bits == 16) // 16-bit samples are numbers in the file's byte order, as libtiff writes them
+            for (std::size_t i = 0; i + 1 < rowBytes; i += 2) {
+                const std::uint16_t v = std::uint16_t(row[i] << 8 | row[i + 1]);
+                std::memcpy(&row[i], &v, 2);
+            }
+        TIFFWriteScanline(tif, row.data(), std::uint32_t(y), 0);
+    }
+    TIFFClose(tif);
+    QByteArray file = readFile(QString::fromLocal8Bit(path));
+    if (photometric == kNoTag) {
+        // The tag renamed to one no reader knows.
+        const QByteArray tag = bigEndian ? QByteArray("\x01\x06\x00\x03", 4) : QByteArray("\x06\x01\x03\x00", 4);
+        const qsizetype at = file.lastIndexOf(tag);
+        EXPECT_GT(at, 0);
+        file[at] = file[at + 1] = char(0x7f);
+    }
+    return file;
+}
+
+} // namespace
+
+TEST(TiffReader, SamplesOfEveryWidthAreScaledToEightBits)
+{
+    const QSize size(7, 3);
+    // For each pixel a level of 8 bits, stored as the sample of `bits` bits nearest to it.
+    const auto level = [](int i, int c) { return (i * 37 + c * 91) % 256; };
+    const auto stored = [](int v, int bits) { return std::uint32_t(std::lround(v * ((1 << bits) - 1) / 255.0)); };
+    const auto shownLevel = [](std::uint32_t s, int bits) {
+        return int(std::lround(s * 255.0 / ((1 << bits) - 1)));
+    };
+    const struct {
+        const char* name;
+        int bits;
+        int samples;
+        std::uint16_t photometric;
+        bool bigEndian = false;
+    } cases[] = {
+        { "grey of 3 bits", 3, 1, PHOTOMETRIC_MINISBLACK },
+        { "grey of 10 bits, white at zero", 10, 1, PHOTOMETRIC_MINISWHITE },
+        { "grey of 12 bits, big-endian", 12, 1, PHOTOMETRIC_MINISBLACK, true },
+        { "RGB of 10 bits", 10, 3, PHOTOMETRIC_RGB },
+        { "RGB of 12 bits, big-endian", 12, 3, PHOTOMETRIC_RGB, true },
+        { "RGB of 14 bits", 14, 3, PHOTOMETRIC_RGB },
+        { "grey of 8 bits without a Photometric tag", 8, 1, kNoTag },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint32_t> values;
+        QImage expected(size, QImage::Format_RGB32);
+        for (int i = 0; i < size.width() * size.height(); ++i) {
+            int shown[3];
+            for (int s = 0; s < c.samples; ++s) {
+                values.push_back(stored(level(i, s), c.bits));
+                shown[s] = shownLevel(values.back(), c.bits);
+                if (c.photometric == PHOTOMETRIC_MINISWHITE)
+                    shown[s] = 255 - shown[s];
+            }
+            expected.setPixel(i % size.width(), i / size.width(),
+                c.samples == 1 ? qRgb(shown[0], shown[0], shown[0]) : qRgb(shown[0], shown[1], shown[2]));
+        }
+        const QByteArray file = packedTiff(size, c.bits, c.samples, c.photometric, values, c.bigEndian);
+        const picture::LoadedPicture p = picture::decodePicture(file, qRgb(255, 255, 255));
+        ASSERT_TRUE(p.ok()) << p.error.toStdString();
+        EXPECT_EQ(p.image, expected);
+        // Read by rows alike.
+        picture::PictureRows opened = picture::openPictureRows(bufferOf(file));
+        ASSERT_TRUE(opened.rows);
+        QImage rows(size, QImage::Format_RGB32);
+        for (int y = 0; y < size.height(); ++y)
+            ASSERT_TRUE(opened.rows->readRow(rows.scanLine(y)));
+        EXPECT_EQ(rows, expected);
+    }
+}
+
+TEST(TiffReader, SixteenBitInksAreTheEightBitInksTheyStandFor)
+{
+    const QSize size(6, 4);
+    std::vector<std::uint32_t> eight, sixteen;
+    for (int i = 0; i < size.width() * size.height() * 4; ++i) {
+        eight.push_back(std::uint32_t((i * 53) % 256));
+        sixteen.push_back(eight.back() * 257);
+    }
+    const picture::LoadedPicture a
+        = picture::decodePicture(packedTiff(size, 8, 4, PHOTOMETRIC_SEPARATED, eight), qRgb(255, 255, 255));
+    const picture::LoadedPicture b
+        = picture::decodePicture(packedTiff(size, 16, 4, PHOTOMETRIC_SEPARATED, sixteen), qRgb(255, 255, 255));
+    ASSERT_TRUE(a.ok()) << a.error.toStdString();
+    ASSERT_TRUE(b.ok()) << b.error.toStdString();
+    EXPECT_EQ(b.image, a.image);
+}
+
+TEST(TiffReader, OneCompressedStripIsReadAsItsBytesCome)
+{
+    std::mt19937 rng(211);
+    const std::uint16_t codecs[] = { COMPRESSION_LZW, COMPRESSION_ADOBE_DEFLATE, COMPRESSION_PACKBITS };
+    for (const std::uint16_t compression : codecs) {
+        for (const std::uint16_t predictor : { PREDICTOR_NONE, PREDICTOR_HORIZONTAL }) {
+            for (const auto& [photometric, bits, colours] : { std::tuple { PHOTOMETRIC_RGB, 8, 3 },
+                     std::tuple { PHOTOMETRIC_RGB, 16, 3 }, std::tuple { PHOTOMETRIC_MINISBLACK, 8, 1 } }) {
+                for (const bool bigEndian : { false, true }) {
+                    SCOPED_TRACE(testing::Message() << "compression " << compression << ", predictor " << predictor
+                                                    << ", " << bits << "-bit, " << colours << " samples"
+                                                    << (bigEndian ? ", big-endian" : ""));
+                    TiffKind kind { std::uint16_t(photometric), std::uint16_t(bits), std::uint16_t(colours), kNone,
+                        compression };
+                    kind.oneStrip = true;
+                    kind.predictor = predictor;
+                    kind.bigEndian = bigEndian;
+                    // Wide enough that LZW's codes widen to 12 bits and its table fills.
+                    const QByteArray file = encodeTiff(301, 67, kind, rng);
+                    const QImage reference = referenceTiff(file);
+                    ASSERT_FALSE(reference.isNull());
+                    const picture::LoadedPicture p = picture::decodePicture(file, qRgb(255, 255, 255));
+                    ASSERT_TRUE(p.ok()) << p.error.toStdString();
+                    EXPECT_EQ(largestDifference(p.image, reference), 0);
+                }
+            }
+        }
+    }
+}

@@ -184,7 +184,7 @@ TEST(MainWindow, DropConvertsEveryFileInOrderAndReportsFailuresOnce)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(fixtures::writeSolid(dir.filePath("a.jpg"), 120, 60, qRgb(200, 0, 0), "JPEG"));
-    ASSERT_TRUE(fixtures::writeFile(dir.filePath("b.svg"), "<svg/>"));
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath("b.txt"), "<svg/>"));
     ASSERT_TRUE(fixtures::writeSolid(dir.filePath("c.bmp"), 50, 100, qRgb(0, 0, 200), "BMP"));
     Settings s = defaultSettings();
     s.stretch = 1;
@@ -192,7 +192,7 @@ TEST(MainWindow, DropConvertsEveryFileInOrderAndReportsFailuresOnce)
     window.show();
 
     auto* data = new QMimeData;
-    data->setUrls({ QUrl::fromLocalFile(dir.filePath("a.jpg")), QUrl::fromLocalFile(dir.filePath("b.svg")),
+    data->setUrls({ QUrl::fromLocalFile(dir.filePath("a.jpg")), QUrl::fromLocalFile(dir.filePath("b.txt")),
         QUrl::fromLocalFile(dir.filePath("missing.jpg")), QUrl::fromLocalFile(dir.filePath("c.bmp")),
         QUrl::fromLocalFile(dir.path()) });
     drop(window, data);
@@ -214,7 +214,7 @@ TEST(MainWindow, DropConvertsEveryFileInOrderAndReportsFailuresOnce)
         report->summary()->text(), "Converted: 2 of 3 files.\nCould not be converted: 1 (listed below).");
     const QString details = report->details()->wholeText();
     EXPECT_TRUE(details.startsWith(dir.filePath("missing.jpg") + ": ")) << details.toStdString();
-    EXPECT_FALSE(details.contains("b.svg"));
+    EXPECT_FALSE(details.contains("b.txt"));
     EXPECT_EQ(window.findChildren<ui::BatchReport*>().size(), 1);
     delete data;
 }

@@ -37,13 +37,15 @@ using namespace thumbrix;
 namespace {
 
 const QString kPictureFilter = QStringLiteral("画像") + QChar(u'\0')
-    + QStringLiteral("*.bmp;*.jpg;*.jpeg;*.ico;*.png;*.gif;*.webp;*.tif;*.tiff;*.heic;*.heif;*.avif;")
+    + QStringLiteral("*.bmp;*.jpg;*.jpeg;*.ico;*.png;*.gif;*.webp;*.tif;*.tiff;*.heic;*.heif;*.avif;*.jxl;*.svg;"
+                     "*.dng;*.cr2;*.cr3;*.nef;*.nrw;*.arw;*.raf;*.orf;*.rw2;*.pef;*.srw;")
     + QChar(u'\0') + QStringLiteral("全て") + QChar(u'\0') + QStringLiteral("*.*");
 
 TEST(FilePicker, FilterListInQtsForm)
 {
     EXPECT_EQ(ui::qtNameFilters(kPictureFilter),
-        (QStringList { "画像 (*.bmp *.jpg *.jpeg *.ico *.png *.gif *.webp *.tif *.tiff *.heic *.heif *.avif)",
+        (QStringList { "画像 (*.bmp *.jpg *.jpeg *.ico *.png *.gif *.webp *.tif *.tiff *.heic *.heif *.avif *.jxl *.svg "
+                       "*.dng *.cr2 *.cr3 *.nef *.nrw *.arw *.raf *.orf *.rw2 *.pef *.srw)",
             "全て (*)" }));
     EXPECT_EQ(ui::qtNameFilters(""), QStringList {});
     EXPECT_EQ(ui::qtNameFilters(QStringLiteral("Text") + QChar(u'\0') + QStringLiteral("*.txt")),
@@ -99,7 +101,7 @@ TEST(MainWindowButtons, FileButtonConvertsThePickedFile)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(fixtures::writeSolid(dir.filePath("a.bmp"), 30, 30, qRgb(0, 0, 200), "BMP"));
-    ASSERT_TRUE(fixtures::writeFile(dir.filePath("clip.svg"), "<svg/>"));
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath("clip.txt"), "<svg/>"));
     ASSERT_TRUE(fixtures::writeFile(dir.filePath("bad.jpg"), "no"));
     Settings s = defaultsIn(dir);
     ui::MainWindow window(s);
@@ -118,7 +120,7 @@ TEST(MainWindowButtons, FileButtonConvertsThePickedFile)
     EXPECT_EQ(seen.initialFolder, "");
     EXPECT_EQ(window.viewSurface().image(), blank);
 
-    answer = { dir.filePath("clip.svg") };
+    answer = { dir.filePath("clip.txt") };
     window.onBrowseClicked();
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3);
 

@@ -200,16 +200,6 @@ Try &apos;thumbrix-convert --help&apos;.</source>
         <translation>、毎秒 %1 件、残り %2</translation>
     </message>
     <message>
-        <source>Converts picture files (BMP, JPEG, ICO, PNG, GIF, WebP, TIFF, HEIC, HEIF, AVIF) to BMP files
-of the target size, exactly as a drop on the Thumbrix window would. The settings come from
-Thumbrix.ini; the options below change them for this run only, and the file is never
-written.</source>
-        <translation>画像ファイル（BMP、JPEG、ICO、PNG、GIF、WebP、TIFF、HEIC、HEIF、AVIF）を、Thumbrix のウィンドウに
-ドロップしたときとまったく同じように、目標サイズの BMP ファイルに変換します。設定は Thumbrix.ini
-から読みます。下のオプションはこの実行のときだけ設定を変えるもので、Thumbrix.ini には書き込み
-ません。</translation>
-    </message>
-    <message>
         <source>passed over: not a %1 or %2 file</source>
         <translation>飛ばしました: %1、%2 のファイルではありません</translation>
     </message>
@@ -220,6 +210,16 @@ written.</source>
     <message>
         <source>%1 files found so far</source>
         <translation>これまでに %1 件見つかりました</translation>
+    </message>
+    <message>
+        <source>Converts picture files (BMP, JPEG, ICO, PNG, GIF, WebP, TIFF, HEIC, HEIF, AVIF, JPEG XL, SVG,
+camera raw) to BMP files of the target size, exactly as a drop on the Thumbrix window would.
+The settings come from Thumbrix.ini; the options below change them for this run only, and
+the file is never written.</source>
+        <translation>画像ファイル（BMP、JPEG、ICO、PNG、GIF、WebP、TIFF、HEIC、HEIF、AVIF、JPEG XL、SVG、カメラの RAW）を、
+Thumbrix のウィンドウにドロップしたときとまったく同じように、目標サイズの BMP ファイルに変換します。
+設定は Thumbrix.ini から読みます。下のオプションはこの実行のときだけ設定を変えるもので、Thumbrix.ini
+には書き込みません。</translation>
     </message>
     <message>
         <source>unknown option %1; for the file of that name write -- before it, or ./%1</source>
@@ -547,10 +547,6 @@ written.</source>
         <translation>読めない種類の JPEG です（%1）</translation>
     </message>
     <message>
-        <source>it is not a readable picture (the formats read are BMP, JPEG, icons, PNG, GIF, WebP, TIFF, HEIC, HEIF and AVIF)</source>
-        <translation>読める画像ではありません（読める形式は BMP、JPEG、アイコン、PNG、GIF、WebP、TIFF、HEIC、HEIF、AVIF です）</translation>
-    </message>
-    <message>
         <source>the PNG file is cut short</source>
         <translation>PNG ファイルが途中で切れています</translation>
     </message>
@@ -607,12 +603,108 @@ written.</source>
         <translation>WebP ファイルの最初のフレームが壊れています</translation>
     </message>
     <message>
+        <source>the JPEG XL file is damaged</source>
+        <translation>JPEG XL ファイルが壊れています</translation>
+    </message>
+    <message>
+        <source>the JPEG XL file is cut short</source>
+        <translation>JPEG XL ファイルが途中で切れています</translation>
+    </message>
+    <message>
+        <source>the raw file is of a kind LibRaw does not read</source>
+        <translation>LibRaw が読めない種類の RAW ファイルです</translation>
+    </message>
+    <message>
+        <source>the raw file claims a picture larger than may be read</source>
+        <translation>RAW ファイルが、読める大きさを超える画像を示しています</translation>
+    </message>
+    <message>
+        <source>the raw file is cut short</source>
+        <translation>RAW ファイルが途中で切れています</translation>
+    </message>
+    <message>
+        <source>the raw file is damaged (%1)</source>
+        <translation>RAW ファイルが壊れています（%1）</translation>
+    </message>
+    <message>
+        <source>the SVG file cannot be drawn (%1)</source>
+        <translation>SVG ファイルを描けません（%1）</translation>
+    </message>
+    <message>
+        <source>the SVG file gives its drawing no size (no width, height or view box)</source>
+        <translation>SVG ファイルが図の大きさを示していません（幅、高さ、viewBox のどれもありません）</translation>
+    </message>
+    <message>
+        <source>the SVG file&apos;s drawing is of no size</source>
+        <translation>SVG ファイルの図の大きさが 0 です</translation>
+    </message>
+    <message>
+        <source>the SVG file&apos;s drawing is %1 × %2 pixels; a picture may have at most %3 pixels a side</source>
+        <translation>SVG ファイルの図は %1 × %2 ピクセルです。画像の一辺は %3 ピクセルまでです</translation>
+    </message>
+    <message>
+        <source>the AVIF file is cut short</source>
+        <translation>AVIF ファイルが途中で切れています</translation>
+    </message>
+    <message>
+        <source>the AVIF file uses a feature that cannot be read (%1)</source>
+        <translation>AVIF ファイルが、読めない機能を使っています（%1）</translation>
+    </message>
+    <message>
+        <source>the AVIF file&apos;s picture data is damaged</source>
+        <translation>AVIF ファイルの画像データが壊れています</translation>
+    </message>
+    <message>
+        <source>the AVIF file is damaged (%1)</source>
+        <translation>AVIF ファイルが壊れています（%1）</translation>
+    </message>
+    <message>
+        <source>the AVIF file&apos;s picture is not the size its header says</source>
+        <translation>AVIF ファイルの画像が、ヘッダーの示す大きさではありません</translation>
+    </message>
+    <message>
+        <source>it is not a readable picture (the formats read are BMP, JPEG, icons, PNG, GIF, WebP, TIFF, HEIC, HEIF, AVIF, JPEG XL, SVG and camera raw files)</source>
+        <translation>読める画像ではありません（読める形式は BMP、JPEG、アイコン、PNG、GIF、WebP、TIFF、HEIC、HEIF、AVIF、JPEG XL、SVG、カメラの RAW ファイルです）</translation>
+    </message>
+    <message>
+        <source>the icon&apos;s image is neither a bitmap nor a PNG picture</source>
+        <translation>アイコンの画像が、ビットマップでも PNG でもありません</translation>
+    </message>
+    <message>
+        <source>the HEIF file&apos;s picture is of a kind that cannot be read (%1)</source>
+        <translation>HEIF ファイルの画像が、読めない種類のものです（%1）</translation>
+    </message>
+    <message>
+        <source>the icon&apos;s PNG image cannot be read: %1</source>
+        <translation>アイコンの PNG 画像を読めません：%1</translation>
+    </message>
+    <message>
+        <source>the file is too short to be a picture</source>
+        <translation>ファイルが短すぎて、画像ではありません</translation>
+    </message>
+    <message>
+        <source>the picture is %1 × %2 pixels, more than the %3 a side and %4 megapixels it may have</source>
+        <translation>画像は %1 × %2 ピクセルで、一辺 %3 ピクセル、全体で %4 メガピクセルという上限を超えています</translation>
+    </message>
+    <message>
+        <source>the TIFF file is damaged</source>
+        <translation>TIFF ファイルが壊れています</translation>
+    </message>
+    <message>
+        <source>uncompressed</source>
+        <translation>非圧縮</translation>
+    </message>
+    <message>
         <source>an icon holds 1 to 65535 pictures of 1 to %1 pixels a side, in at most 4 GiB</source>
         <translation>アイコンに入れられるのは一辺 1～%1 ピクセルの画像 1～65535 枚、合計 4 GiB までです</translation>
     </message>
     <message>
         <source>the %1 encoder failed (%2)</source>
         <translation>%1 のエンコーダーが失敗しました（%2）</translation>
+    </message>
+    <message>
+        <source>a mask</source>
+        <translation>マスク</translation>
     </message>
 </context>
 <context>
