@@ -53,10 +53,14 @@ void loadSettingsFrom(Settings& settings, const QString& iniPath, const QString&
     settings.prefix = readIniString(kSaveFile, QStringLiteral("Prefix"), QStringLiteral("Tx_"), path);
     settings.suffix = readIniString(kSaveFile, QStringLiteral("Suffix"), QString(), path);
     settings.sameFolder = readInt16(path, kSaveFile, QStringLiteral("SameFolder"), 0);
-    settings.folderName = readIniString(
-        kSaveFile, QStringLiteral("FolderName"), withTrailingSeparator(host::firstOutputFolder(appFolder)), path);
+    settings.folderName = readIniString(kSaveFile, QStringLiteral("FolderName"),
+        withTrailingSeparator(host::firstOutputFolder(appFolder)), path);
     settings.commit = readInt16(path, kSupplement, QStringLiteral("Commit"), 0);
     settings.rate = readInt32(path, kSupplement, QStringLiteral("Rate"), 40);
+    settings.format
+        = readIniString(kSaveFile, QStringLiteral("Format"), QString::fromUtf16(kDefaultFormat), path);
+    settings.quality = readInt32(path, kSaveFile, QStringLiteral("Quality"), kDefaultQuality);
+    settings.iconSizes = readIniString(kSaveFile, QStringLiteral("IconSizes"), QString(), path);
 }
 
 std::optional<QString> saveSettings(const Settings& settings)
@@ -71,6 +75,10 @@ std::optional<QString> saveSettings(const Settings& settings)
         { kSaveFile, QStringLiteral("FolderName"), settings.folderName },
         { kSupplement, QStringLiteral("Commit"), QString::number(settings.commit) },
         { kSupplement, QStringLiteral("Rate"), QString::number(settings.rate) },
+        { kSaveFile, QStringLiteral("Format"), settings.format, QString::fromUtf16(kDefaultFormat) },
+        { kSaveFile, QStringLiteral("Quality"), QString::number(settings.quality),
+            QString::number(kDefaultQuality) },
+        { kSaveFile, QStringLiteral("IconSizes"), settings.iconSizes, QString() },
     };
     return writeIniValues(settings.iniPath, entries);
 }
