@@ -227,6 +227,10 @@ written.</source>
         <source>the name of its output holds a NUL character (from the prefix, the suffix or the folder of the settings), which no file name may hold</source>
         <translation>出力の名前に NUL 文字があります（設定の接頭語、接尾語、フォルダーから）。ファイル名に NUL 文字は使えません</translation>
     </message>
+    <message>
+        <source>an icon holds pictures of 1 to %1 pixels a side, not %2</source>
+        <translation>アイコンに入れられる画像は一辺 1～%1 ピクセルです（%2 は入りません）</translation>
+    </message>
 </context>
 <context>
     <name>host</name>
@@ -552,6 +556,14 @@ written.</source>
     <message>
         <source>the WebP file&apos;s first frame is damaged</source>
         <translation>WebP ファイルの最初のフレームが壊れています</translation>
+    </message>
+    <message>
+        <source>an icon holds 1 to 65535 pictures of 1 to %1 pixels a side, in at most 4 GiB</source>
+        <translation>アイコンに入れられるのは一辺 1～%1 ピクセルの画像 1～65535 枚、合計 4 GiB までです</translation>
+    </message>
+    <message>
+        <source>the %1 encoder failed (%2)</source>
+        <translation>%1 のエンコーダーが失敗しました（%2）</translation>
     </message>
 </context>
 <context>

@@ -1,0 +1,94 @@
+#include "JpegWriter.h"
+
+#include "AlphaOver.h"
+
+#include <QCoreApplication>
+
+#include <cstdio> // jpeglib.h needs FILE
+#include <jpeglib.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdlib>
+#include <new>
+
+namespace thumbrix::picture {
+
+namespace {
+
+// From this quality on the colour keeps its full resolution, as common web tools choose: below
+// it the eye misses the halved chroma and the file is about a fifth smaller.
+constexpr int kFullChromaQuality = 90;
+
+// libjpeg reports a fatal error through error_exit, which must not return: it jumps back to the
+// setjmp in compress. No object with a destructor lives in the frames between.
+struct ErrorJump {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX] {};
+};
+
+[[noreturn]] void fail(j_common_ptr info)
+{
+    auto* error = reinterpret_cast<ErrorJump*>(info->err);
+    info->err->format_message(info, error->message);
+    std::longjmp(error->jump, 1);
+}
+
+void silent(j_common_ptr, int) { }
+
+// Only trivially destructible locals: a longjmp may leave this frame at any libjpeg call.
+bool compress(jpeg_compress_struct& info, ErrorJump& error, const QImage& picture, int quality,
+    unsigned char** bytes, unsigned long* size)
+{
+    if (setjmp(error.jump))
+        return false;
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, bytes, size);
+    info.image_width = JDIMENSION(picture.width());
+    info.image_height = JDIMENSION(picture.height());
+    info.input_components = 4;
+    info.in_color_space = JCS_EXT_BGRX; // RGB32 as it lies in memory on a little-endian machine
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    info.optimize_coding = TRUE;
+    const int sampling = quality >= kFullChromaQuality ? 1 : 2;
+    info.comp_info[0].h_samp_factor = sampling;
+    info.comp_info[0].v_samp_factor = sampling;
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        auto* line = const_cast<JSAMPROW>(picture.constScanLine(int(info.next_scanline)));
+        jpeg_write_scanlines(&info, &line, 1);
+    }
+    jpeg_finish_compress(&info);
+    return true;
+}
+
+} // namespace
+
+EncodedPicture encodeJpeg(const QImage& source, int quality)
+{
+    QImage picture = source.hasAlphaChannel() ? alphaOverBackground(source, qRgb(255, 255, 255))
+                                              : source.convertToFormat(QImage::Format_RGB32);
+    if (picture.isNull())
+        throw std::bad_alloc();
+    jpeg_compress_struct info {};
+    ErrorJump error {};
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = fail;
+    error.manager.emit_message = silent;
+    unsigned char* bytes = nullptr;
+    unsigned long size = 0;
+    const bool written = compress(info, error, picture, std::clamp(quality, 1, 100), &bytes, &size);
+    jpeg_destroy_compress(&info);
+    EncodedPicture encoded;
+    if (written)
+        encoded.bytes = QByteArray(reinterpret_cast<const char*>(bytes), qsizetype(size));
+    else
+        encoded.error = QCoreApplication::translate("picture", "the %1 encoder failed (%2)")
+                            .arg(QStringLiteral("JPEG"), QString::fromLocal8Bit(error.message));
+    std::free(bytes);
+    return encoded;
+}
+
+} // namespace thumbrix::picture
