@@ -4,7 +4,9 @@
 #include "host/FileName.h"
 #include "host/FileSystem.h"
 #include "host/PathSeparator.h"
+#include "picture/OutputFormat.h"
 #include "picture/PictureLimits.h"
+#include "settings/IconSizes.h"
 #include "settings/IniNumber.h"
 
 #include <QCommandLineParser>
@@ -18,10 +20,10 @@ ParsedOptions parseConvertOptions(const QStringList& arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QCoreApplication::translate("cli",
-        "Converts picture files (BMP, JPEG, ICO, PNG, GIF, WebP, TIFF, HEIC, HEIF, AVIF) to BMP files\n"
-        "of the target size, exactly as a drop on the Thumbrix window would. The settings come from\n"
-        "Thumbrix.ini; the options below change them for this run only, and the file is never\n"
-        "written."));
+        "Converts picture files (BMP, JPEG, ICO, PNG, GIF, WebP, TIFF, HEIC, HEIF, AVIF) to BMP, PNG,\n"
+        "JPEG, WebP or icon files of the target size, exactly as a drop on the Thumbrix window\n"
+        "would. The settings come from Thumbrix.ini; the options below change them for this run\n"
+        "only, and the file is never written."));
     const QCommandLineOption help({ QStringLiteral("h"), QStringLiteral("help") },
         QCoreApplication::translate("cli", "Show this help."));
     const QCommandLineOption ini(QStringLiteral("ini"),
@@ -40,6 +42,15 @@ ParsedOptions parseConvertOptions(const QStringList& arguments)
         QCoreApplication::translate("cli", "Name prefix (tokens allowed)."), QStringLiteral("TEXT"));
     const QCommandLineOption suffix(QStringLiteral("suffix"),
         QCoreApplication::translate("cli", "Name suffix (tokens allowed)."), QStringLiteral("TEXT"));
+    const QCommandLineOption format(QStringLiteral("format"),
+        QCoreApplication::translate("cli", "Output format: bmp, png, jpg, webp or ico."),
+        QStringLiteral("FORMAT"));
+    const QCommandLineOption quality(QStringLiteral("quality"),
+        QCoreApplication::translate("cli", "JPEG and WebP quality, 1 to 100 (WebP 100 is lossless)."),
+        QStringLiteral("N"));
+    const QCommandLineOption iconSizes(QStringLiteral("icon-sizes"),
+        QCoreApplication::translate("cli", "Further sides of an icon's pictures, e.g. 16,32,48,256."),
+        QStringLiteral("LIST"));
     const QCommandLineOption out(QStringLiteral("out"),
         QCoreApplication::translate("cli", "Write into DIR instead of beside each source."),
         QStringLiteral("DIR"));
@@ -62,8 +73,8 @@ ParsedOptions parseConvertOptions(const QStringList& arguments)
         QCoreApplication::translate("cli", "Print failures only: no progress, no written files, no notes."));
     const QCommandLineOption version(
         QStringLiteral("version"), QCoreApplication::translate("cli", "Show the version."));
-    parser.addOptions({ help, version, ini, size, keep, noKeep, method, rate, prefix, suffix, out, jobs,
-        recursive, filesFrom, null, update, quiet });
+    parser.addOptions({ help, version, ini, size, keep, noKeep, method, rate, prefix, suffix, format, quality,
+        iconSizes, out, jobs, recursive, filesFrom, null, update, quiet });
     parser.addPositionalArgument(QStringLiteral("FILE"),
         QCoreApplication::translate("cli", "Picture files (and folders, with -r)."),
         QStringLiteral("FILE..."));
@@ -141,6 +152,33 @@ ParsedOptions parseConvertOptions(const QStringList& arguments)
         s.prefix = parser.value(prefix);
     if (parser.isSet(suffix))
         s.suffix = parser.value(suffix);
+    if (parser.isSet(format)) {
+        const QString word = parser.value(format).toLower();
+        const picture::OutputFormat named = picture::outputFormatNamed(word);
+        // Any other word in a settings file means bmp; on the command line it is a mistake.
+        if (word != picture::outputFormatName(named)
+            && !(word == u"jpeg" && named == picture::OutputFormat::Jpeg))
+            return usage(QCoreApplication::translate("cli", "--format takes bmp, png, jpg, webp or ico"));
+        s.format = picture::outputFormatName(named);
+    }
+    if (parser.isSet(quality)) {
+        const auto value = parseIniInteger(parser.value(quality));
+        if (!value || *value < 1 || *value > 100 || parser.value(quality).contains(u'.'))
+            return usage(QCoreApplication::translate("cli", "--quality takes a whole number from 1 to 100"));
+        s.quality = *value;
+    }
+    if (parser.isSet(iconSizes)) {
+        bool allTaken = false;
+        const std::vector<int> sides = iconSizesIn(parser.value(iconSizes), &allTaken);
+        if (!allTaken)
+            return usage(QCoreApplication::translate(
+                "cli", "--icon-sizes takes whole numbers from 1 to %1, such as 16,32,48,256")
+                             .arg(kLargestIconSide));
+        QStringList words;
+        for (const int side : sides)
+            words << QString::number(side);
+        s.iconSizes = words.join(u',');
+    }
     if (parser.isSet(out)) {
         QString folder = host::absolutePath(parser.value(out));
         // The output name adds one separator behind the folder.

@@ -1,16 +1,21 @@
 #include "ConvertPicture.h"
 
+#include "OutputChoice.h"
 #include "OutputName.h"
 #include "OutputStamp.h"
 #include "QtMessages.h"
+#include "ResizeKeepingAlpha.h"
+#include "host/FileName.h"
 #include "picture/AlphaOver.h"
 #include "picture/BmpWriter.h"
-#include "host/FileName.h"
+#include "picture/PictureChannels.h"
 #include "picture/PictureDecoder.h"
+#include "picture/PictureKeepingAlpha.h"
 #include "picture/PictureLimits.h"
 #include "picture/PictureRows.h"
-#include "resample/FitSize.h"
+#include "picture/PictureWriter.h"
 #include "resample/DrawResized.h"
+#include "resample/FitSize.h"
 
 #include <QCoreApplication>
 
@@ -19,8 +24,9 @@
 
 namespace thumbrix {
 
-ConversionResult convertPicture(const QString& lFileName, const Settings& settings, picture::PictureSurface& loadPic,
-    picture::PictureSurface& view, const host::Clock& clock, QChar separator)
+ConversionResult convertPicture(const QString& lFileName, const Settings& settings,
+    picture::PictureSurface& loadPic, picture::PictureSurface& view, const host::Clock& clock,
+    QChar separator)
 {
     const auto output = outputPathFor(lFileName, settings, clock, separator);
     if (!output)
@@ -76,7 +82,23 @@ bool holdsNul(const QString& source, const QString& output)
 // picture made before the batch's memory budget is asked, so larger ones are converted as ever.
 constexpr qint64 kLargestKeptOutput = qint64(16) << 20;
 
-bool keptOrThrow(const OutputStamp& stamp, const QString& output, picture::PictureSurface& view)
+// What an output file holds, as the view shows it: with its transparency where it has any (of an
+// icon, its largest picture).
+QImage shownPicture(
+    picture::OutputFormat format, const QByteArray& bytes, const QString& output, QRgb background)
+{
+    if (format == picture::OutputFormat::Bmp)
+        return picture::decodeBmp24(bytes);
+    if (!picture::keepsAlpha(format))
+        return picture::decodePicture(bytes, background).image;
+    picture::PictureWithAlpha read = picture::loadPictureKeepingAlpha(output);
+    if (!read.ok() || read.alpha.isNull())
+        return read.overWhite;
+    return picture::pictureWithAlpha(read.overWhite, read.alpha);
+}
+
+bool keptOrThrow(
+    const OutputStamp& stamp, const QString& output, const Settings& settings, picture::PictureSurface& view)
 {
     if (!stamp.usable())
         return false;
@@ -86,13 +108,16 @@ bool keptOrThrow(const OutputStamp& stamp, const QString& output, picture::Pictu
     const auto bytes = there.bytes(kLargestKeptOutput);
     if (!bytes || !stamp.stamps(there.attribute(), *bytes))
         return false;
-    QImage picture = picture::decodeBmp24(*bytes);
+    QImage picture = shownPicture(outputFormatOf(settings), *bytes, output, view.background());
     if (picture.isNull() || !there.keep())
         return false;
     view.setPicture(std::move(picture));
     view.refresh();
     return true;
 }
+
+std::optional<QString> drawOpaque(const QString& source, const Settings& settings,
+    picture::PictureSurface& loadPic, picture::PictureSurface& view, QString& note);
 
 ConversionResult convertOrThrow(const QString& source, const QString& output, const Settings& settings,
     picture::PictureSurface& loadPic, picture::PictureSurface& view, OutputCheck check)
@@ -102,11 +127,13 @@ ConversionResult convertOrThrow(const QString& source, const QString& output, co
     // source itself (a prefix "photo.jpg" + NUL + "x" in a hand-edited settings file).
     if (source.contains(QChar(u'\0')))
         return { Outcome::Failed, source, output,
-            QCoreApplication::translate("convert", "its name holds a NUL character, which no file name may hold") };
+            QCoreApplication::translate(
+                "convert", "its name holds a NUL character, which no file name may hold") };
     if (output.contains(QChar(u'\0')))
         return { Outcome::Failed, source, output,
             QCoreApplication::translate("convert",
-                "the name of its output holds a NUL character (from the prefix, the suffix or the folder of the "
+                "the name of its output holds a NUL character (from the prefix, the suffix or the folder of "
+                "the "
                 "settings), which no file name may hold") };
     // The last picture goes before the next is read: two at once would need twice the memory.
     loadPic.setPicture(QImage());
@@ -120,11 +147,52 @@ ConversionResult convertOrThrow(const QString& source, const QString& output, co
 
     // Taken before the source is read: a change while it is read shows in the next run's stamp.
     const OutputStamp stamp(source, settings, loadPic.background());
-    if (check == OutputCheck::First && keptOrThrow(stamp, output, view))
+    if (check == OutputCheck::First && keptOrThrow(stamp, output, settings, view))
         return { Outcome::Converted, source, output, {} };
 
+    const OutputChoice choice = outputChoiceOf(settings);
+    QByteArray bytes;
+    QString note;
+    if (picture::keepsAlpha(choice.format)) {
+        AlphaKeptOutput made
+            = encodeKeepingAlpha(source, settings, choice.format, choice.quality, choice.iconSizes);
+        if (!made.ok())
+            return { Outcome::Failed, source, output, made.error };
+        bytes = std::move(made.bytes);
+        note = made.note;
+        view.setPicture(std::move(made.picture));
+    } else if (auto failure = drawOpaque(source, settings, loadPic, view, note)) {
+        return { Outcome::Failed, source, output, *failure };
+    } else if (choice.format == picture::OutputFormat::Jpeg) {
+        picture::EncodedPicture encoded = picture::encodePicture(choice.format, view.image(), choice.quality);
+        if (!encoded.ok())
+            return { Outcome::Failed, source, output, encoded.error };
+        bytes = std::move(encoded.bytes);
+        // The view shows the picture as written, as it shows a kept output's.
+        if (QImage written = shownPicture(choice.format, bytes, output, view.background()); !written.isNull())
+            view.setPicture(std::move(written));
+    } else {
+        bytes = picture::encodeBmp24(view.image());
+    }
+
+    // A conversion with something to tell is not stamped: it is made, and told, on every run.
+    const bool quiet = note.isEmpty() && !qtMessagesCaught();
+    if (const auto error = picture::saveEncoded(
+            bytes, output, quiet ? stamp.attributeFor(bytes) : host::FileAttribute { kOutputStampName, {} }))
+        return { Outcome::Failed, source, output,
+            QCoreApplication::translate("convert", "cannot write %1: %2")
+                .arg(host::displayFileName(output), *error) };
+    view.refresh();
+    return { Outcome::Converted, source, output, {}, note };
+}
+
+// The source drawn into the view as the BMP output holds it, over the background; the reason
+// when it could not be.
+std::optional<QString> drawOpaque(const QString& source, const Settings& settings,
+    picture::PictureSurface& loadPic, picture::PictureSurface& view, QString& note)
+{
     // The plain stretch never needs more than twice the output's pixels in each direction.
-    QString failure, note;
+    QString failure;
     picture::ReducedSize reduced;
     if (settings.commit == 0) {
         reduced = [&settings](QSize full) {
@@ -135,25 +203,15 @@ ConversionResult convertOrThrow(const QString& source, const QString& output, co
     if (!drawStreamed(source, settings, loadPic, view, failure, note)) {
         picture::LoadedPicture picture = picture::loadPicture(source, loadPic.background(), reduced);
         if (!picture.ok())
-            return { Outcome::Failed, source, output, picture.error };
+            return picture.error;
         note = picture.note;
         loadPic.setPicture(std::move(picture.image), picture.fullSize);
         if (!drawResized(settings, loadPic, view))
-            return outOfMemory(source, output);
+            return notEnoughMemory();
     }
     if (!failure.isEmpty())
-        return { Outcome::Failed, source, output, failure };
-
-    // A conversion with something to tell is not stamped: it is made, and told, on every run.
-    const QByteArray bytes = picture::encodeBmp24(view.image());
-    const bool quiet = note.isEmpty() && !qtMessagesCaught();
-    if (const auto error = picture::saveBmp(
-            bytes, output, quiet ? stamp.attributeFor(bytes) : host::FileAttribute { kOutputStampName, {} }))
-        return { Outcome::Failed, source, output,
-            QCoreApplication::translate("convert", "cannot write %1: %2")
-                .arg(host::displayFileName(output), *error) };
-    view.refresh();
-    return { Outcome::Converted, source, output, {}, note };
+        return failure;
+    return std::nullopt;
 }
 
 } // namespace
@@ -176,7 +234,7 @@ std::optional<ConversionResult> keptOutput(const QString& source, const QString&
         || !picture::fitsPictureLimits(std::max(settings.width, 1), std::max(settings.height, 1)))
         return std::nullopt;
     try {
-        if (keptOrThrow(OutputStamp(source, settings, loadPic.background()), output, view))
+        if (keptOrThrow(OutputStamp(source, settings, loadPic.background()), output, settings, view))
             return ConversionResult { ConversionResult::Outcome::Converted, source, output, {} };
     } catch (const std::bad_alloc&) {
         // Judged again, and said, by the conversion itself.

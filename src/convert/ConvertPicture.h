@@ -16,18 +16,20 @@ struct ConversionResult {
     enum class Outcome { Ignored, Converted, Failed };
     Outcome outcome = Outcome::Ignored;
     QString source;
-    QString output; ///< the BMP file written, or the one that could not be written
+    QString output; ///< the output file written, or the one that could not be written
     QString error; ///< for Failed: what went wrong, for a user to read
     QString note = {}; ///< for Converted: what the user should know all the same (an ignored profile)
 };
 
-/// Turns one picture file into one BMP file: loads it into `loadPic`, lets drawResized draw the
-/// result into `view`, and saves the view's image. A path that is not converted changes nothing.
+/// Turns one picture file into one output file of the settings' format: loads it into `loadPic`,
+/// lets drawResized draw the result into `view` (a format that keeps transparency is resized by
+/// resizeKeepingAlpha instead), and saves what the view then holds. A path that is not converted
+/// changes nothing.
 /// A file that cannot be read, or an output that cannot be written, fails this one conversion
 /// and writes nothing.
-ConversionResult convertPicture(const QString& lFileName, const Settings& settings, picture::PictureSurface& loadPic,
-    picture::PictureSurface& view, const host::Clock& clock = host::systemClock,
-    QChar separator = host::kPathSeparator);
+ConversionResult convertPicture(const QString& lFileName, const Settings& settings,
+    picture::PictureSurface& loadPic, picture::PictureSurface& view,
+    const host::Clock& clock = host::systemClock, QChar separator = host::kPathSeparator);
 
 /// Whether convertFile first asks keptOutput, or its caller has asked already.
 enum class OutputCheck { First, Done };

@@ -1,5 +1,6 @@
 #include "OutputName.h"
 
+#include "OutputChoice.h"
 #include "SourcePath.h"
 
 namespace thumbrix {
@@ -22,7 +23,7 @@ std::optional<QString> outputPathFor(
 
     // The separator is added even when FolderName ends in one already.
     const QString folder = settings.sameFolder == 1 ? settings.folderName + separator : pieces->folder;
-    return folder + prefix + pieces->baseName + suffix + QStringLiteral(".bmp");
+    return folder + prefix + pieces->baseName + suffix + picture::outputExtension(outputFormatOf(settings));
 }
 
 } // namespace thumbrix

@@ -1,6 +1,7 @@
 #include "OutputStamp.h"
 
 #include "BuildIdentity.h"
+#include "OutputChoice.h"
 
 #include "host/FileIdentity.h"
 
@@ -13,7 +14,7 @@ namespace thumbrix {
 namespace {
 
 // Raised whenever what goes into a stamp changes, so that no older stamp is ever taken for one.
-constexpr std::int64_t kStampFormat = 1;
+constexpr std::int64_t kStampFormat = 2;
 
 constexpr auto kDigest = QCryptographicHash::Blake2b_256;
 
@@ -38,6 +39,12 @@ OutputStamp::OutputStamp(const QString& source, const Settings& settings, QRgb b
     addNumbers(digest,
         { settings.stretch, settings.width, settings.height, settings.commit, settings.rate,
             std::int64_t(background) });
+    // The output's kind as it is made, so that a Quality changed for JPEGs keeps the PNGs.
+    const OutputChoice choice = outputChoiceOf(settings);
+    addNumbers(
+        digest, { std::int64_t(choice.format), choice.quality, std::int64_t(choice.iconSizes.size()) });
+    for (const int side : choice.iconSizes)
+        addNumbers(digest, { side });
     addNumbers(digest,
         { identity->device, identity->inode, identity->size, identity->modifiedSeconds,
             identity->modifiedNanoseconds, identity->changedSeconds, identity->changedNanoseconds });

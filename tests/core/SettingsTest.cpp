@@ -1,4 +1,5 @@
 #include "settings/Settings.h"
+#include "settings/IconSizes.h"
 #include "settings/IniNumber.h"
 #include "settings/TextUtil.h"
 
@@ -286,6 +287,25 @@ TEST(Settings, AFileThatCannotBeReadWholeIsNotRewritten)
     EXPECT_EQ(saveSettings(s), QStringLiteral("it cannot be read"));
 }
 #endif
+
+TEST(IconSizes, ListsAreReadWordByWord)
+{
+    const struct {
+        const char* text;
+        std::vector<int> sides;
+        bool allTaken;
+    } cases[] = {
+        { "", {}, true }, { "16,32,48,256", { 16, 32, 48, 256 }, true },
+        { " 256, 16  32,,48 ", { 16, 32, 48, 256 }, true }, { "48,16,48", { 16, 48 }, true },
+        { "0,16,257,-8,1e2,24px,32.0,99999", { 16 }, false }, { "１６", {}, false }, // only ASCII digits
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        bool allTaken = !c.allTaken;
+        EXPECT_EQ(iconSizesIn(QString::fromUtf8(c.text), &allTaken), c.sides);
+        EXPECT_EQ(allTaken, c.allTaken);
+    }
+}
 
 TEST(IniNumber, Conversions)
 {

@@ -179,16 +179,6 @@ Try &apos;thumbrix-convert --help&apos;.</source>
         <translation>、毎秒 %1 件、残り %2</translation>
     </message>
     <message>
-        <source>Converts picture files (BMP, JPEG, ICO, PNG, GIF, WebP, TIFF, HEIC, HEIF, AVIF) to BMP files
-of the target size, exactly as a drop on the Thumbrix window would. The settings come from
-Thumbrix.ini; the options below change them for this run only, and the file is never
-written.</source>
-        <translation>画像ファイル（BMP、JPEG、ICO、PNG、GIF、WebP、TIFF、HEIC、HEIF、AVIF）を、Thumbrix のウィンドウに
-ドロップしたときとまったく同じように、目標サイズの BMP ファイルに変換します。設定は Thumbrix.ini
-から読みます。下のオプションはこの実行のときだけ設定を変えるもので、Thumbrix.ini には書き込み
-ません。</translation>
-    </message>
-    <message>
         <source>passed over: not a %1 or %2 file</source>
         <translation>飛ばしました: %1、%2 のファイルではありません</translation>
     </message>
@@ -199,6 +189,40 @@ written.</source>
     <message>
         <source>%1 files found so far</source>
         <translation>これまでに %1 件見つかりました</translation>
+    </message>
+    <message>
+        <source>Output format: bmp, png, jpg, webp or ico.</source>
+        <translation>出力形式: bmp、png、jpg、webp、ico のいずれか。</translation>
+    </message>
+    <message>
+        <source>JPEG and WebP quality, 1 to 100 (WebP 100 is lossless).</source>
+        <translation>JPEG と WebP の画質、1〜100（WebP の 100 は可逆）。</translation>
+    </message>
+    <message>
+        <source>Further sides of an icon&apos;s pictures, e.g. 16,32,48,256.</source>
+        <translation>アイコンに加える画像の一辺の大きさ。例: 16,32,48,256。</translation>
+    </message>
+    <message>
+        <source>--format takes bmp, png, jpg, webp or ico</source>
+        <translation>--format には bmp、png、jpg、webp、ico のいずれかを指定します</translation>
+    </message>
+    <message>
+        <source>--quality takes a whole number from 1 to 100</source>
+        <translation>--quality には 1 から 100 までの整数を指定します</translation>
+    </message>
+    <message>
+        <source>--icon-sizes takes whole numbers from 1 to %1, such as 16,32,48,256</source>
+        <translation>--icon-sizes には 1 から %1 までの整数を 16,32,48,256 のように指定します</translation>
+    </message>
+    <message>
+        <source>Converts picture files (BMP, JPEG, ICO, PNG, GIF, WebP, TIFF, HEIC, HEIF, AVIF) to BMP, PNG,
+JPEG, WebP or icon files of the target size, exactly as a drop on the Thumbrix window
+would. The settings come from Thumbrix.ini; the options below change them for this run
+only, and the file is never written.</source>
+        <translation>画像ファイル（BMP、JPEG、ICO、PNG、GIF、WebP、TIFF、HEIC、HEIF、AVIF）を、Thumbrix のウィンドウに
+ドロップしたときとまったく同じように、目標サイズの BMP、PNG、JPEG、WebP またはアイコンのファイルに
+変換します。設定は Thumbrix.ini から読みます。下のオプションはこの実行のときだけ設定を変えるもので、
+Thumbrix.ini には書き込みません。</translation>
     </message>
 </context>
 <context>
