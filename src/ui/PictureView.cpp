@@ -21,12 +21,29 @@ PictureView::PictureView(picture::PictureSurface& surface, QWidget* parent)
     });
 }
 
+QBrush PictureView::checkerboard()
+{
+    constexpr int kSquare = 8;
+    QPixmap tile(2 * kSquare, 2 * kSquare);
+    tile.fill(QColor(255, 255, 255));
+    QPainter painter(&tile);
+    const QColor grey(204, 204, 204);
+    painter.fillRect(kSquare, 0, kSquare, kSquare, grey);
+    painter.fillRect(0, kSquare, kSquare, kSquare, grey);
+    return QBrush(tile);
+}
+
 void PictureView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const QImage& image = surface_.image();
+    const QRect where(QPoint(0, 0), image.size());
+    // Transparent parts show over a light checkerboard, as picture editors show them: over the
+    // window's plain background an icon's margin could not be told from its picture.
+    if (image.hasAlphaChannel())
+        painter.fillRect(where, checkerboard());
     // One picture pixel per logical pixel, whatever the screen's scale.
-    painter.drawImage(QRect(QPoint(0, 0), image.size()), image);
+    painter.drawImage(where, image);
 }
 
 namespace {
