@@ -3,6 +3,7 @@
 // The JPEG is made from noise over gradients, so it does not compress into triviality.
 
 #include "convert/ConvertPicture.h"
+#include "convert/ResampleSettings.h"
 #include "picture/BmpWriter.h"
 #include "host/MemoryPolicy.h"
 #include "picture/PictureDecoder.h"
@@ -80,7 +81,7 @@ void BM_PlainFullDecode(benchmark::State& state)
     for (auto _ : state) {
         picture::LoadedPicture p = picture::loadPicture(path, loadPic.background());
         loadPic.setPicture(std::move(p.image), p.fullSize);
-        if (!drawResized(s, loadPic, view))
+        if (!drawResized(targetSize(s), resampleMethod(s), s.rate, loadPic, view))
             state.SkipWithError("not enough memory");
         benchmark::DoNotOptimize(picture::saveBmp(view.image(), folder().filePath("full.bmp")));
     }

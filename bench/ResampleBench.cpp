@@ -4,6 +4,8 @@
 #include "resample/PixelGrid.h"
 #include "resample/ResampleGrid.h"
 
+#include "ResampleGridReference.h"
+
 #include <benchmark/benchmark.h>
 
 #include <random>

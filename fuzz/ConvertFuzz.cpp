@@ -5,6 +5,7 @@
 // the whole picture fails.
 // The first byte picks the method, the fit and the size; the rest is the file.
 
+#include "convert/ResampleSettings.h"
 #include "picture/AlphaOver.h"
 #include "picture/BmpWriter.h"
 #include "picture/ColourProfile.h"
@@ -89,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     picture::ReducedSize reduced;
     if (s.commit == 0)
         reduced = [&s](QSize full) {
-            const FittedSize fit = fitSize(s, float(full.width()), float(full.height()));
+            const FittedSize fit = fitSize(targetSize(s), float(full.width()), float(full.height()));
             return QSize(2 * fit.tw, 2 * fit.th);
         };
     picture::LoadedPicture picture = picture::decodePicture(bytes, qRgb(255, 255, 255), reduced);
@@ -126,8 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             && picture::fitsPictureLimits(opened.rows->storedSize().width(), opened.rows->storedSize().height())) {
             // Rows with alpha are laid over the background as the conversion lays them.
             opened.rows = picture::opaqueRows(std::move(opened.rows), qRgb(255, 255, 255));
-            streamedOk = drawResizedRows(
-                s, *opened.rows, rowLayoutFor(opened.transformation, opened.rows->bottomUp()), streamed);
+            streamedOk = drawResizedRows(targetSize(s), s.rate, *opened.rows, rowLayoutFor(opened.transformation, opened.rows->bottomUp()), streamed);
         }
     }
     if (streamedOk && *streamedOk != picture.ok())
@@ -146,11 +146,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     picture::PictureSurface loadPic, view;
     loadPic.setPicture(std::move(picture.image), picture.fullSize);
-    if (!drawResized(s, loadPic, view))
+    if (!drawResized(targetSize(s), resampleMethod(s), s.rate, loadPic, view))
         std::abort();
     if (streamedOk && !samePixels(streamed.image(), view.image()))
         std::abort();
-    const FittedSize fit = fitSize(s, float(loadPic.scaleWidth()), float(loadPic.scaleHeight()));
+    const FittedSize fit = fitSize(targetSize(s), float(loadPic.scaleWidth()), float(loadPic.scaleHeight()));
     if (view.image().size() != QSize(fit.tw, fit.th))
         std::abort();
     const QByteArray bmp = picture::encodeBmp24(view.image());

@@ -22,7 +22,7 @@
 
 namespace thumbrix {
 
-// The digest of the core library's archive, written when it is built (CoreDigest.cmake).
+// The digest of the core's library archives, written when they are built (CoreDigest.cmake).
 extern const char kCoreDigest[];
 
 namespace {

@@ -4,6 +4,7 @@
 #include "OutputName.h"
 #include "OutputStamp.h"
 #include "QtMessages.h"
+#include "ResampleSettings.h"
 #include "ResizeKeepingAlpha.h"
 #include "host/FileName.h"
 #include "picture/AlphaOver.h"
@@ -67,7 +68,7 @@ bool drawStreamed(const QString& source, const Settings& settings, picture::Pict
     const RowLayout layout = rowLayoutFor(opened.transformation, opened.rows->bottomUp());
     // LoadPic takes the picture's size only: its pixels never were in memory at once.
     loadPic.setPicture(QImage(), uprightSize(opened.rows->storedSize(), layout));
-    if (!drawResizedRows(settings, *opened.rows, layout, view))
+    if (!drawResizedRows(targetSize(settings), settings.rate, *opened.rows, layout, view))
         failure = opened.rows->error().isEmpty() ? notEnoughMemory() : opened.rows->error();
     return true;
 }
@@ -196,7 +197,7 @@ std::optional<QString> drawOpaque(const QString& source, const Settings& setting
     picture::ReducedSize reduced;
     if (settings.commit == 0) {
         reduced = [&settings](QSize full) {
-            const FittedSize fit = fitSize(settings, float(full.width()), float(full.height()));
+            const FittedSize fit = fitSize(targetSize(settings), float(full.width()), float(full.height()));
             return QSize(2 * fit.tw, 2 * fit.th);
         };
     }
@@ -206,7 +207,7 @@ std::optional<QString> drawOpaque(const QString& source, const Settings& setting
             return picture.error;
         note = picture.note;
         loadPic.setPicture(std::move(picture.image), picture.fullSize);
-        if (!drawResized(settings, loadPic, view))
+        if (!drawResized(targetSize(settings), resampleMethod(settings), settings.rate, loadPic, view))
             return notEnoughMemory();
     }
     if (!failure.isEmpty())

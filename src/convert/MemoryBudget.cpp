@@ -1,5 +1,6 @@
 #include "MemoryBudget.h"
 
+#include "ResampleSettings.h"
 #include "host/AvailableMemory.h"
 #include "host/FileSystem.h"
 #include "picture/PictureReader.h"
@@ -30,7 +31,7 @@ constexpr std::int64_t kBaseBytes = std::int64_t(4) << 20;
 
 std::int64_t outputBytes(const Settings& settings, QSize upright)
 {
-    const FittedSize fit = fitSize(settings, float(upright.width()), float(upright.height()));
+    const FittedSize fit = fitSize(targetSize(settings), float(upright.width()), float(upright.height()));
     // The target grid, the view, the copy handed to the window and the encoded file.
     return (std::int64_t(fit.tw) + 1) * (std::int64_t(fit.th) + 1) * (4 + 4 + 4 + 3);
 }
@@ -74,7 +75,7 @@ std::int64_t estimateOrThrow(const QString& source, const Settings& settings)
     std::int64_t pixels = std::int64_t(stored.width()) * stored.height();
     if (settings.commit == 0 && reader.format() == "jpeg") {
         // The plain method lets the decoder reduce by up to 8 while that leaves twice the output.
-        const FittedSize fit = fitSize(settings, float(stored.width()), float(stored.height()));
+        const FittedSize fit = fitSize(targetSize(settings), float(stored.width()), float(stored.height()));
         for (const int d : { 8, 4, 2 }) {
             if (stored.width() / d >= 2 * std::max(fit.tw, fit.th)
                 && stored.height() / d >= 2 * std::max(fit.tw, fit.th)) {

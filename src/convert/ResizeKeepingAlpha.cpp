@@ -1,5 +1,7 @@
 #include "ResizeKeepingAlpha.h"
 
+#include "ResampleSettings.h"
+
 #include "picture/IcoWriter.h"
 #include "picture/PictureKeepingAlpha.h"
 #include "picture/PictureRows.h"
@@ -57,14 +59,14 @@ AlphaKeptPictures averagedRows(picture::PictureRows& opened, const std::vector<S
     };
     if (!rows.hasAlpha() && targets.size() == 1) {
         picture::PictureSurface view;
-        if (!drawResizedRows(targets.front(), rows, layout, view))
+        if (!drawResizedRows(targetSize(targets.front()), targets.front().rate, rows, layout, view))
             return failed();
         result.pictures.push_back(view.image());
         return result;
     }
     std::vector<AlphaTargets> grids;
     for (const Settings& target : targets) {
-        const FittedSize fit = fitSize(target, float(upright.width()), float(upright.height()));
+        const FittedSize fit = fitSize(targetSize(target), float(upright.width()), float(upright.height()));
         grids.push_back({ PixelGrid(fit.tw, fit.th), PixelGrid(fit.tw, fit.th) });
     }
     if (!resampleRowsKeepingAlpha(rows, layout, grids, targets.front().rate))
@@ -82,7 +84,7 @@ QImage drawn(const QImage& picture, QSize fullSize, const Settings& target)
 {
     picture::PictureSurface loadPic, view;
     loadPic.setPicture(picture, fullSize);
-    return drawResized(target, loadPic, view) ? view.image() : QImage();
+    return drawResized(targetSize(target), resampleMethod(target), target.rate, loadPic, view) ? view.image() : QImage();
 }
 
 // One target of a whole picture: the picture laid over white and its alpha, each drawn as the BMP
@@ -117,7 +119,7 @@ AlphaKeptPictures resizeKeepingAlpha(const QString& source, const Settings& sett
             picture::ReducedSize reduced;
             if (settings.commit == 0)
                 reduced = [&target](QSize full) {
-                    const FittedSize fit = fitSize(target, float(full.width()), float(full.height()));
+                    const FittedSize fit = fitSize(targetSize(target), float(full.width()), float(full.height()));
                     return QSize(2 * fit.tw, 2 * fit.th);
                 };
             loaded = picture::loadPictureKeepingAlpha(source, reduced);

@@ -1,22 +1,20 @@
 #include "SourcePath.h"
 
-#include "FindLast.h"
-
 namespace thumbrix {
 
 std::optional<SourcePath> splitSourcePath(const QString& path, QChar separator)
 {
-    const std::int32_t p = findLast(path, QString(separator));
-    if (p == 0)
+    const qsizetype separatorAt = path.lastIndexOf(separator);
+    if (separatorAt < 0)
         return std::nullopt;
     SourcePath pieces;
-    pieces.folder = path.left(p);
-    pieces.fileName = path.mid(p);
-    const std::int32_t d = findLast(pieces.fileName, QStringLiteral("."));
-    if (d == 0)
+    pieces.folder = path.left(separatorAt + 1);
+    pieces.fileName = path.mid(separatorAt + 1);
+    const qsizetype dotAt = pieces.fileName.lastIndexOf(u'.');
+    if (dotAt < 0)
         return std::nullopt;
-    pieces.extension = pieces.fileName.mid(d).toLower();
-    pieces.baseName = pieces.fileName.left(d - 1);
+    pieces.extension = pieces.fileName.mid(dotAt + 1).toLower();
+    pieces.baseName = pieces.fileName.left(dotAt);
     return pieces;
 }
 

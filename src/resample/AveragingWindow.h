@@ -16,7 +16,7 @@ struct AveragingWindow {
     std::int64_t length() const { return hi - lo + 1; }
 };
 
-/// The rate fraction r = single(Rate ÷ 100); a negative rate counts as 0.
+/// The rate fraction r = single(rate ÷ 100); a negative rate counts as 0.
 float averagingRateFraction(std::int32_t rate);
 
 /// The windows of target indexes 0..targetUpper along an axis of source indexes 1..sourceUpper,

@@ -8,39 +8,40 @@
 
 namespace thumbrix {
 
-bool drawResized(const Settings& settings, const picture::PictureSurface& loadPic, picture::PictureSurface& view)
+bool drawResized(const TargetSize& target, Method method, std::int32_t rate,
+    const picture::PictureSurface& loadPic, picture::PictureSurface& view)
 {
-    const FittedSize fit = fitSize(settings, float(loadPic.scaleWidth()), float(loadPic.scaleHeight()));
+    const FittedSize fit = fitSize(target, float(loadPic.scaleWidth()), float(loadPic.scaleHeight()));
     view.resize(fit.tw, fit.th);
     view.blank();
     // A surface is left without an image only when the memory for it could not be had.
     if (loadPic.image().isNull() || view.image().isNull())
         return false;
-    if (settings.commit == 0)
+    if (method == Method::Plain)
         return plainStretch(loadPic.image(), view, fit.tw, fit.th);
 
     // The averaging filter always works on the picture at its full size.
     PixelGrid source(loadPic.image().width(), loadPic.image().height());
-    PixelGrid target(fit.tw, fit.th);
-    if (gridFromPicture(loadPic, source) != 0)
+    PixelGrid fitted(fit.tw, fit.th);
+    if (!gridFromPicture(loadPic, source))
         return false;
-    resampleGrid(source, target, settings.rate);
-    return gridToPicture(view, target) == 0;
+    resampleGrid(source, fitted, rate);
+    return gridToPicture(view, fitted);
 }
 
-bool drawResizedRows(
-    const Settings& settings, picture::RowSource& rows, const RowLayout& layout, picture::PictureSurface& view)
+bool drawResizedRows(const TargetSize& target, std::int32_t rate, picture::RowSource& rows,
+    const RowLayout& layout, picture::PictureSurface& view)
 {
     const QSize upright = uprightSize(rows.storedSize(), layout);
-    const FittedSize fit = fitSize(settings, float(upright.width()), float(upright.height()));
+    const FittedSize fit = fitSize(target, float(upright.width()), float(upright.height()));
     view.resize(fit.tw, fit.th);
     view.blank();
     if (view.image().isNull())
         return false;
-    PixelGrid target(fit.tw, fit.th);
-    if (!resampleRows(rows, layout, target, settings.rate))
+    PixelGrid fitted(fit.tw, fit.th);
+    if (!resampleRows(rows, layout, fitted, rate))
         return false;
-    return gridToPicture(view, target) == 0;
+    return gridToPicture(view, fitted);
 }
 
 } // namespace thumbrix

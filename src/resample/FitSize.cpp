@@ -5,19 +5,20 @@
 
 namespace thumbrix {
 
-FittedSize fitSize(const Settings& settings, float SW, float SH)
+FittedSize fitSize(const TargetSize& target, float sourceWidth, float sourceHeight)
 {
-    const std::int32_t width = std::max<std::int32_t>(settings.width, 1);
-    const std::int32_t height = std::max<std::int32_t>(settings.height, 1);
+    const std::int32_t width = std::max<std::int32_t>(target.width, 1);
+    const std::int32_t height = std::max<std::int32_t>(target.height, 1);
     FittedSize fit { width, height };
-    if (settings.stretch != 1)
+    if (!target.keepAspect)
         return fit;
 
     // Double precision throughout; the default rounding mode takes halves to even.
-    const double fittedHeight = std::nearbyint(double(SH) * width / double(SW));
+    const double fittedHeight = std::nearbyint(double(sourceHeight) * width / double(sourceWidth));
     if (fittedHeight > height) {
         fit.th = height;
-        fit.tw = std::int32_t(std::min<double>(std::nearbyint(double(SW) * height / double(SH)), width));
+        const double fittedWidth = std::nearbyint(double(sourceWidth) * height / double(sourceHeight));
+        fit.tw = std::int32_t(std::min<double>(fittedWidth, width));
     } else {
         fit.th = std::int32_t(fittedHeight);
     }

@@ -22,28 +22,28 @@ std::uint32_t toPixel(const PixelCell& cell)
 // Both transfers cross the whole image at once as bottom-up 32-bit rows; pixel i of row r is
 // grid cell (W − i, H − r). The read takes the rows where the image holds them, with no copy.
 
-std::int32_t gridFromPicture(const picture::PictureSurface& picture, PixelGrid& grid)
+bool gridFromPicture(const picture::PictureSurface& picture, PixelGrid& grid)
 {
     const std::int64_t w = picture.image().width();
     const std::int64_t h = picture.image().height();
     if (!coversPicture(grid, w, h))
-        return -1;
+        return false;
     const picture::PictureSurface::BottomUpRows rows = picture.bottomUpRows();
     if (!rows.top)
-        return -1;
+        return false;
     for (std::int64_t r = 0; r < h; ++r) {
         // Cells (w, ·) down to (1, ·) lie side by side in picture order: one copy per row.
         PixelCell* cells = grid.row(h - r) + (grid.upperX() - w);
         std::memcpy(static_cast<void*>(cells), rows.row(int(r)), std::size_t(w) * sizeof(PixelCell));
     }
-    return 0;
+    return true;
 }
 
-std::int32_t gridToPicture(picture::PictureSurface& picture, const PixelGrid& grid)
+bool gridToPicture(picture::PictureSurface& picture, const PixelGrid& grid)
 {
     const std::int64_t w = picture.image().width();
     const std::int64_t h = picture.image().height();
-    std::int32_t result = -1;
+    bool written = false;
     if (coversPicture(grid, w, h)) {
         std::vector<std::uint32_t> buffer(std::size_t(w) * std::size_t(h));
         for (std::int64_t r = 0; r < h; ++r) {
@@ -51,10 +51,10 @@ std::int32_t gridToPicture(picture::PictureSurface& picture, const PixelGrid& gr
             for (std::int64_t i = 0; i < w; ++i)
                 line[i] = toPixel(grid(w - i, h - r));
         }
-        result = picture.writePixels(buffer) ? 0 : -1;
+        written = picture.writePixels(buffer);
     }
     picture.refresh();
-    return result;
+    return written;
 }
 
 } // namespace thumbrix

@@ -5,13 +5,13 @@
 
 namespace thumbrix {
 
-void resampleGrid(const PixelGrid& source, PixelGrid& target, std::int32_t Rate)
+void resampleGrid(const PixelGrid& source, PixelGrid& target, std::int32_t rate)
 {
     const std::int64_t W = source.upperX();
     const std::int64_t H = source.upperY();
     if (W < 1 || H < 1 || target.upperX() < 1 || target.upperY() < 1)
         return;
-    const float r = averagingRateFraction(Rate);
+    const float r = averagingRateFraction(rate);
     // A grid row lies in memory from cell (W, y) down to cell (1, y): cell p is column W - p, so
     // along the rows the filter sees the x axis from its far end. Rows go in as y counts.
     AveragingFilter filter(W, H, mirroredWindows(averagingWindows(W, target.upperX(), r), W),

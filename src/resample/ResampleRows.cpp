@@ -51,7 +51,7 @@ QSize uprightSize(QSize stored, const RowLayout& layout)
     return layout.rowsAreColumns ? stored.transposed() : stored;
 }
 
-bool resampleRows(picture::RowSource& rows, const RowLayout& layout, PixelGrid& target, std::int32_t Rate)
+bool resampleRows(picture::RowSource& rows, const RowLayout& layout, PixelGrid& target, std::int32_t rate)
 {
     const QSize stored = rows.storedSize();
     const std::int64_t alongUpper = stored.width(), acrossUpper = stored.height();
@@ -61,7 +61,7 @@ bool resampleRows(picture::RowSource& rows, const RowLayout& layout, PixelGrid& 
         return false;
 
     // The filter is the same along both axes: it slides down whichever axis the rows cross.
-    const float r = averagingRateFraction(Rate);
+    const float r = averagingRateFraction(rate);
     std::vector<AveragingWindow> xs = averagingWindows(W, target.upperX(), r);
     std::vector<AveragingWindow> ys = averagingWindows(H, target.upperY(), r);
     std::vector<AveragingWindow> along = layout.rowsAreColumns ? std::move(ys) : std::move(xs);

@@ -27,6 +27,6 @@ QSize uprightSize(QSize stored, const RowLayout& layout);
 /// The averaging filter over a picture read row by row: fills target cells 0..tw × 0..th exactly
 /// as resampleGrid does from the whole upright picture's grid. False when the source could not be
 /// read to its end; the target is then incomplete.
-bool resampleRows(picture::RowSource& rows, const RowLayout& layout, PixelGrid& target, std::int32_t Rate);
+bool resampleRows(picture::RowSource& rows, const RowLayout& layout, PixelGrid& target, std::int32_t rate);
 
 } // namespace thumbrix

@@ -1,7 +1,7 @@
 #include "IniStrings.h"
 
 #include "TextUtil.h"
-#include "settings/IniFile.h"
+#include "IniFile.h"
 
 namespace thumbrix {
 
@@ -9,13 +9,6 @@ QString readIniString(
     const QString& section, const QString& key, const QString& defaultText, const QString& filePath)
 {
     return trimNulls(readIniValue(filePath, section, key).value_or(defaultText));
-}
-
-QString writeIniString(
-    const QString& section, const QString& key, const QString& value, const QString& filePath)
-{
-    const bool written = !writeIniValues(filePath, { { section, key, value } });
-    return written ? QStringLiteral("1") : QStringLiteral("0");
 }
 
 } // namespace thumbrix

@@ -8,8 +8,4 @@ namespace thumbrix {
 QString readIniString(
     const QString& section, const QString& key, const QString& defaultText, const QString& filePath);
 
-/// Stores the value in place; gives "1" on success and "0" on failure.
-QString writeIniString(
-    const QString& section, const QString& key, const QString& value, const QString& filePath);
-
 } // namespace thumbrix

@@ -1,10 +1,10 @@
 #include "Settings.h"
 
+#include "IniFile.h"
 #include "IniNumber.h"
 #include "IniStrings.h"
 #include "TextUtil.h"
 #include "host/AppFolder.h"
-#include "settings/IniFile.h"
 
 #include <limits>
 

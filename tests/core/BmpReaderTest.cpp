@@ -1,4 +1,5 @@
 #include "convert/ConvertPicture.h"
+#include "convert/ResampleSettings.h"
 #include "picture/AlphaOver.h"
 #include "picture/PictureDecoder.h"
 #include "picture/PictureRows.h"
@@ -376,7 +377,7 @@ TEST(BmpReader, RowsThroughTheFilterGiveTheWholePicturesBytes)
             picture::LoadedPicture p = picture::decodePicture(file, kWhite);
             ASSERT_TRUE(p.ok()) << p.error.toStdString();
             loadPic.setPicture(std::move(p.image));
-            ASSERT_TRUE(drawResized(s, loadPic, whole));
+            ASSERT_TRUE(drawResized(targetSize(s), resampleMethod(s), s.rate, loadPic, whole));
 
             auto device = std::make_unique<QBuffer>();
             device->setData(file);
@@ -384,8 +385,7 @@ TEST(BmpReader, RowsThroughTheFilterGiveTheWholePicturesBytes)
             picture::PictureRows opened = picture::openPictureRows(std::move(device));
             ASSERT_TRUE(opened.rows);
             opened.rows = picture::opaqueRows(std::move(opened.rows), kWhite);
-            ASSERT_TRUE(drawResizedRows(
-                s, *opened.rows, rowLayoutFor(opened.transformation, opened.rows->bottomUp()), streamed));
+            ASSERT_TRUE(drawResizedRows(targetSize(s), s.rate, *opened.rows, rowLayoutFor(opened.transformation, opened.rows->bottomUp()), streamed));
             EXPECT_EQ(streamed.image(), whole.image());
         }
     }

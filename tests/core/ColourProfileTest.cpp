@@ -2,6 +2,7 @@
 // numbers, read whole and by rows alike, before the filter; untagged and sRGB-tagged pictures keep
 // their bytes; a profile that cannot be used is ignored with a note, and the file converts.
 
+#include "convert/ResampleSettings.h"
 #include "picture/ColourProfile.h"
 #include "convert/ConvertPicture.h"
 #include "picture/MatrixShaper.h"
@@ -382,7 +383,7 @@ TEST(ColourProfile, TaggedPicturesComeOutAsLcmsTurnsThem)
         s.commit = 1;
         s.width = 20;
         s.height = 15;
-        ASSERT_TRUE(drawResized(s, loadPic, view));
+        ASSERT_TRUE(drawResized(targetSize(s), resampleMethod(s), s.rate, loadPic, view));
         const QString output = dir.filePath(QStringLiteral("tagged.bmp"));
         const ConversionResult result = converted(path, output, 1, QSize(20, 15));
         ASSERT_EQ(result.outcome, ConversionResult::Outcome::Converted) << result.error.toStdString();

@@ -1,3 +1,4 @@
+#include "convert/ResampleSettings.h"
 #include "resample/FitSize.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +36,7 @@ TEST(FitSize, Cases)
         s.stretch = c.stretch;
         s.width = c.width;
         s.height = c.height;
-        const FittedSize fit = fitSize(s, c.sw, c.sh);
+        const FittedSize fit = fitSize(targetSize(s), c.sw, c.sh);
         EXPECT_EQ(fit.tw, c.tw);
         EXPECT_EQ(fit.th, c.th);
     }

@@ -1,6 +1,7 @@
 // Inputs the fuzzers found, kept so that each stays mended. Each file is what the conversion
 // fuzz target takes: one byte choosing method and size, then the picture file.
 
+#include "convert/ResampleSettings.h"
 #include "picture/PictureDecoder.h"
 #include "picture/PictureRows.h"
 #include "resample/DrawResized.h"
@@ -62,7 +63,7 @@ TEST(FuzzFindings, RowByRowFailsWhereTheWholePictureFails)
     s.commit = 1;
     s.rate = 40;
     picture::PictureSurface view;
-    EXPECT_FALSE(drawResizedRows(s, *opened.rows, rowLayoutFor(opened.transformation, false), view));
+    EXPECT_FALSE(drawResizedRows(targetSize(s), s.rate, *opened.rows, rowLayoutFor(opened.transformation, false), view));
     EXPECT_TRUE(opened.rows->error().contains("two SOI markers")) << opened.rows->error().toStdString();
 }
 

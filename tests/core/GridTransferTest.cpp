@@ -44,7 +44,7 @@ TEST(GridTransfer, ReadMirrorsColumnsAndWriteGivesThePictureBack)
     for (std::int64_t x = 0; x <= 5; ++x)
         for (std::int64_t y = 0; y <= 4; ++y)
             grid(x, y) = kGuard;
-    ASSERT_EQ(gridFromPicture(picture, grid), 0);
+    ASSERT_TRUE(gridFromPicture(picture, grid));
     EXPECT_EQ(grid(1, 1), cellOf(C));
     EXPECT_EQ(grid(2, 1), cellOf(B));
     EXPECT_EQ(grid(3, 1), cellOf(A));
@@ -64,7 +64,7 @@ TEST(GridTransfer, ReadMirrorsColumnsAndWriteGivesThePictureBack)
     target.resize(3, 2);
     int refreshes = 0;
     target.setRefreshHook([&] { ++refreshes; });
-    ASSERT_EQ(gridToPicture(target, grid), 0);
+    ASSERT_TRUE(gridToPicture(target, grid));
     EXPECT_EQ(target.image(), before);
     EXPECT_EQ(refreshes, 1);
 }
@@ -78,12 +78,12 @@ TEST(GridTransfer, GridThatDoesNotCoverThePictureIsRefused)
         for (std::int64_t x = 0; x <= w; ++x)
             for (std::int64_t y = 0; y <= h; ++y)
                 grid(x, y) = kGuard;
-        EXPECT_EQ(gridFromPicture(picture, grid), -1);
+        EXPECT_FALSE(gridFromPicture(picture, grid));
         for (std::int64_t x = 0; x <= w; ++x)
             for (std::int64_t y = 0; y <= h; ++y)
                 EXPECT_EQ(grid(x, y), kGuard);
         const QImage before = picture.image();
-        EXPECT_EQ(gridToPicture(picture, grid), -1);
+        EXPECT_FALSE(gridToPicture(picture, grid));
         EXPECT_EQ(picture.image(), before);
     }
 }
@@ -95,7 +95,7 @@ TEST(GridTransfer, OnePixel)
     picture::PictureSurface picture;
     picture.setPicture(image);
     PixelGrid grid(1, 1);
-    ASSERT_EQ(gridFromPicture(picture, grid), 0);
+    ASSERT_TRUE(gridFromPicture(picture, grid));
     EXPECT_EQ(grid(1, 1), cellOf(A));
     EXPECT_EQ(grid(0, 0), PixelCell {});
 }

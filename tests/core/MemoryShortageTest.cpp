@@ -4,6 +4,7 @@
 
 #include "convert/Batch.h"
 #include "convert/ConvertPicture.h"
+#include "convert/ResampleSettings.h"
 #include "resample/DrawResized.h"
 
 #include "Fixtures.h"
@@ -257,7 +258,7 @@ TEST(MemoryShortage, APictureThatCouldNotBeHadIsNotDrawn)
         Settings s = defaultSettings();
         s.commit = commit;
         picture::PictureSurface view;
-        EXPECT_FALSE(drawResized(s, loadPic, view));
+        EXPECT_FALSE(drawResized(targetSize(s), resampleMethod(s), s.rate, loadPic, view));
     }
 }
 

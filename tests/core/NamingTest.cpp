@@ -1,6 +1,6 @@
-#include "convert/FindLast.h"
 #include "convert/NameTokens.h"
 #include "convert/OutputName.h"
+#include "convert/SourcePath.h"
 
 #include "QtPrinters.h"
 #include "TestSettings.h"
@@ -195,26 +195,34 @@ TEST(NameTokens, AllThirteenAgainstAFixedClock)
     EXPECT_EQ(expandNamePart("$sizew", evening, joined), "-5");
 }
 
-TEST(FindLast, Cases)
+TEST(SourcePath, CutAtTheLastSeparatorAndTheLastDot)
 {
     const struct {
-        const char* text;
-        const char* pattern;
-        int expected;
+        const char* path;
+        const char* folder; // null: not cut
+        const char* fileName;
+        const char* baseName;
+        const char* extension;
     } cases[] = {
-        { R"(C:\a\b.c.d)", ".", 9 },
-        { R"(C:\a\b.c.d)", R"(\)", 5 },
-        { "abc", "x", 0 },
-        { "", R"(\)", 0 },
-        { "abc", "", 3 },
-        { "aaa", "aa", 2 },
-        { "abcabc", "abc", 4 },
-        { "ab", "abc", 0 },
-        { "aB", "b", 0 },
+        { R"(C:\a.b\c.d.E)", R"(C:\a.b\)", "c.d.E", "c.d", "e" },
+        { R"(\.BMP)", R"(\)", ".BMP", "", "bmp" },
+        { R"(C:\a\b.)", R"(C:\a\)", "b.", "b", "" },
+        { R"(C:\a\\b.c)", R"(C:\a\\)", "b.c", "b", "c" },
+        { "b.c", nullptr, "", "", "" },
+        { R"(C:\a.b\c)", nullptr, "", "", "" },
+        { R"(C:\a\)", nullptr, "", "", "" },
+        { "", nullptr, "", "", "" },
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.text) + " / " + c.pattern);
-        EXPECT_EQ(findLast(QString::fromUtf8(c.text), QString::fromUtf8(c.pattern)), c.expected);
+        SCOPED_TRACE(c.path);
+        const auto pieces = splitSourcePath(QString::fromUtf8(c.path), u'\\');
+        ASSERT_EQ(pieces.has_value(), c.folder != nullptr);
+        if (!pieces)
+            continue;
+        EXPECT_EQ(pieces->folder, QString::fromUtf8(c.folder));
+        EXPECT_EQ(pieces->fileName, QString::fromUtf8(c.fileName));
+        EXPECT_EQ(pieces->baseName, QString::fromUtf8(c.baseName));
+        EXPECT_EQ(pieces->extension, QString::fromUtf8(c.extension));
     }
 }
 

@@ -1,4 +1,5 @@
 #include "convert/ConvertPicture.h"
+#include "convert/ResampleSettings.h"
 #include "picture/AlphaOver.h"
 #include "picture/PictureDecoder.h"
 #include "picture/PictureReader.h"
@@ -167,13 +168,12 @@ TEST(PngReader, RowsConvertToTheSameBytesAsTheWholePicture)
                 ASSERT_TRUE(p.ok());
                 picture::PictureSurface loadPic, whole, streamed;
                 loadPic.setPicture(p.image, p.fullSize);
-                ASSERT_TRUE(drawResized(s, loadPic, whole));
+                ASSERT_TRUE(drawResized(targetSize(s), resampleMethod(s), s.rate, loadPic, whole));
 
                 picture::PictureRows opened = picture::openPictureRows(bufferOf(file));
                 ASSERT_TRUE(opened.rows);
                 const auto rows = picture::opaqueRows(std::move(opened.rows), qRgb(255, 255, 255));
-                ASSERT_TRUE(drawResizedRows(
-                    s, *rows, rowLayoutFor(opened.transformation, rows->bottomUp()), streamed));
+                ASSERT_TRUE(drawResizedRows(targetSize(s), s.rate, *rows, rowLayoutFor(opened.transformation, rows->bottomUp()), streamed));
                 EXPECT_EQ(streamed.image(), whole.image());
             }
         }

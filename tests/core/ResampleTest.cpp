@@ -1,7 +1,10 @@
+#include "convert/ResampleSettings.h"
 #include "resample/AveragingWindow.h"
 #include "resample/GridTransfer.h"
 #include "resample/ResampleGrid.h"
 #include "resample/DrawResized.h"
+
+#include "ResampleGridReference.h"
 
 #include <gtest/gtest.h>
 
@@ -229,15 +232,15 @@ TEST(DrawResized, AveragingDrawsTheReferenceResultIntoTheView)
         s.commit = std::int16_t(commit);
         s.rate = 40;
         picture::PictureSurface view;
-        ASSERT_TRUE(drawResized(s, loadPic, view));
+        ASSERT_TRUE(drawResized(targetSize(s), resampleMethod(s), s.rate, loadPic, view));
         ASSERT_EQ(view.image().size(), QSize(20, 11));
 
         PixelGrid source(57, 31), target(20, 11);
-        ASSERT_EQ(gridFromPicture(loadPic, source), 0);
+        ASSERT_TRUE(gridFromPicture(loadPic, source));
         resampleGridReference(source, target, 40);
         picture::PictureSurface expected;
         expected.resize(20, 11);
-        ASSERT_EQ(gridToPicture(expected, target), 0);
+        ASSERT_TRUE(gridToPicture(expected, target));
         EXPECT_EQ(view.image(), expected.image());
     }
 }

@@ -1,4 +1,5 @@
 #include "convert/ConvertPicture.h"
+#include "convert/ResampleSettings.h"
 #include "picture/BmpReader.h"
 #include "picture/BmpWriter.h"
 #include "picture/JpegRowSource.h"
@@ -12,6 +13,7 @@
 #include "Fixtures.h"
 #include "JpegEncoder.h"
 #include "QtPrinters.h"
+#include "ResampleGridReference.h"
 #include "TestSettings.h"
 #include "Turned.h"
 
@@ -117,7 +119,7 @@ TEST(ResampleRows, EqualsTheReferenceForEveryTurnAndRowOrder)
         picture::PictureSurface loadPic;
         loadPic.setPicture(upright);
         PixelGrid source(upright.width(), upright.height()), reference(tw, th), streamed(tw, th);
-        ASSERT_EQ(gridFromPicture(loadPic, source), 0);
+        ASSERT_TRUE(gridFromPicture(loadPic, source));
         resampleGridReference(source, reference, r);
 
         ImageRows rows(stored, bottomUp);
@@ -163,7 +165,7 @@ BothPaths drawBoth(const QString& path, const Settings& s)
     EXPECT_FALSE(picture.isNull());
     picture::PictureSurface loadPic, view;
     loadPic.setPicture(picture);
-    EXPECT_TRUE(drawResized(s, loadPic, view));
+    EXPECT_TRUE(drawResized(targetSize(s), resampleMethod(s), s.rate, loadPic, view));
     both.whole = view.image();
 
     picture::PictureRows opened = picture::openPictureRows(path);
@@ -171,7 +173,7 @@ BothPaths drawBoth(const QString& path, const Settings& s)
     if (opened.rows) {
         picture::PictureSurface streamedView;
         const RowLayout layout = rowLayoutFor(opened.transformation, opened.rows->bottomUp());
-        EXPECT_TRUE(drawResizedRows(s, *opened.rows, layout, streamedView))
+        EXPECT_TRUE(drawResizedRows(targetSize(s), s.rate, *opened.rows, layout, streamedView))
             << opened.rows->error().toStdString();
         both.streamed = streamedView.image();
     }

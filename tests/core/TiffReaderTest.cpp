@@ -1,5 +1,6 @@
 #include "convert/ConvertPicture.h"
 #include "convert/MemoryBudget.h"
+#include "convert/ResampleSettings.h"
 #include "picture/AlphaOver.h"
 #include "picture/PictureDecoder.h"
 #include "picture/PictureReader.h"
@@ -167,9 +168,9 @@ TEST(TiffReader, TurnedByItsOrientationTagOnBothPaths)
             const Settings s = averaging(5, 7, 0, 60);
             picture::PictureSurface loadPic, whole, streamed;
             loadPic.setPicture(p.image, p.fullSize);
-            ASSERT_TRUE(drawResized(s, loadPic, whole));
+            ASSERT_TRUE(drawResized(targetSize(s), resampleMethod(s), s.rate, loadPic, whole));
             ASSERT_TRUE(
-                drawResizedRows(s, *opened.rows, rowLayoutFor(opened.transformation, false), streamed));
+                drawResizedRows(targetSize(s), s.rate, *opened.rows, rowLayoutFor(opened.transformation, false), streamed));
             EXPECT_EQ(streamed.image(), whole.image());
         }
     }
@@ -315,7 +316,7 @@ TEST(TiffReader, FuzzFindingsReadAsTheWholePictureReadsThem)
         ASSERT_TRUE(opened.rows);
         EXPECT_FALSE(opened.rows->hasAlpha());
         picture::PictureSurface streamed;
-        EXPECT_EQ(drawResizedRows(averaging(3, 3, 0, 40), *opened.rows,
+        EXPECT_EQ(drawResizedRows(TargetSize { 3, 3, false }, 40, *opened.rows,
                       rowLayoutFor(opened.transformation, false), streamed),
             p.ok());
     }

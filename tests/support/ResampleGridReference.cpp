@@ -1,10 +1,10 @@
-#include "ResampleGrid.h"
+#include "ResampleGridReference.h"
 
 #include <cmath>
 
 namespace thumbrix {
 
-void resampleGridReference(const PixelGrid& source, PixelGrid& target, std::int32_t Rate)
+void resampleGridReference(const PixelGrid& source, PixelGrid& target, std::int32_t rate)
 {
     const std::int64_t W = source.upperX();
     const std::int64_t H = source.upperY();
@@ -15,7 +15,7 @@ void resampleGridReference(const PixelGrid& source, PixelGrid& target, std::int3
 
     const float c = float(double(W) / double(tw));
     const float d = float(double(H) / double(th));
-    const float r = float(double(Rate < 0 ? 0 : Rate) / 100.0);
+    const float r = float(double(rate < 0 ? 0 : rate) / 100.0);
     const auto round = [](double v) { return std::int64_t(std::nearbyint(v)); };
 
     for (std::int64_t i = 0; i <= tw; ++i) {
