@@ -1,5 +1,6 @@
 #include "MemoryBudget.h"
 
+#include "OutputChoice.h"
 #include "ResampleSettings.h"
 #include "host/AvailableMemory.h"
 #include "host/FileSystem.h"
@@ -38,13 +39,16 @@ std::int64_t outputBytes(const Settings& settings, QSize upright)
 
 std::int64_t estimateOrThrow(const QString& source, const Settings& settings)
 {
+    // An output that keeps transparency carries the alpha beside the colours, as a picture of its
+    // own through the same steps.
+    const bool alpha = picture::keepsAlpha(outputFormatOf(settings));
     if (settings.commit != 0) {
         const picture::PictureRows opened = picture::openPictureRows(source);
         if (opened.rows) {
             const QSize stored = opened.rows->storedSize();
             const bool turned = opened.transformation & QImageIOHandler::TransformationRotate90;
             // A row, the running column sums and a few copies of them, a few centre rows.
-            const std::int64_t perColumn = 4 + 12 + 3 * 12 + 2 * 4;
+            const std::int64_t perColumn = (alpha ? 2 : 1) * (4 + 12 + 3 * 12 + 2 * 4);
             return kBaseBytes + opened.decoderMemory + perColumn * stored.width()
                 + outputBytes(settings, turned ? stored.transposed() : stored);
         }
@@ -62,9 +66,10 @@ std::int64_t estimateOrThrow(const QString& source, const Settings& settings)
         if (!reader->error().isEmpty() || !stored.isValid())
             return kBaseBytes;
         // The picture as read, laid over the background, and turned; the averaging method's grid.
-        const std::int64_t perPixel = settings.commit == 0 ? 8 : 12;
+        const std::int64_t perPixel = (settings.commit == 0 ? 8 : 12) + (alpha ? 4 : 0);
         const bool turned = reader->transformation() & QImageIOHandler::TransformationRotate90;
-        return kBaseBytes + reader->workingMemory() + std::int64_t(stored.width()) * stored.height() * perPixel
+        return kBaseBytes + reader->workingMemory()
+            + std::int64_t(stored.width()) * stored.height() * perPixel
             + outputBytes(settings, turned ? stored.transposed() : stored);
     }
     QImageReader reader(&file);
@@ -85,7 +90,7 @@ std::int64_t estimateOrThrow(const QString& source, const Settings& settings)
         }
     }
     // The decoded picture and the decoder's own copy of it; the averaging method's grid.
-    const std::int64_t perPixel = settings.commit == 0 ? 8 : 12;
+    const std::int64_t perPixel = (settings.commit == 0 ? 8 : 12) + (alpha ? 4 : 0);
     return kBaseBytes + pixels * perPixel + outputBytes(settings, stored);
 }
 

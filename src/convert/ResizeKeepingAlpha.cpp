@@ -122,6 +122,7 @@ AlphaKeptPictures resizeKeepingAlpha(const QString& source, const Settings& sett
                     const FittedSize fit = fitSize(targetSize(target), float(full.width()), float(full.height()));
                     return QSize(2 * fit.tw, 2 * fit.th);
                 };
+            loaded = {}; // the last target's picture goes before the next is read
             loaded = picture::loadPictureKeepingAlpha(source, reduced);
             if (!loaded.ok())
                 return { {}, loaded.error };
