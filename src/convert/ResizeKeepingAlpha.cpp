@@ -3,12 +3,12 @@
 #include "ResampleSettings.h"
 
 #include "picture/IcoWriter.h"
+#include "picture/PictureChannels.h"
 #include "picture/PictureKeepingAlpha.h"
 #include "picture/PictureRows.h"
 #include "picture/PictureSurface.h"
 #include "picture/PngWriter.h"
 #include "picture/WebpWriter.h"
-#include "picture/PictureChannels.h"
 #include "resample/DrawResized.h"
 #include "resample/FitSize.h"
 #include "resample/GridPicture.h"
@@ -28,25 +28,20 @@ QString notEnoughMemory()
     return QCoreApplication::translate("convert", "there is not enough memory to convert it");
 }
 
-// The settings that fit a picture into one target: the settings' own, or a square of `side`.
-std::vector<Settings> targetsOf(const Settings& settings, const std::vector<int>& sides)
+// The sizes a picture is fitted to: the settings' own, or a square of each side.
+std::vector<TargetSize> targetsOf(const Settings& settings, const std::vector<int>& sides)
 {
     if (sides.empty())
-        return { settings };
-    std::vector<Settings> targets;
-    for (const int side : sides) {
-        Settings square = settings;
-        square.stretch = 1;
-        square.width = side;
-        square.height = side;
-        targets.push_back(square);
-    }
+        return { targetSize(settings) };
+    std::vector<TargetSize> targets;
+    for (const int side : sides)
+        targets.push_back({ side, side, true });
     return targets;
 }
 
 // The averaging method over rows of the source, into every target at once. Opaque rows for one
 // target go the BMP output's own way, which gives the same pixels faster.
-AlphaKeptPictures averagedRows(picture::PictureRows& opened, const std::vector<Settings>& targets)
+AlphaKeptPictures averagedRows(picture::PictureRows& opened, const std::vector<TargetSize>& targets, std::int32_t rate)
 {
     picture::RowSource& rows = *opened.rows;
     const RowLayout layout = rowLayoutFor(opened.transformation, rows.bottomUp());
@@ -59,67 +54,71 @@ AlphaKeptPictures averagedRows(picture::PictureRows& opened, const std::vector<S
     };
     if (!rows.hasAlpha() && targets.size() == 1) {
         picture::PictureSurface view;
-        if (!drawResizedRows(targetSize(targets.front()), targets.front().rate, rows, layout, view))
+        if (!drawResizedRows(targets.front(), rate, rows, layout, view))
             return failed();
         result.pictures.push_back(view.image());
         return result;
     }
     std::vector<AlphaTargets> grids;
-    for (const Settings& target : targets) {
-        const FittedSize fit = fitSize(targetSize(target), float(upright.width()), float(upright.height()));
+    for (const TargetSize& target : targets) {
+        const FittedSize fit = fitSize(target, float(upright.width()), float(upright.height()));
         grids.push_back({ PixelGrid(fit.tw, fit.th), PixelGrid(fit.tw, fit.th) });
     }
-    if (!resampleRowsKeepingAlpha(rows, layout, grids, targets.front().rate))
+    if (!resampleRowsKeepingAlpha(rows, layout, grids, rate))
         return failed();
     for (const AlphaTargets& grid : grids) {
         QImage overWhite = pictureOfGrid(grid.overWhite);
-        result.pictures.push_back(
-            rows.hasAlpha() ? picture::pictureWithAlpha(overWhite, pictureOfGrid(grid.alpha)) : std::move(overWhite));
+        result.pictures.push_back(rows.hasAlpha()
+                ? picture::pictureWithAlpha(overWhite, pictureOfGrid(grid.alpha))
+                : std::move(overWhite));
     }
     return result;
 }
 
 // drawResized, the BMP output's own way, of one picture into one target.
-QImage drawn(const QImage& picture, QSize fullSize, const Settings& target)
+QImage drawn(const QImage& picture, QSize fullSize, const TargetSize& target, Method method, std::int32_t rate)
 {
     picture::PictureSurface loadPic, view;
     loadPic.setPicture(picture, fullSize);
-    return drawResized(targetSize(target), resampleMethod(target), target.rate, loadPic, view) ? view.image() : QImage();
+    return drawResized(target, method, rate, loadPic, view) ? view.image() : QImage();
 }
 
 // One target of a whole picture: the picture laid over white and its alpha, each drawn as the BMP
 // output is.
-QImage resizedWhole(const picture::PictureWithAlpha& loaded, const Settings& target)
+QImage resizedWhole(
+    const picture::PictureWithAlpha& loaded, const TargetSize& target, Method method, std::int32_t rate)
 {
-    QImage overWhite = drawn(loaded.overWhite, loaded.fullSize, target);
+    QImage overWhite = drawn(loaded.overWhite, loaded.fullSize, target, method, rate);
     if (loaded.alpha.isNull() || overWhite.isNull())
         return overWhite;
-    const QImage alpha = drawn(loaded.alpha, loaded.fullSize, target);
+    const QImage alpha = drawn(loaded.alpha, loaded.fullSize, target, method, rate);
     return alpha.isNull() ? QImage() : picture::pictureWithAlpha(overWhite, alpha);
 }
 
 } // namespace
 
-AlphaKeptPictures resizeKeepingAlpha(const QString& source, const Settings& settings, const std::vector<int>& sides)
+AlphaKeptPictures resizeKeepingAlpha(
+    const QString& source, const Settings& settings, const std::vector<int>& sides)
 {
-    const std::vector<Settings> targets = targetsOf(settings, sides);
-    if (settings.commit != 0) {
+    const std::vector<TargetSize> targets = targetsOf(settings, sides);
+    const Method method = resampleMethod(settings);
+    if (method == Method::Averaging) {
         picture::PictureRows opened = picture::openPictureRows(source);
         if (!opened.refusal.isEmpty())
             return { {}, opened.refusal };
         if (opened.rows)
-            return averagedRows(opened, targets);
+            return averagedRows(opened, targets, settings.rate);
     }
     AlphaKeptPictures result;
     picture::PictureWithAlpha loaded;
-    for (const Settings& target : targets) {
+    for (const TargetSize& target : targets) {
         // The plain stretch never needs more than twice the target's pixels in each direction;
         // each target is read at its own reduced size, as its own output would be.
-        if (settings.commit == 0 || result.pictures.empty()) {
+        if (method == Method::Plain || result.pictures.empty()) {
             picture::ReducedSize reduced;
-            if (settings.commit == 0)
+            if (method == Method::Plain)
                 reduced = [&target](QSize full) {
-                    const FittedSize fit = fitSize(targetSize(target), float(full.width()), float(full.height()));
+                    const FittedSize fit = fitSize(target, float(full.width()), float(full.height()));
                     return QSize(2 * fit.tw, 2 * fit.th);
                 };
             loaded = {}; // the last target's picture goes before the next is read
@@ -128,7 +127,7 @@ AlphaKeptPictures resizeKeepingAlpha(const QString& source, const Settings& sett
                 return { {}, loaded.error };
             result.note = loaded.note;
         }
-        QImage picture = resizedWhole(loaded, target);
+        QImage picture = resizedWhole(loaded, target, method, settings.rate);
         if (picture.isNull())
             return { {}, notEnoughMemory() };
         result.pictures.push_back(std::move(picture));
@@ -143,8 +142,8 @@ std::vector<int> iconSides(const Settings& settings, const std::vector<int>& lis
     return { sides.begin(), sides.end() };
 }
 
-AlphaKeptOutput encodeKeepingAlpha(const QString& source, const Settings& settings, picture::OutputFormat format,
-    int quality, const std::vector<int>& iconSizes)
+AlphaKeptOutput encodeKeepingAlpha(const QString& source, const Settings& settings,
+    picture::OutputFormat format, int quality, const std::vector<int>& iconSizes)
 {
     const bool icon = format == picture::OutputFormat::Ico;
     const std::vector<int> sides = icon ? iconSides(settings, iconSizes) : std::vector<int> {};

@@ -25,9 +25,10 @@ struct AlphaKeptPictures {
 /// Reads the source once and resizes it by the settings' method and rate: to the settings'
 /// fitted size when `sides` is empty, else into a square of each side, keeping its aspect (the
 /// pictures of an icon, each made from the source, never from another). Colours are weighted by
-/// their alpha, so transparent ones never bleed; laid over white, the averaging method's result
-/// is the BMP output's within one level. Throws std::bad_alloc when memory runs short.
-AlphaKeptPictures resizeKeepingAlpha(const QString& source, const Settings& settings, const std::vector<int>& sides = {});
+/// their alpha (premultiplied), so transparent ones never bleed; laid over white, the result of
+/// either method is the BMP output's within one level. Throws std::bad_alloc when memory runs short.
+AlphaKeptPictures resizeKeepingAlpha(
+    const QString& source, const Settings& settings, const std::vector<int>& sides = {});
 
 /// The sides of the pictures of an icon output: the larger side of the target size and every
 /// listed side, each once, smallest first.
@@ -47,7 +48,7 @@ struct AlphaKeptOutput {
 /// `quality`, lossless at 100), an icon with a picture of each side of iconSides(settings,
 /// iconSizes), each fitted inside its square with transparent margins; an icon side above 256 is
 /// refused before the source is read. Throws std::bad_alloc when memory runs short.
-AlphaKeptOutput encodeKeepingAlpha(const QString& source, const Settings& settings, picture::OutputFormat format,
-    int quality, const std::vector<int>& iconSizes = {});
+AlphaKeptOutput encodeKeepingAlpha(const QString& source, const Settings& settings,
+    picture::OutputFormat format, int quality, const std::vector<int>& iconSizes = {});
 
 } // namespace thumbrix

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -128,10 +129,11 @@ QImage squareIconPicture(const QImage& picture, int side)
         throw std::bad_alloc();
     square.fill(Qt::transparent);
     const QImage pixels = asArgb32(picture);
-    const int left = (side - pixels.width()) / 2, top = (side - pixels.height()) / 2;
+    const int width = std::min(pixels.width(), side), height = std::min(pixels.height(), side);
+    const int left = (side - width) / 2, top = (side - height) / 2;
     // Copied row by row rather than painted: the pixels, alpha and all, go in as they are.
-    for (int y = 0; y < pixels.height(); ++y)
-        std::memcpy(square.scanLine(top + y) + 4 * left, pixels.constScanLine(y), std::size_t(pixels.width()) * 4);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(square.scanLine(top + y) + 4 * left, pixels.constScanLine(y), std::size_t(width) * 4);
     return square;
 }
 

@@ -25,7 +25,8 @@ inline constexpr int kFirstPngIconSide = 129;
 EncodedPicture encodeIco(const std::vector<QImage>& pictures);
 
 /// The picture laid in the middle of a transparent side × side square (ARGB32), its margins
-/// transparent black; `picture` must fit inside.
+/// transparent black (the left and top one the smaller by a pixel where they differ); what does
+/// not fit is cut off at the right and bottom.
 QImage squareIconPicture(const QImage& picture, int side);
 
 } // namespace thumbrix::picture

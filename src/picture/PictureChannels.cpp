@@ -18,7 +18,6 @@ QImage made(QSize size, QImage::Format format)
 
 } // namespace
 
-
 QImage asArgb32(const QImage& picture)
 {
     if (picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32)
@@ -63,7 +62,8 @@ void packRow(const QRgb* pixels, int width, PixelKind kind, unsigned char* out)
 
 QImage alphaAsGrey(const QImage& source)
 {
-    const QImage picture = source.format() == QImage::Format_ARGB32 ? source : source.convertToFormat(QImage::Format_ARGB32);
+    const QImage picture
+        = source.format() == QImage::Format_ARGB32 ? source : source.convertToFormat(QImage::Format_ARGB32);
     QImage grey = made(picture.size(), QImage::Format_RGB32);
     for (int y = 0; y < picture.height(); ++y) {
         const auto* in = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
@@ -88,7 +88,9 @@ QImage pictureWithAlpha(const QImage& overWhite, const QImage& alpha)
                 const int premultiplied = std::max(w - 255 + a, 0) * 255;
                 return std::min(int(std::lrint(double(premultiplied) / a)), 255);
             };
-            out[x] = a == 0 ? 0u : qRgba(colour(qRed(white[x])), colour(qGreen(white[x])), colour(qBlue(white[x])), a);
+            out[x] = a == 0
+                ? 0u
+                : qRgba(colour(qRed(white[x])), colour(qGreen(white[x])), colour(qBlue(white[x])), a);
         }
     }
     return picture;

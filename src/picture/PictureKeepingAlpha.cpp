@@ -35,7 +35,8 @@ bool swapsSides(QImageIOHandler::Transformations t)
 QImage turnedUpright(QImage image, QImageIOHandler::Transformations t)
 {
     if (t & (QImageIOHandler::TransformationMirror | QImageIOHandler::TransformationFlip))
-        image = image.mirrored(t & QImageIOHandler::TransformationMirror, t & QImageIOHandler::TransformationFlip);
+        image = image.mirrored(
+            t & QImageIOHandler::TransformationMirror, t & QImageIOHandler::TransformationFlip);
     if (t & QImageIOHandler::TransformationRotate90)
         image = image.transformed(QTransform().rotate(90));
     return madeOrThrow(std::move(image));
@@ -43,12 +44,14 @@ QImage turnedUpright(QImage image, QImageIOHandler::Transformations t)
 
 QImage opaque(QImage image)
 {
-    return image.format() == QImage::Format_RGB32 ? image : madeOrThrow(image.convertToFormat(QImage::Format_RGB32));
+    return image.format() == QImage::Format_RGB32 ? image
+                                                  : madeOrThrow(image.convertToFormat(QImage::Format_RGB32));
 }
 
 // loadPicture's reading of a file of a format in the readers' table, step for step, with the
 // alpha split off before the picture is laid over white.
-PictureWithAlpha decodedKeepingAlpha(const PictureFormat& format, QIODevice& file, const ReducedSize& reducedSize)
+PictureWithAlpha decodedKeepingAlpha(
+    const PictureFormat& format, QIODevice& file, const ReducedSize& reducedSize)
 {
     const QRgb white = qRgb(255, 255, 255);
     const std::unique_ptr<PictureReader> reader = format.open(file);
@@ -69,8 +72,10 @@ PictureWithAlpha decodedKeepingAlpha(const PictureFormat& format, QIODevice& fil
                 ReducedWithAlpha reduced = reducedPictureKeepingAlpha(*rows, factor);
                 if (reduced.overWhite.isNull())
                     return { {}, {}, {}, rows->error() };
-                QImage alpha = reduced.alpha.isNull() ? QImage() : turnedUpright(std::move(reduced.alpha), turn);
-                return { turnedUpright(std::move(reduced.overWhite), turn), std::move(alpha), upright, {}, colour.note };
+                QImage alpha
+                    = reduced.alpha.isNull() ? QImage() : turnedUpright(std::move(reduced.alpha), turn);
+                return { turnedUpright(std::move(reduced.overWhite), turn), std::move(alpha), upright, {},
+                    colour.note };
             }
             if (!reader->error().isEmpty())
                 return { {}, {}, {}, reader->error() };

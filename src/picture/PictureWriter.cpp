@@ -25,7 +25,8 @@ EncodedPicture encodePicture(OutputFormat format, const QImage& picture, int qua
     return { encodeBmp24(picture), {} };
 }
 
-std::optional<QString> saveEncoded(const QByteArray& bytes, const QString& path, const host::FileAttribute& attribute)
+std::optional<QString> saveEncoded(
+    const QByteArray& bytes, const QString& path, const host::FileAttribute& attribute)
 {
     // saveBmp's write and its reasons know nothing of the format.
     return saveBmp(bytes, path, attribute);

@@ -19,6 +19,7 @@ EncodedPicture encodePicture(OutputFormat format, const QImage& picture, int qua
 /// Writes the bytes of an output file of any format as saveBmp writes a BMP: into a temporary
 /// file that replaces `path` only when complete, the attribute arriving with the bytes. Returns
 /// the reason when it could not be written.
-std::optional<QString> saveEncoded(const QByteArray& bytes, const QString& path, const host::FileAttribute& attribute);
+std::optional<QString> saveEncoded(
+    const QByteArray& bytes, const QString& path, const host::FileAttribute& attribute);
 
 } // namespace thumbrix::picture

@@ -12,14 +12,15 @@ struct PngOptions {
     /// icon goes without: icon readers take every picture as sRGB and read no chunk but the pixels.
     bool srgbTag = true;
     /// Red, green, blue and alpha for every picture, as an icon's directory promises (32 bits a
-    /// pixel), instead of the fewest samples that hold it.
+    /// pixel), instead of the fewest samples or the palette that hold it.
     bool allChannels = false;
 };
 
 /// The picture as a PNG file of 8-bit samples: RGB when every pixel is opaque, RGB and alpha
-/// otherwise, and grey (with alpha where needed) when every pixel is grey; the pixels come back
-/// exactly as given (straight alpha, ARGB32; the colour of a fully transparent pixel is kept
-/// too). No chunk but the picture's own and the sRGB tag.
+/// otherwise, grey (with alpha where needed) when every pixel is grey, and a palette (with the
+/// alpha of its entries) for a picture of at most 256 colours; the pixels come back exactly as
+/// given (straight alpha, ARGB32; the colour of a fully transparent pixel is kept too). No chunk
+/// but the picture's own and the sRGB tag.
 EncodedPicture encodePng(const QImage& picture, const PngOptions& options = {});
 
 } // namespace thumbrix::picture

@@ -66,7 +66,8 @@ private:
         const std::int64_t rowsInBlock = std::min<std::int64_t>(f, stored.height() - by * f);
         auto* out = reinterpret_cast<QRgb*>(alpha_.scanLine(int(by)));
         for (int bx = 0; bx < alpha_.width(); ++bx) {
-            const std::uint64_t count = std::uint64_t(std::min<std::int64_t>(f, stored.width() - bx * f)) * rowsInBlock;
+            const std::uint64_t count
+                = std::uint64_t(std::min<std::int64_t>(f, stored.width() - bx * f)) * rowsInBlock;
             const int a = mean(sums_[std::size_t(bx)], count);
             out[bx] = qRgb(a, a, a);
         }

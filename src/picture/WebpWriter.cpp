@@ -65,8 +65,9 @@ EncodedPicture encodeWebp(const QImage& source, const WebpOptions& options)
     frame.height = picture.height();
     const bool alpha = pixelKindOf(picture).alpha;
     // ARGB32 lies in memory as blue, green, red, alpha on a little-endian machine.
-    const int imported = alpha ? WebPPictureImportBGRA(&frame, picture.constBits(), int(picture.bytesPerLine()))
-                               : WebPPictureImportBGRX(&frame, picture.constBits(), int(picture.bytesPerLine()));
+    const int imported = alpha
+        ? WebPPictureImportBGRA(&frame, picture.constBits(), int(picture.bytesPerLine()))
+        : WebPPictureImportBGRX(&frame, picture.constBits(), int(picture.bytesPerLine()));
     if (!imported)
         throw std::bad_alloc();
     QByteArray bytes;

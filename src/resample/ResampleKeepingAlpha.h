@@ -20,8 +20,8 @@ struct AlphaTargets {
 
 /// The averaging filter over a picture read once, row by row, into every target at once, laid out
 /// as resampleRows lays them: the same cells as resampleRows gives for the rows laid over white,
-/// and for their alpha. Rows without alpha count as opaque. False when the rows could not all be
-/// read; the targets are then incomplete.
+/// and for their alpha. False when the rows could not all be
+/// read; the targets are then incomplete. Rows without alpha leave the alpha grids untouched.
 bool resampleRowsKeepingAlpha(
     picture::RowSource& rows, const RowLayout& layout, std::vector<AlphaTargets>& targets, std::int32_t Rate);
 

@@ -77,8 +77,8 @@ PixelGrid gridOf(const QImage& upright)
     for (int y = 0; y < upright.height(); ++y)
         for (int x = 0; x < upright.width(); ++x) {
             const QRgb p = upright.pixel(x, y);
-            grid(upright.width() - x, y + 1)
-                = { std::uint8_t(qBlue(p)), std::uint8_t(qGreen(p)), std::uint8_t(qRed(p)), std::uint8_t(qAlpha(p)) };
+            grid(upright.width() - x, y + 1) = { std::uint8_t(qBlue(p)), std::uint8_t(qGreen(p)),
+                std::uint8_t(qRed(p)), std::uint8_t(qAlpha(p)) };
         }
     return grid;
 }
@@ -111,9 +111,9 @@ TEST(AlphaAveraging, RowsIntoManyTargetsAsTheWholePictureOverWhiteAndItsAlpha)
             const int tw = targetSide(rng), th = targetSide(rng);
             targets.push_back({ PixelGrid(tw, th), PixelGrid(tw, th) });
         }
-        SCOPED_TRACE(testing::Message() << stored.width() << "x" << stored.height() << " turn " << int(t)
-                                        << (bottomUp ? " bottom-up" : "") << " rate " << r << ", "
-                                        << targets.size() << " targets");
+        SCOPED_TRACE(testing::Message()
+            << stored.width() << "x" << stored.height() << " turn " << int(t)
+            << (bottomUp ? " bottom-up" : "") << " rate " << r << ", " << targets.size() << " targets");
         QImage upright = stored.mirrored(t & T::TransformationMirror, t & T::TransformationFlip);
         if (t & T::TransformationRotate90)
             upright = upright.transformed(QTransform().rotate(90));

@@ -7,6 +7,8 @@
 #include "picture/IcoWriter.h"
 #include "picture/JpegWriter.h"
 #include "picture/OutputFormat.h"
+#include "picture/PictureChannels.h"
+#include "picture/PictureDecoder.h"
 #include "picture/PngWriter.h"
 #include "picture/WebpWriter.h"
 
@@ -34,7 +36,8 @@ template <typename Alpha> QImage smoothPicture(int w, int h, std::mt19937& rng, 
             // Under transparent pixels a loud colour, which must never bleed into the visible ones.
             image.setPixel(x, y,
                 a == 0 ? qRgba(255, 0, 255, 0)
-                       : qRgba((x * 255 / w + n) % 256, (y * 255 / h + n) % 256, (x + y) * 250 / (w + h) + n, a));
+                       : qRgba(
+                           (x * 255 / w + n) % 256, (y * 255 / h + n) % 256, (x + y) * 250 / (w + h) + n, a));
         }
     return image;
 }
@@ -42,8 +45,9 @@ template <typename Alpha> QImage smoothPicture(int w, int h, std::mt19937& rng, 
 struct Source {
     const char* name;
     QImage picture; // saved as the source file, a PNG
-    bool alpha;
+    bool alpha; // some pixel is not opaque
     bool grey;
+    int pngType = -1; // the PNG colour type of its outputs, when not the one its alpha and grey ask for
 };
 
 std::vector<Source> sources()
@@ -56,14 +60,27 @@ std::vector<Source> sources()
         return r < 40 ? 255 : r > 52 ? 0 : int(255 * (52 - r) / 12);
     };
     std::vector<Source> list;
-    list.push_back({ "opaque", smoothPicture(160, 120, rng, opaque).convertToFormat(QImage::Format_RGB32), false, false });
+    list.push_back({ "opaque", smoothPicture(160, 120, rng, opaque).convertToFormat(QImage::Format_RGB32),
+        false, false });
+    // An alpha channel that is opaque everywhere: the output is opaque too, and the BMP output's.
+    list.push_back({ "opaque with alpha", smoothPicture(120, 90, rng, opaque), false, false });
     list.push_back({ "partly transparent", smoothPicture(160, 120, rng, disc), true, false });
-    // A palette with some entries transparent: the alpha comes from the palette.
-    QImage palette = smoothPicture(150, 110, rng, disc).convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
-    list.push_back({ "palette", palette, true, false });
-    list.push_back({ "grey", smoothPicture(140, 130, rng, opaque).convertToFormat(QImage::Format_Grayscale8), false, true });
-    list.push_back({ "portrait", smoothPicture(70, 170, rng, [](int x, int y) { return (x + y) % 5 == 0 ? 0 : 255 - y; }),
-        true, false });
+    // A palette whose first 16 entries are transparent (in loud colours): a ramp inside the disc.
+    QImage palette(150, 110, QImage::Format_Indexed8);
+    QList<QRgb> colours;
+    for (int i = 0; i < 256; ++i)
+        colours.push_back(i < 16 ? qRgba(255, 16 * i, 0, 0) : qRgba(i, 255 - i, 128 + i / 2, 255));
+    palette.setColorTable(colours);
+    for (int y = 0; y < palette.height(); ++y)
+        for (int x = 0; x < palette.width(); ++x)
+            palette.setPixel(x, y, disc(x, y) > 128 ? uint(16 + (x + y) * 239 / 260) : uint((x * y) % 16));
+    // Resized, it keeps few enough colours for a palette to pay.
+    list.push_back({ "palette", palette, true, false, 3 });
+    list.push_back({ "grey", smoothPicture(140, 130, rng, opaque).convertToFormat(QImage::Format_Grayscale8),
+        false, true });
+    list.push_back({ "portrait",
+        smoothPicture(70, 170, rng, [](int x, int y) { return (x + y) % 5 == 0 ? 0 : 255 - y; }), true,
+        false });
     return list;
 }
 
@@ -75,7 +92,8 @@ const Method kMethods[] = { { "plain", 0 }, { "averaging", 1 } };
 
 Settings settingsFor(const Method& method)
 {
-    Settings s = averaging(48, 40, 1, 40);
+    // Small enough that the plain stretch reads every source reduced, 2 or 3 times each way.
+    Settings s = averaging(30, 24, 1, 40);
     s.commit = method.commit;
     return s;
 }
@@ -115,7 +133,8 @@ int pngColourType(const QByteArray& png)
         for (int x = 0; x < a.width(); ++x) {
             const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
             if (p != q && !(visibleOnly && qAlpha(p) == 0 && qAlpha(q) == 0))
-                return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") " << std::hex << p << " against " << q;
+                return ::testing::AssertionFailure()
+                    << "pixel (" << x << ", " << y << ") " << std::hex << p << " against " << q;
         }
     return ::testing::AssertionSuccess();
 }
@@ -124,10 +143,10 @@ int pngColourType(const QByteArray& png)
 
 // Every source and method: the picture kept with its alpha, laid over white, is the BMP output's
 // within a level; each lossless file gives it back exactly through its format's own library, and
-// each lossy one within a PSNR that only a real fault falls under. These pictures come out of
-// either codec at 36 dB or more at quality 90 and 29 dB or more at 75 (4:2:0; the dithered
-// palette picture is the lowest); a swapped channel, a lost chroma plane or a row out of place
-// gives less than 20.
+// each lossy one within a PSNR. These pictures come out at 40 dB or more from WebP at 90, 35.8 or
+// more from JPEG at 90 and 28.5 or more at 75 (4:2:0; the palette picture, with the hard edge of
+// its transparent part, is the lowest), while a colour channel swapped or lost gives 27 dB at
+// most: the bounds lie between.
 TEST(OutputFormats, EachSourceAndMethodThroughEachWriter)
 {
     QTemporaryDir dir;
@@ -142,7 +161,7 @@ TEST(OutputFormats, EachSourceAndMethodThroughEachWriter)
             ASSERT_EQ(kept.pictures.size(), 1u);
             const QImage& picture = kept.pictures.front();
             ASSERT_EQ(picture.size(), bmp.size());
-            EXPECT_EQ(picture.hasAlphaChannel(), source.alpha);
+            EXPECT_EQ(picture::pixelKindOf(picture).alpha, source.alpha);
             if (source.alpha)
                 EXPECT_LE(largestDifference(overWhite(picture), bmp), 1);
             else
@@ -151,26 +170,51 @@ TEST(OutputFormats, EachSourceAndMethodThroughEachWriter)
             const picture::EncodedPicture png = picture::encodePng(picture);
             ASSERT_TRUE(png.ok());
             EXPECT_TRUE(samePixels(referencePng(png.bytes), picture.convertToFormat(QImage::Format_ARGB32)));
-            EXPECT_EQ(pngColourType(png.bytes), (source.grey ? 0 : 2) | (source.alpha ? 4 : 0));
+            EXPECT_EQ(pngColourType(png.bytes),
+                source.pngType >= 0 ? source.pngType : (source.grey ? 0 : 2) | (source.alpha ? 4 : 0));
 
-            const picture::EncodedPicture lossless = picture::encodeWebp(picture, picture::webpOptionsFor(100));
+            const picture::EncodedPicture lossless
+                = picture::encodeWebp(picture, picture::webpOptionsFor(100));
             ASSERT_TRUE(lossless.ok());
-            EXPECT_TRUE(samePixels(webpAsDecoded(lossless.bytes), picture.convertToFormat(QImage::Format_ARGB32), true));
+            EXPECT_TRUE(samePixels(
+                webpAsDecoded(lossless.bytes), picture.convertToFormat(QImage::Format_ARGB32), true));
 
             const picture::EncodedPicture lossy = picture::encodeWebp(picture, picture::webpOptionsFor(90));
             ASSERT_TRUE(lossy.ok());
-            EXPECT_GT(psnr(overWhite(webpAsDecoded(lossy.bytes)), overWhite(picture)), 35.0);
+            EXPECT_GT(psnr(overWhite(webpAsDecoded(lossy.bytes)), overWhite(picture)), 36.0);
 
             // JPEG is written from the BMP output's pixels, at both chroma samplings.
             for (const int quality : { 90, 75 }) {
                 const JpegFacts jpeg = jpegAsDecoded(picture::encodeJpeg(bmp, quality).bytes);
-                EXPECT_GT(psnr(jpeg.picture, bmp), quality == 90 ? 35.0 : 28.0) << quality;
+                EXPECT_GT(psnr(jpeg.picture, bmp), quality == 90 ? 33.0 : 27.0) << quality;
                 EXPECT_TRUE(jpeg.baseline);
                 EXPECT_EQ(jpeg.lumaSampling, quality >= 90 ? 1 : 2);
                 EXPECT_FALSE(jpeg.appOtherThanJfif);
             }
         }
     }
+}
+
+// Flat colours enlarged by the averaging method at rate 0 (nearest pixel) keep their few colours:
+// the PNG holds them in a palette with their alpha, exactly, in a file smaller than one of RGBA.
+TEST(OutputFormats, FewColoursInAPalette)
+{
+    const QRgb colours[] = { qRgba(255, 0, 255, 0), qRgba(200, 30, 30, 255), qRgba(30, 200, 30, 128),
+        qRgba(30, 30, 200, 255), qRgba(250, 250, 250, 255) };
+    QImage art(8, 8, QImage::Format_ARGB32);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            art.setPixel(x, y, colours[(x * x + y) % 5]);
+    QTemporaryDir dir;
+    const Source source { "art", art, true, false };
+    const QString path = saved(source, dir);
+    const AlphaKeptPictures kept = resizeKeepingAlpha(path, averaging(64, 64, 0, 0));
+    ASSERT_TRUE(kept.ok());
+    const picture::EncodedPicture png = picture::encodePng(kept.pictures.front());
+    EXPECT_EQ(pngColourType(png.bytes), 3);
+    EXPECT_EQ(std::uint8_t(png.bytes[24]), 4) << "5 colours take 4 bits a pixel";
+    EXPECT_TRUE(samePixels(referencePng(png.bytes), kept.pictures.front()));
+    EXPECT_LT(png.bytes.size(), picture::encodePng(kept.pictures.front(), { true, true }).bytes.size());
 }
 
 // Each picture of an icon is the PNG output of its side made on its own, in the middle of its
@@ -184,12 +228,13 @@ TEST(OutputFormats, IconPicturesEachAsTheirOwnSizesOutput)
         const QString path = saved(source, dir);
         for (const Method& method : kMethods) {
             SCOPED_TRACE(std::string(source.name) + ", " + method.name);
-            Settings settings = settingsFor(method); // its larger side, 48, is one of the icon's
-            const AlphaKeptOutput icon = encodeKeepingAlpha(path, settings, OutputFormat::Ico, 90, { 256, 16, 32, 16 });
+            const Settings settings = settingsFor(method); // its larger side, 30, is one of the icon's
+            const AlphaKeptOutput icon
+                = encodeKeepingAlpha(path, settings, OutputFormat::Ico, 90, { 256, 16, 32, 16 });
             ASSERT_TRUE(icon.ok()) << icon.error.toStdString();
             const std::vector<IconPicture> read = iconAsRead(icon.bytes);
             ASSERT_EQ(read.size(), 4u);
-            const int sides[] = { 16, 32, 48, 256 };
+            const int sides[] = { 16, 30, 32, 256 };
             for (std::size_t i = 0; i < read.size(); ++i) {
                 SCOPED_TRACE(sides[i]);
                 EXPECT_EQ(read[i].directoryWidth, sides[i]);
@@ -202,8 +247,18 @@ TEST(OutputFormats, IconPicturesEachAsTheirOwnSizesOutput)
                 alone.width = alone.height = sides[i];
                 const AlphaKeptOutput png = encodeKeepingAlpha(path, alone, OutputFormat::Png, 90);
                 ASSERT_TRUE(png.ok());
-                EXPECT_TRUE(samePixels(read[i].picture, picture::squareIconPicture(referencePng(png.bytes), sides[i])));
+                EXPECT_TRUE(samePixels(
+                    read[i].picture, picture::squareIconPicture(referencePng(png.bytes), sides[i])));
             }
+            // Our own reader takes the largest picture of the file, as it does of any icon.
+            const QString written = dir.filePath(QStringLiteral("written.ico"));
+            QFile file(written);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(icon.bytes);
+            file.close();
+            const picture::LoadedPicture loaded = picture::loadPicture(written, qRgb(255, 255, 255));
+            ASSERT_TRUE(loaded.ok()) << loaded.error.toStdString();
+            EXPECT_TRUE(samePixels(loaded.image, overWhite(read.back().picture)));
         }
     }
 }
@@ -215,12 +270,12 @@ TEST(OutputFormats, IconsRefuseWhatTheirDirectoryCannotHold)
     EXPECT_FALSE(picture::encodeIco({ one, QImage(257, 16, QImage::Format_ARGB32) }).ok());
     EXPECT_TRUE(picture::encodeIco({ one, QImage(256, 256, QImage::Format_ARGB32) }).ok());
     // Refused before the source is read: no such file is needed to say so.
-    const AlphaKeptOutput r
-        = encodeKeepingAlpha(QStringLiteral("/nowhere/none.png"), averaging(48, 48, 1, 40), OutputFormat::Ico, 90, { 300 });
+    const AlphaKeptOutput r = encodeKeepingAlpha(
+        QStringLiteral("/nowhere/none.png"), averaging(48, 48, 1, 40), OutputFormat::Ico, 90, { 300 });
     EXPECT_TRUE(r.error.contains(QStringLiteral("300"))) << r.error.toStdString();
     // The target's own side counts as one of the icon's.
-    const AlphaKeptOutput large
-        = encodeKeepingAlpha(QStringLiteral("/nowhere/none.png"), averaging(640, 480, 1, 40), OutputFormat::Ico, 90);
+    const AlphaKeptOutput large = encodeKeepingAlpha(
+        QStringLiteral("/nowhere/none.png"), averaging(640, 480, 1, 40), OutputFormat::Ico, 90);
     EXPECT_TRUE(large.error.contains(QStringLiteral("640"))) << large.error.toStdString();
 }
 

@@ -18,8 +18,8 @@ namespace fixtures {
 QImage webpAsDecoded(const QByteArray& file)
 {
     int w = 0, h = 0;
-    std::uint8_t* bgra = WebPDecodeBGRA(reinterpret_cast<const std::uint8_t*>(file.constData()),
-        std::size_t(file.size()), &w, &h);
+    std::uint8_t* bgra = WebPDecodeBGRA(
+        reinterpret_cast<const std::uint8_t*>(file.constData()), std::size_t(file.size()), &w, &h);
     if (!bgra)
         return {};
     QImage picture(w, h, QImage::Format_ARGB32);
@@ -46,7 +46,8 @@ bool decompress(jpeg_decompress_struct& info, JpegError& error, const QByteArray
     if (setjmp(error.jump))
         return false;
     jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(file.constData()), (unsigned long)(file.size()));
+    jpeg_mem_src(
+        &info, reinterpret_cast<const unsigned char*>(file.constData()), (unsigned long)(file.size()));
     for (int m = 1; m < 16; ++m)
         jpeg_save_markers(&info, JPEG_APP0 + m, 0xFFFF);
     jpeg_read_header(&info, TRUE);
@@ -115,12 +116,14 @@ std::vector<IconPicture> iconAsRead(const QByteArray& file)
         } else {
             const int w = int(le32(data, 4)), h = int(le32(data, 8)) / 2;
             const int maskStride = (w + 31) / 32 * 4;
-            if (le32(data, 0) != 40 || le16(data, 14) != 32 || data.size() != 40 + qsizetype(w) * h * 4 + qsizetype(maskStride) * h)
+            if (le32(data, 0) != 40 || le16(data, 14) != 32
+                || data.size() != 40 + qsizetype(w) * h * 4 + qsizetype(maskStride) * h)
                 return {};
             p.picture = QImage(w, h, QImage::Format_ARGB32);
             p.maskMatchesAlpha = true;
             for (int y = 0; y < h; ++y) {
-                std::memcpy(p.picture.scanLine(h - 1 - y), data.constData() + 40 + qsizetype(y) * w * 4, std::size_t(w) * 4);
+                std::memcpy(p.picture.scanLine(h - 1 - y), data.constData() + 40 + qsizetype(y) * w * 4,
+                    std::size_t(w) * 4);
                 const char* mask = data.constData() + 40 + qsizetype(w) * h * 4 + qsizetype(y) * maskStride;
                 for (int x = 0; x < w; ++x) {
                     const bool set = (std::uint8_t(mask[x / 8]) >> (7 - x % 8)) & 1;
@@ -170,7 +173,8 @@ int largestDifference(const QImage& a, const QImage& b)
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x) {
             const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            for (const int d : { qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q), qAlpha(p) - qAlpha(q) })
+            for (const int d :
+                { qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q), qAlpha(p) - qAlpha(q) })
                 most = std::max(most, std::abs(d));
         }
     return most;
