@@ -2,6 +2,7 @@
 //   build/bench/convert_bench
 // The JPEG is made from noise over gradients, so it does not compress into triviality.
 
+#include "ConvertPath.h"
 #include "convert/ConvertPicture.h"
 #include "convert/ResampleSettings.h"
 #include "picture/BmpWriter.h"

@@ -1,22 +1,21 @@
 #include "ConvertPicture.h"
 
 #include "OutputChoice.h"
-#include "OutputName.h"
 #include "OutputStamp.h"
 #include "QtMessages.h"
 #include "ResampleSettings.h"
 #include "ResizeKeepingAlpha.h"
-#include "host/FileName.h"
 #include "picture/AlphaOver.h"
 #include "picture/BmpWriter.h"
+#include "host/FileName.h"
 #include "picture/PictureChannels.h"
 #include "picture/PictureDecoder.h"
 #include "picture/PictureKeepingAlpha.h"
 #include "picture/PictureLimits.h"
 #include "picture/PictureRows.h"
 #include "picture/PictureWriter.h"
-#include "resample/DrawResized.h"
 #include "resample/FitSize.h"
+#include "resample/DrawResized.h"
 
 #include <QCoreApplication>
 
@@ -24,16 +23,6 @@
 #include <new>
 
 namespace thumbrix {
-
-ConversionResult convertPicture(const QString& lFileName, const Settings& settings,
-    picture::PictureSurface& loadPic, picture::PictureSurface& view, const host::Clock& clock,
-    QChar separator)
-{
-    const auto output = outputPathFor(lFileName, settings, clock, separator);
-    if (!output)
-        return { ConversionResult::Outcome::Ignored, lFileName, {}, {} };
-    return convertFile(lFileName, *output, settings, loadPic, view);
-}
 
 namespace {
 
@@ -48,15 +37,13 @@ ConversionResult outOfMemory(const QString& source, const QString& output)
     return { ConversionResult::Outcome::Failed, source, output, notEnoughMemory() };
 }
 
-// The averaging method reads a JPEG or an uncompressed or RLE BMP row by row into the filter,
-// without the picture ever being whole in memory; the result is the same to the byte. False when
-// the file is not of such a kind; `failure` is set when it is but could not be read to its end.
-bool drawStreamed(const QString& source, const Settings& settings, picture::PictureSurface& loadPic,
+// The averaging method takes the rows of a plan made for rows into the filter one by one, without
+// the picture ever being whole in memory; the result is the same to the byte. False when the plan
+// has no rows; `failure` is set when it has but they could not be read to their end.
+bool drawStreamed(picture::DecodePlan& plan, const Settings& settings, picture::PictureSurface& loadPic,
     picture::PictureSurface& view, QString& failure, QString& note)
 {
-    if (settings.commit == 0)
-        return false;
-    picture::PictureRows opened = picture::openPictureRows(source);
+    picture::PictureRows opened = picture::rowsOf(plan);
     if (!opened.refusal.isEmpty()) {
         failure = opened.refusal;
         return true;
@@ -85,8 +72,7 @@ constexpr qint64 kLargestKeptOutput = qint64(16) << 20;
 
 // What an output file holds, as the view shows it: with its transparency where it has any (of an
 // icon, its largest picture).
-QImage shownPicture(
-    picture::OutputFormat format, const QByteArray& bytes, const QString& output, QRgb background)
+QImage shownPicture(picture::OutputFormat format, const QByteArray& bytes, const QString& output, QRgb background)
 {
     if (format == picture::OutputFormat::Bmp)
         return picture::decodeBmp24(bytes);
@@ -117,24 +103,20 @@ bool keptOrThrow(
     return true;
 }
 
-std::optional<QString> drawOpaque(const QString& source, const Settings& settings,
-    picture::PictureSurface& loadPic, picture::PictureSurface& view, QString& note);
-
 ConversionResult convertOrThrow(const QString& source, const QString& output, const Settings& settings,
-    picture::PictureSurface& loadPic, picture::PictureSurface& view, OutputCheck check)
+    picture::PictureSurface& loadPic, picture::PictureSurface& view, OutputCheck check,
+    picture::DecodePlan* planned)
 {
     using Outcome = ConversionResult::Outcome;
     // The system ends a name at its first NUL: the cut name could be another file, even the
     // source itself (a prefix "photo.jpg" + NUL + "x" in a hand-edited settings file).
     if (source.contains(QChar(u'\0')))
         return { Outcome::Failed, source, output,
-            QCoreApplication::translate(
-                "convert", "its name holds a NUL character, which no file name may hold") };
+            QCoreApplication::translate("convert", "its name holds a NUL character, which no file name may hold") };
     if (output.contains(QChar(u'\0')))
         return { Outcome::Failed, source, output,
             QCoreApplication::translate("convert",
-                "the name of its output holds a NUL character (from the prefix, the suffix or the folder of "
-                "the "
+                "the name of its output holds a NUL character (from the prefix, the suffix or the folder of the "
                 "settings), which no file name may hold") };
     // The last picture goes before the next is read: two at once would need twice the memory.
     loadPic.setPicture(QImage());
@@ -155,6 +137,7 @@ ConversionResult convertOrThrow(const QString& source, const QString& output, co
     QByteArray bytes;
     QString note;
     if (picture::keepsAlpha(choice.format)) {
+        // The colours and the alpha are read and resized side by side, by a reading of their own.
         AlphaKeptOutput made
             = encodeKeepingAlpha(source, settings, choice.format, choice.quality, choice.iconSizes);
         if (!made.ok())
@@ -162,18 +145,32 @@ ConversionResult convertOrThrow(const QString& source, const QString& output, co
         bytes = std::move(made.bytes);
         note = made.note;
         view.setPicture(std::move(made.picture));
-    } else if (auto failure = drawOpaque(source, settings, loadPic, view, note)) {
-        return { Outcome::Failed, source, output, *failure };
-    } else if (choice.format == picture::OutputFormat::Jpeg) {
-        picture::EncodedPicture encoded = picture::encodePicture(choice.format, view.image(), choice.quality);
-        if (!encoded.ok())
-            return { Outcome::Failed, source, output, encoded.error };
-        bytes = std::move(encoded.bytes);
-        // The view shows the picture as written, as it shows a kept output's.
-        if (QImage written = shownPicture(choice.format, bytes, output, view.background()); !written.isNull())
-            view.setPicture(std::move(written));
     } else {
-        bytes = picture::encodeBmp24(view.image());
+        picture::DecodePlan plan = planned ? std::move(*planned) : planConversion(source, settings);
+        const Method method = resampleMethod(settings);
+        QString failure;
+        if (method == Method::Plain || !drawStreamed(plan, settings, loadPic, view, failure, note)) {
+            picture::LoadedPicture picture = picture::decodePlanned(plan, loadPic.background());
+            if (!picture.ok())
+                return { Outcome::Failed, source, output, picture.error };
+            note = picture.note;
+            loadPic.setPicture(std::move(picture.image), picture.fullSize);
+            if (!drawResized(targetSize(settings), method, settings.rate, loadPic, view))
+                return outOfMemory(source, output);
+        }
+        if (!failure.isEmpty())
+            return { Outcome::Failed, source, output, failure };
+        if (choice.format == picture::OutputFormat::Jpeg) {
+            picture::EncodedPicture encoded = picture::encodePicture(choice.format, view.image(), choice.quality);
+            if (!encoded.ok())
+                return { Outcome::Failed, source, output, encoded.error };
+            bytes = std::move(encoded.bytes);
+            // The view shows the picture as written, as it shows a kept output's.
+            if (QImage written = shownPicture(choice.format, bytes, output, view.background()); !written.isNull())
+                view.setPicture(std::move(written));
+        } else {
+            bytes = picture::encodeBmp24(view.image());
+        }
     }
 
     // A conversion with something to tell is not stamped: it is made, and told, on every run.
@@ -187,41 +184,35 @@ ConversionResult convertOrThrow(const QString& source, const QString& output, co
     return { Outcome::Converted, source, output, {}, note };
 }
 
-// The source drawn into the view as the BMP output holds it, over the background; the reason
-// when it could not be.
-std::optional<QString> drawOpaque(const QString& source, const Settings& settings,
-    picture::PictureSurface& loadPic, picture::PictureSurface& view, QString& note)
-{
-    // The plain stretch never needs more than twice the output's pixels in each direction.
-    QString failure;
-    picture::ReducedSize reduced;
-    if (settings.commit == 0) {
-        reduced = [&settings](QSize full) {
-            const FittedSize fit = fitSize(targetSize(settings), float(full.width()), float(full.height()));
-            return QSize(2 * fit.tw, 2 * fit.th);
-        };
-    }
-    if (!drawStreamed(source, settings, loadPic, view, failure, note)) {
-        picture::LoadedPicture picture = picture::loadPicture(source, loadPic.background(), reduced);
-        if (!picture.ok())
-            return picture.error;
-        note = picture.note;
-        loadPic.setPicture(std::move(picture.image), picture.fullSize);
-        if (!drawResized(targetSize(settings), resampleMethod(settings), settings.rate, loadPic, view))
-            return notEnoughMemory();
-    }
-    if (!failure.isEmpty())
-        return failure;
-    return std::nullopt;
-}
-
 } // namespace
+
+picture::DecodePlan planConversion(const QString& source, const Settings& settings)
+{
+    if (resampleMethod(settings) == Method::Averaging)
+        return picture::planDecode(source, { true });
+    // The plain stretch never needs more than twice the output's pixels each way: a picture may be
+    // read reduced as long as it stays at least that large.
+    return picture::planDecode(source, { false, [&settings](QSize full) {
+        const FittedSize fit = fitSize(targetSize(settings), float(full.width()), float(full.height()));
+        return QSize(2 * fit.tw, 2 * fit.th);
+    } });
+}
 
 ConversionResult convertFile(const QString& source, const QString& output, const Settings& settings,
     picture::PictureSurface& loadPic, picture::PictureSurface& view, OutputCheck check)
 {
     try {
-        return convertOrThrow(source, output, settings, loadPic, view, check);
+        return convertOrThrow(source, output, settings, loadPic, view, check, nullptr);
+    } catch (const std::bad_alloc&) {
+        return outOfMemory(source, output);
+    }
+}
+
+ConversionResult convertPlanned(picture::DecodePlan& plan, const QString& source, const QString& output,
+    const Settings& settings, picture::PictureSurface& loadPic, picture::PictureSurface& view, OutputCheck check)
+{
+    try {
+        return convertOrThrow(source, output, settings, loadPic, view, check, &plan);
     } catch (const std::bad_alloc&) {
         return outOfMemory(source, output);
     }

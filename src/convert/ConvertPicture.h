@@ -2,6 +2,7 @@
 
 #include "host/Clock.h"
 #include "host/PathSeparator.h"
+#include "picture/DecodePlan.h"
 #include "picture/PictureSurface.h"
 #include "settings/Settings.h"
 
@@ -21,22 +22,25 @@ struct ConversionResult {
     QString note = {}; ///< for Converted: what the user should know all the same (an ignored profile)
 };
 
-/// Turns one picture file into one output file of the settings' format: loads it into `loadPic`,
-/// lets drawResized draw the result into `view` (a format that keeps transparency is resized by
-/// resizeKeepingAlpha instead), and saves what the view then holds. A path that is not converted
-/// changes nothing.
-/// A file that cannot be read, or an output that cannot be written, fails this one conversion
-/// and writes nothing.
-ConversionResult convertPicture(const QString& lFileName, const Settings& settings,
-    picture::PictureSurface& loadPic, picture::PictureSurface& view,
-    const host::Clock& clock = host::systemClock, QChar separator = host::kPathSeparator);
-
 /// Whether convertFile first asks keptOutput, or its caller has asked already.
 enum class OutputCheck { First, Done };
 
-/// The conversion of an accepted path to its output file, named already.
+/// Turns one picture file into one output file of the settings' format at `output`, named
+/// already: loads it into `loadPic`, lets drawResized draw the result into `view` (a format that
+/// keeps transparency is resized by resizeKeepingAlpha instead), and saves what the view then
+/// holds. A file that cannot be read, or an output that cannot be written, fails this one
+/// conversion and writes nothing.
 ConversionResult convertFile(const QString& source, const QString& output, const Settings& settings,
     picture::PictureSurface& loadPic, picture::PictureSurface& view, OutputCheck check = OutputCheck::First);
+
+/// How convertFile reads the source: the file opened, its header read, and the way it is read
+/// decided for the method and the target size of `settings`.
+picture::DecodePlan planConversion(const QString& source, const Settings& settings);
+
+/// convertFile of a source planned already by planConversion; the plan is spent.
+ConversionResult convertPlanned(picture::DecodePlan& plan, const QString& source, const QString& output,
+    const Settings& settings, picture::PictureSurface& loadPic, picture::PictureSurface& view,
+    OutputCheck check = OutputCheck::First);
 
 /// Whether the output holds already what convertFile would write, as the stamp kept with it tells
 /// (OutputStamp.h): then it is left as it is with the time of now, `view` holds its picture, and

@@ -1,15 +1,10 @@
 #include "MemoryBudget.h"
 
+#include "ConvertPicture.h"
 #include "OutputChoice.h"
 #include "ResampleSettings.h"
 #include "host/AvailableMemory.h"
-#include "host/FileSystem.h"
-#include "picture/PictureReader.h"
-#include "picture/PictureRows.h"
 #include "resample/FitSize.h"
-
-#include <QFile>
-#include <QImageReader>
 
 #include <algorithm>
 #include <new>
@@ -37,74 +32,44 @@ std::int64_t outputBytes(const Settings& settings, QSize upright)
     return (std::int64_t(fit.tw) + 1) * (std::int64_t(fit.th) + 1) * (4 + 4 + 4 + 3);
 }
 
-std::int64_t estimateOrThrow(const QString& source, const Settings& settings)
+std::int64_t estimateOrThrow(const picture::DecodePlan& plan, const Settings& settings)
 {
     // An output that keeps transparency carries the alpha beside the colours, as a picture of its
     // own through the same steps.
     const bool alpha = picture::keepsAlpha(outputFormatOf(settings));
-    if (settings.commit != 0) {
-        const picture::PictureRows opened = picture::openPictureRows(source);
-        if (opened.rows) {
-            const QSize stored = opened.rows->storedSize();
-            const bool turned = opened.transformation & QImageIOHandler::TransformationRotate90;
-            // A row, the running column sums and a few copies of them, a few centre rows.
-            const std::int64_t perColumn = (alpha ? 2 : 1) * (4 + 12 + 3 * 12 + 2 * 4);
-            return kBaseBytes + opened.decoderMemory + perColumn * stored.width()
-                + outputBytes(settings, turned ? stored.transposed() : stored);
-        }
+    if (!plan.ok())
+        return kBaseBytes; // it fails early
+    if (plan.way == picture::DecodeWay::Rows) {
+        // A row, the running column sums and a few copies of them, a few centre rows.
+        const std::int64_t perColumn = (alpha ? 2 : 1) * (4 + 12 + 3 * 12 + 2 * 4);
+        return kBaseBytes + plan.decoderMemory + perColumn * plan.stored.width() + outputBytes(settings, plan.upright);
     }
-    if (host::pathKind(source) != host::PathKind::File)
-        return kBaseBytes;
-    const host::OpenedFile opened = host::openFileForReading(source, picture::kReadWholeBytes);
-    if (!opened.device)
-        return kBaseBytes;
-    QIODevice& file = *opened.device;
-    // A format of the project's own readers is judged by its reader, from its header.
-    if (const picture::PictureFormat* format = picture::formatOf(file.peek(picture::kFormatHeadBytes))) {
-        const std::unique_ptr<picture::PictureReader> reader = format->open(file);
-        const QSize stored = reader->storedSize();
-        if (!reader->error().isEmpty() || !stored.isValid())
-            return kBaseBytes;
-        // The picture as read, laid over the background, and turned; the averaging method's grid.
-        const std::int64_t perPixel = (settings.commit == 0 ? 8 : 12) + (alpha ? 4 : 0);
-        const bool turned = reader->transformation() & QImageIOHandler::TransformationRotate90;
-        return kBaseBytes + reader->workingMemory()
-            + std::int64_t(stored.width()) * stored.height() * perPixel
-            + outputBytes(settings, turned ? stored.transposed() : stored);
-    }
-    QImageReader reader(&file);
-    reader.setDecideFormatFromContent(true);
-    const QSize stored = reader.size();
-    if (!stored.isValid())
-        return kBaseBytes;
-    std::int64_t pixels = std::int64_t(stored.width()) * stored.height();
-    if (settings.commit == 0 && reader.format() == "jpeg") {
-        // The plain method lets the decoder reduce by up to 8 while that leaves twice the output.
-        const FittedSize fit = fitSize(targetSize(settings), float(stored.width()), float(stored.height()));
-        for (const int d : { 8, 4, 2 }) {
-            if (stored.width() / d >= 2 * std::max(fit.tw, fit.th)
-                && stored.height() / d >= 2 * std::max(fit.tw, fit.th)) {
-                pixels /= std::int64_t(d) * d;
-                break;
-            }
-        }
-    }
-    // The decoded picture and the decoder's own copy of it; the averaging method's grid.
-    const std::int64_t perPixel = (settings.commit == 0 ? 8 : 12) + (alpha ? 4 : 0);
-    return kBaseBytes + pixels * perPixel + outputBytes(settings, stored);
+    // The picture as read, laid over the background, and turned; the averaging method's grid. One
+    // reduced by its blocks as the rows come is counted whole: its reader's buffers are not known.
+    const QSize held = plan.decoderScales ? plan.heldSize() : plan.stored;
+    const std::int64_t perPixel = (resampleMethod(settings) == Method::Plain ? 8 : 12) + (alpha ? 4 : 0);
+    return kBaseBytes + plan.decoderMemory + std::int64_t(held.width()) * held.height() * perPixel
+        + outputBytes(settings, plan.upright);
 }
 
 } // namespace
 
-std::int64_t estimatedConversionMemory(const QString& source, const Settings& settings)
+PlannedEstimate plannedConversionMemory(const QString& source, const Settings& settings)
 {
     try {
-        return estimateOrThrow(source, settings);
+        PlannedEstimate planned { planConversion(source, settings), 0 };
+        planned.bytes = estimateOrThrow(*planned.plan, settings);
+        return planned;
     } catch (const std::bad_alloc&) {
         // Memory too short even to read the header (on a worker, where nothing else would catch
         // it): the conversion itself then fails with that reason.
-        return kBaseBytes;
+        return { std::nullopt, kBaseBytes };
     }
+}
+
+std::int64_t estimatedConversionMemory(const QString& source, const Settings& settings)
+{
+    return plannedConversionMemory(source, settings).bytes;
 }
 
 MemoryBudget::MemoryBudget(std::int64_t bytes)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "picture/DecodePlan.h"
 #include "settings/Settings.h"
 
 #include <QString>
@@ -7,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <set>
 
 namespace thumbrix {
@@ -18,6 +20,15 @@ std::int64_t availableMemory();
 /// alone (nothing is decoded): memory by the width for a picture read row by row, by the decoded
 /// pixels for one read whole. A file whose header cannot be read counts as small: it fails early.
 std::int64_t estimatedConversionMemory(const QString& source, const Settings& settings);
+
+/// The source planned for its conversion (planConversion), and the estimate from that plan. No
+/// plan when memory runs too short even to read the header: the conversion plans again and fails
+/// with that reason.
+struct PlannedEstimate {
+    std::optional<picture::DecodePlan> plan;
+    std::int64_t bytes = 0;
+};
+PlannedEstimate plannedConversionMemory(const QString& source, const Settings& settings);
 
 /// Admits conversions while their estimates fit in the budget together, in the order of their
 /// tickets: a large one waits for room rather than a later small one going first for ever. One

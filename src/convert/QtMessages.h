@@ -4,8 +4,8 @@
 
 namespace thumbrix {
 
-/// Gathers the messages that Qt gives on this thread while it lives, such as what Qt's picture
-/// readers say of a damaged file, so that they are told with the name of the file being
+/// Gathers the messages that Qt gives on this thread while it lives, such as what a decoder
+/// warns of a damaged file, so that they are told with the name of the file being
 /// converted rather than alone. The innermost catcher of a thread takes them.
 class QtMessageCatcher {
 public:

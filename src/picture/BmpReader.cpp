@@ -9,6 +9,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QtEndian>
 
 #include <algorithm>
 #include <limits>
@@ -61,13 +62,9 @@ BmpReader::BmpReader(QIODevice& file)
         error_ = QCoreApplication::translate("picture", "the BMP file is cut short inside its header");
         return;
     }
-    std::uint32_t offset = 0;
-    for (int i = 3; i >= 0; --i)
-        offset = (offset << 8) | std::uint8_t(head[10 + i]);
+    const std::uint32_t offset = qFromLittleEndian<quint32>(head.constData() + 10);
     const QByteArray dib = file_.read(kMostDibHeaderBytes);
-    std::uint32_t headerSize = 0;
-    for (int i = 3; i >= 0 && dib.size() >= 4; --i)
-        headerSize = (headerSize << 8) | std::uint8_t(dib[i]);
+    const std::uint32_t headerSize = dib.size() >= 4 ? qFromLittleEndian<quint32>(dib.constData()) : 0;
     // The palette ends where the pixel data begins. A file that says its data begins inside the
     // header is taken to mean right behind it and its palette.
     const bool offsetSound = offset >= kFileHeaderBytes + qint64(headerSize);

@@ -6,6 +6,7 @@
 #include "host/PathSeparator.h"
 
 #include <QCoreApplication>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cstdint>
@@ -73,11 +74,9 @@ QByteArray encodeBmp24(const QImage& source)
 
 QImage decodeBmp24(const QByteArray& bytes)
 {
-    const auto at = [&bytes](int offset, int length) {
-        std::uint32_t v = 0;
-        for (int i = length - 1; i >= 0; --i)
-            v = v << 8 | std::uint8_t(bytes[offset + i]);
-        return v;
+    const auto at = [&bytes](int offset, int length) -> std::uint32_t {
+        const char* p = bytes.constData() + offset;
+        return length == 2 ? qFromLittleEndian<quint16>(p) : qFromLittleEndian<quint32>(p);
     };
     constexpr std::uint32_t headerSize = 14 + 40;
     if (bytes.size() < qsizetype(headerSize) || bytes[0] != 'B' || bytes[1] != 'M')

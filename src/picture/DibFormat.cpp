@@ -1,20 +1,13 @@
 #include "DibFormat.h"
 
 #include <QCoreApplication>
+#include <QtEndian>
 
 #include <algorithm>
 
 namespace thumbrix::picture {
 
 namespace {
-
-std::uint32_t le(const QByteArray& b, qsizetype at, int bytes)
-{
-    std::uint32_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-        v = (v << 8) | std::uint8_t(b[at + i]);
-    return v;
-}
 
 // The codings a header may name. OS/2 headers give 3 and 4 other meanings (Huffman, RLE24).
 enum : std::uint32_t {
@@ -38,7 +31,7 @@ ParsedDib parseDib(const QByteArray& b, bool inIcon)
 {
     if (b.size() < 4)
         return refused(QCoreApplication::translate("picture", "the picture's header is cut short"));
-    const std::uint32_t size = le(b, 0, 4);
+    const std::uint32_t size = qFromLittleEndian<quint32>(b.constData());
     // 12: OS/2 1.x; 16 to 64: OS/2 2.x, whose later fields may be left out (each field ends on an
     // even byte); 40, 52, 56, 108 and 124: Windows, the longer ones with colour masks, colour
     // space and profile.
@@ -54,19 +47,19 @@ ParsedDib parseDib(const QByteArray& b, bool inIcon)
     std::int64_t height = 0;
     std::uint32_t compression = kRgb, colours = 0;
     if (size == 12) {
-        f.width = le(b, 4, 2);
-        height = le(b, 6, 2);
-        f.bits = int(le(b, 10, 2));
+        f.width = qFromLittleEndian<quint16>(b.constData() + 4);
+        height = qFromLittleEndian<quint16>(b.constData() + 6);
+        f.bits = int(qFromLittleEndian<quint16>(b.constData() + 10));
     } else {
-        f.width = std::int32_t(le(b, 4, 4));
-        height = std::int32_t(le(b, 8, 4));
-        f.bits = int(le(b, 14, 2));
+        f.width = std::int32_t(qFromLittleEndian<quint32>(b.constData() + 4));
+        height = std::int32_t(qFromLittleEndian<quint32>(b.constData() + 8));
+        f.bits = int(qFromLittleEndian<quint16>(b.constData() + 14));
         if (size >= 20)
-            compression = le(b, 16, 4);
+            compression = qFromLittleEndian<quint32>(b.constData() + 16);
         if (size >= 24)
-            f.dataBytes = le(b, 20, 4);
+            f.dataBytes = qFromLittleEndian<quint32>(b.constData() + 20);
         if (size >= 36)
-            colours = le(b, 32, 4);
+            colours = qFromLittleEndian<quint32>(b.constData() + 32);
     }
     if (inIcon)
         height /= 2;
@@ -108,10 +101,10 @@ ParsedDib parseDib(const QByteArray& b, bool inIcon)
             return refused(
                 QCoreApplication::translate("picture", "the picture's colour masks are cut short"));
         for (int i = 0; i < count; ++i)
-            f.masks[std::size_t(i)] = le(b, at + 4 * i, 4);
+            f.masks[std::size_t(i)] = qFromLittleEndian<quint32>(b.constData() + at + 4 * i);
         // The alpha mask of a header that holds one, whichever coding named the masks.
         if (count == 3 && size >= 56)
-            f.masks[3] = le(b, 52, 4);
+            f.masks[3] = qFromLittleEndian<quint32>(b.constData() + 52);
         break;
     }
     case kJpeg:
@@ -143,9 +136,9 @@ ParsedDib parseDib(const QByteArray& b, bool inIcon)
 
     // The longest header names its colour space; 'MBED', a profile of its own behind it.
     constexpr std::uint32_t kEmbeddedProfile = 0x4D424544;
-    if (size == 124 && le(b, 56, 4) == kEmbeddedProfile) {
-        f.profileOffset = le(b, 112, 4);
-        f.profileBytes = le(b, 116, 4);
+    if (size == 124 && qFromLittleEndian<quint32>(b.constData() + 56) == kEmbeddedProfile) {
+        f.profileOffset = qFromLittleEndian<quint32>(b.constData() + 112);
+        f.profileBytes = qFromLittleEndian<quint32>(b.constData() + 116);
     }
 
     const int entryBytes = size == 12 ? 3 : 4;

@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QtEndian>
 
 #include <new>
 
@@ -22,21 +23,14 @@ QString beyondLimits(QSize size)
         .arg(kMaxPictureSide);
 }
 
-std::uint32_t be32(const QByteArray& b, qsizetype at)
-{
-    std::uint32_t v = 0;
-    for (int i = 0; i < 4; ++i)
-        v = (v << 8) | std::uint8_t(b[at + i]);
-    return v;
-}
-
 } // namespace
 
 QSize pngHeaderSize(const QByteArray& png)
 {
     if (png.size() < 24 || !isPng(png) || png.mid(12, 4) != "IHDR")
         return {};
-    const std::uint32_t w = be32(png, 16), h = be32(png, 20);
+    const std::uint32_t w = qFromBigEndian<quint32>(png.constData() + 16),
+                        h = qFromBigEndian<quint32>(png.constData() + 20);
     if (w == 0 || h == 0 || w > 0x7FFFFFFF || h > 0x7FFFFFFF)
         return {};
     return { int(w), int(h) };

@@ -1,5 +1,7 @@
 #include "ExifOrientation.h"
 
+#include <QtEndian>
+
 #include <cstdint>
 
 namespace thumbrix::picture {
@@ -7,14 +9,22 @@ namespace thumbrix::picture {
 QImageIOHandler::Transformations orientationTransformation(int orientation)
 {
     switch (orientation) {
-    case 2: return QImageIOHandler::TransformationMirror;
-    case 3: return QImageIOHandler::TransformationRotate180;
-    case 4: return QImageIOHandler::TransformationFlip;
-    case 5: return QImageIOHandler::TransformationFlipAndRotate90;
-    case 6: return QImageIOHandler::TransformationRotate90;
-    case 7: return QImageIOHandler::TransformationMirrorAndRotate90;
-    case 8: return QImageIOHandler::TransformationRotate270;
-    default: return QImageIOHandler::TransformationNone;
+    case 2:
+        return QImageIOHandler::TransformationMirror;
+    case 3:
+        return QImageIOHandler::TransformationRotate180;
+    case 4:
+        return QImageIOHandler::TransformationFlip;
+    case 5:
+        return QImageIOHandler::TransformationFlipAndRotate90;
+    case 6:
+        return QImageIOHandler::TransformationRotate90;
+    case 7:
+        return QImageIOHandler::TransformationMirrorAndRotate90;
+    case 8:
+        return QImageIOHandler::TransformationRotate270;
+    default:
+        return QImageIOHandler::TransformationNone;
     }
 }
 
@@ -28,12 +38,10 @@ QImageIOHandler::Transformations exifTransformation(QByteArrayView exif)
     if (!little && !exif.startsWith("MM"))
         return QImageIOHandler::TransformationNone;
     const auto at = [&](qsizetype offset, int bytes) -> std::uint32_t {
-        std::uint32_t v = 0;
-        for (int i = 0; i < bytes; ++i) {
-            const std::uint32_t byte = std::uint8_t(exif[offset + (little ? bytes - 1 - i : i)]);
-            v = (v << 8) | byte;
-        }
-        return v;
+        const char* p = exif.data() + offset;
+        if (bytes == 2)
+            return little ? qFromLittleEndian<quint16>(p) : qFromBigEndian<quint16>(p);
+        return little ? qFromLittleEndian<quint32>(p) : qFromBigEndian<quint32>(p);
     };
     if (at(2, 2) != 42)
         return QImageIOHandler::TransformationNone;

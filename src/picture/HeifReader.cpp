@@ -3,6 +3,7 @@
 #include "CannotRead.h"
 
 #include <QCoreApplication>
+#include <QtEndian>
 
 #include <libheif/heif.h>
 
@@ -54,8 +55,7 @@ bool hasBrand(const QByteArray& head, const char* const* brands, std::size_t cou
 {
     if (head.size() < 12 || head.mid(4, 4) != "ftyp")
         return false;
-    const qsizetype boxSize = qsizetype(std::uint8_t(head[0])) << 24 | qsizetype(std::uint8_t(head[1])) << 16
-        | qsizetype(std::uint8_t(head[2])) << 8 | qsizetype(std::uint8_t(head[3]));
+    const qsizetype boxSize = qFromBigEndian<quint32>(head.constData());
     const qsizetype end = std::min(boxSize, head.size());
     // The major brand at 8, the minor version at 12, compatible brands from 16.
     for (qsizetype at = 8; at + 4 <= end; at += at == 8 ? 8 : 4) {

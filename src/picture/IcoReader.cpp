@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QtEndian>
 
 #include <algorithm>
 #include <array>
@@ -18,22 +19,6 @@ namespace thumbrix::picture {
 namespace {
 
 constexpr qint64 kDirectoryEntryBytes = 16;
-
-std::uint32_t le(const QByteArray& b, qsizetype at, int bytes)
-{
-    std::uint32_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-        v = (v << 8) | std::uint8_t(b[at + i]);
-    return v;
-}
-
-std::uint32_t be32(const QByteArray& b, qsizetype at)
-{
-    std::uint32_t v = 0;
-    for (int i = 0; i < 4; ++i)
-        v = (v << 8) | std::uint8_t(b[at + i]);
-    return v;
-}
 
 // One entry, as its own header describes it.
 struct Entry {
@@ -68,8 +53,8 @@ Entry readEntry(QIODevice& file, const QByteArray& directory, int index)
 {
     Entry e;
     const qsizetype at = 6 + qsizetype(index) * kDirectoryEntryBytes;
-    e.statedBytes = le(directory, at + 8, 4);
-    e.offset = le(directory, at + 12, 4);
+    e.statedBytes = qFromLittleEndian<quint32>(directory.constData() + at + 8);
+    e.offset = qFromLittleEndian<quint32>(directory.constData() + at + 12);
     if (e.offset >= file.size() || !file.seek(e.offset)) {
         e.error
             = QCoreApplication::translate("picture", "an icon whose image lies beyond the end of the file");
@@ -111,7 +96,7 @@ QByteArray pngBytes(QIODevice& file, const Entry& e)
     while (at + 8 <= rest) {
         if (!file.seek(e.offset + at) || (chunkHead = file.read(8)).size() < 8)
             break;
-        const qint64 next = at + 12 + qint64(be32(chunkHead, 0));
+        const qint64 next = at + 12 + qint64(qFromBigEndian<quint32>(chunkHead.constData() + 0));
         if (chunkHead.mid(4, 4) == "IEND") {
             if (next <= rest)
                 at = next;
@@ -155,7 +140,7 @@ IcoReader::IcoReader(QIODevice& file)
         return;
     }
     QByteArray directory = file_.read(6);
-    const int count = directory.size() == 6 ? int(le(directory, 4, 2)) : 0;
+    const int count = directory.size() == 6 ? int(qFromLittleEndian<quint16>(directory.constData() + 4)) : 0;
     if (count == 0) {
         error_ = QCoreApplication::translate("picture", "an icon with no entries");
         return;
@@ -262,7 +247,9 @@ QImage IcoReader::bitmap()
 
 bool acceptsIcon(const QByteArray& head)
 {
-    return head.size() >= 6 && le(head, 0, 2) == 0 && (le(head, 2, 2) == 1 || le(head, 2, 2) == 2);
+    return head.size() >= 6 && qFromLittleEndian<quint16>(head.constData() + 0) == 0
+        && (qFromLittleEndian<quint16>(head.constData() + 2) == 1
+            || qFromLittleEndian<quint16>(head.constData() + 2) == 2);
 }
 
 std::unique_ptr<PictureReader> openIcon(QIODevice& file)

@@ -27,6 +27,7 @@ struct ErrorManager {
     char message[JMSG_LENGTH_MAX];
     int code; // of the message
     bool outOfMemory;
+    bool tellsWarnings; // while the header is read
 };
 
 [[noreturn]] void errorExit(j_common_ptr cinfo)
@@ -38,9 +39,21 @@ struct ErrorManager {
     std::longjmp(errors->jump, 1);
 }
 
-// Warnings (a damaged segment the decoder passes over) go nowhere: the whole-picture reader
-// converts such a file as well, and so must this one.
-void emitMessage(j_common_ptr, int) { }
+// A warning (stray bytes, a damaged segment the decoder passes over) does not stop the picture.
+// The first one of the header is told as a Qt warning, which the conversion tells with the
+// file's name; the pixels' own go nowhere, and neither does a second reading of the header.
+void emitMessage(j_common_ptr cinfo, int level)
+{
+    auto* errors = reinterpret_cast<ErrorManager*>(cinfo->err);
+    if (level >= 0)
+        return;
+    if (errors->tellsWarnings && cinfo->err->num_warnings == 0) {
+        char message[JMSG_LENGTH_MAX];
+        (*cinfo->err->format_message)(cinfo, message);
+        qWarning("%s", message);
+    }
+    ++cinfo->err->num_warnings;
+}
 
 // Large enough that the decoder stays on its fast path, which wants a few kilobytes at hand.
 constexpr std::size_t kChunk = 128 * 1024;
@@ -104,6 +117,7 @@ struct JpegRowSource::Decoder {
         errors.message[0] = '\0';
         errors.code = 0;
         errors.outOfMemory = false;
+        errors.tellsWarnings = false;
         source.file = &file;
         source.buffer.resize(kChunk);
         source.readFailed = false;
@@ -125,15 +139,18 @@ struct JpegRowSource::Decoder {
     }
 
     // Each step is one setjmp scope; false when libjpeg gave up (the message is in errors).
-    bool readHeader()
+    bool readHeader(bool tellWarnings = false)
     {
         if (setjmp(errors.jump))
             return false;
         jpeg_create_decompress(&cinfo);
         created = true;
         cinfo.src = &source.pub;
+        jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF); // where the orientation is kept
         jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xFFFF); // where the colour profile is kept
+        errors.tellsWarnings = tellWarnings;
         jpeg_read_header(&cinfo, TRUE);
+        errors.tellsWarnings = false;
         // A profile whose pieces do not fit together is as good as none: the decoder only warns.
         if (!jpeg_read_icc_profile(&cinfo, &icc, &iccLength))
             iccLength = 0;
@@ -229,6 +246,13 @@ JpegRowSource::JpegRowSource(std::unique_ptr<QIODevice> file)
         error_ = readFailure(*decoder_);
 }
 
+JpegRowSource::JpegRowSource(QIODevice& file, HeaderWarnings warnings)
+    : decoder_(std::make_unique<Decoder>(file))
+{
+    if (!decoder_->readHeader(warnings == HeaderWarnings::Told))
+        error_ = readFailure(*decoder_);
+}
+
 JpegRowSource::~JpegRowSource() = default;
 
 QSize JpegRowSource::storedSize() const
@@ -244,6 +268,16 @@ QByteArray JpegRowSource::iccProfile() const
 ColourModel JpegRowSource::colourModel() const
 {
     return colourModelOf(*decoder_);
+}
+
+QByteArray JpegRowSource::exif() const
+{
+    for (jpeg_saved_marker_ptr m = decoder_->cinfo.marker_list; m; m = m->next) {
+        const QByteArray data(reinterpret_cast<const char*>(m->data), qsizetype(m->data_length));
+        if (m->marker == JPEG_APP0 + 1 && data.startsWith(QByteArrayView("Exif\0\0", 6)))
+            return data;
+    }
+    return {};
 }
 
 std::int64_t JpegRowSource::workingMemory() const
@@ -295,12 +329,6 @@ bool JpegRowSource::readRow(unsigned char* pixels)
     if (!read)
         error_ = readFailure(d);
     return read;
-}
-
-QString jpegHeaderError(QIODevice& file)
-{
-    JpegRowSource::Decoder d(file);
-    return d.readHeader() ? QString() : readFailure(d);
 }
 
 DecodedJpeg decodeJpeg(QIODevice& file, int denominator)

@@ -20,6 +20,10 @@ public:
     /// Reads the file's header only; the source is not ok() when it cannot (error() says why).
     /// Throws std::bad_alloc when the decoder runs out of memory, here or while reading rows.
     explicit JpegRowSource(std::unique_ptr<QIODevice> file);
+    /// Whether a warning of the decoder while it reads the header is told (as a Qt warning).
+    enum class HeaderWarnings { Quiet, Told };
+    /// The same over a file that outlives the source.
+    JpegRowSource(QIODevice& file, HeaderWarnings warnings);
     ~JpegRowSource() override;
 
     bool ok() const { return error_.isEmpty(); }
@@ -30,6 +34,8 @@ public:
     /// The embedded colour profile (empty when there is none) and the model of the rows.
     QByteArray iccProfile() const;
     ColourModel colourModel() const;
+    /// The first EXIF block ("Exif\0\0" and the TIFF-structured data); empty when there is none.
+    QByteArray exif() const;
 
     struct Decoder;
 
@@ -56,9 +62,5 @@ struct DecodedJpeg {
     ColourModel colourModel = ColourModel::Rgb;
 };
 DecodedJpeg decodeJpeg(QIODevice& file, int denominator);
-
-/// Why the decoder refuses the file's header, in the decoder's own words; empty when it takes it.
-/// Reads the file from where it stands.
-QString jpegHeaderError(QIODevice& file);
 
 } // namespace thumbrix::picture

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "DecodePlan.h"
+
 #include <QIODevice>
 #include <QImage>
 #include <QSize>
 #include <QString>
-
-#include <functional>
 
 namespace thumbrix::picture {
 
@@ -19,13 +19,12 @@ struct LoadedPicture {
     bool ok() const { return error.isEmpty(); }
 };
 
-/// Given the picture's full upright size, the smallest size the decoder may deliver it at;
-/// an empty function asks for the full size.
-using ReducedSize = std::function<QSize(QSize fullSize)>;
+/// Reads the picture as planned (a plan for Rows is not read here: its rows are), turned upright
+/// by its orientation, its colours in sRGB; an icon gives its largest, then deepest, image. The
+/// plan is spent. Throws std::bad_alloc when memory runs short.
+LoadedPicture decodePlanned(DecodePlan& plan, QRgb background);
 
-/// Reads a picture file of any format read here (judged by its contents), turned upright by its
-/// orientation, its colours in sRGB; an icon gives its largest, then deepest, image. Throws
-/// std::bad_alloc when memory runs short.
+/// Plans and reads a picture file of any format read here (judged by its contents).
 LoadedPicture loadPicture(const QString& path, QRgb background, const ReducedSize& reducedSize = {});
 
 /// The same, for an open file (read as a stream, never whole) or a file's bytes in memory.

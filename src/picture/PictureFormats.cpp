@@ -4,6 +4,7 @@
 #include "GifReader.h"
 #include "HeifReader.h"
 #include "IcoReader.h"
+#include "JpegReader.h"
 #include "PngReader.h"
 #include "TiffReader.h"
 #include "WebpReader.h"
@@ -21,6 +22,7 @@ const PictureFormat kFormats[] = {
     { "gif", isGif, openGif },
     { "webp", isWebp, openWebp },
     { "heif", isHeif, openHeif },
+    { "jpeg", isJpeg, openJpeg },
 };
 
 } // namespace

@@ -19,8 +19,4 @@ constexpr bool fitsPictureLimits(std::int64_t width, std::int64_t height)
     return width <= kMaxPictureSide && height <= kMaxPictureSide && width * height <= kMaxPicturePixels;
 }
 
-/// What Qt's image reader may allocate for one picture, in MiB: a 32-bit picture at the pixel
-/// limit, with room for the reader's own buffers.
-inline constexpr int kReaderAllocationLimitMiB = int(kMaxPicturePixels * 4 / (1024 * 1024)) + 64;
-
 } // namespace thumbrix::picture

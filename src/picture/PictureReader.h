@@ -48,6 +48,16 @@ public:
     /// transparent parts. A null image when it cannot be read; error() says why. Throws
     /// std::bad_alloc when memory runs short.
     virtual QImage readWhole() = 0;
+    /// The largest scale, at most `factor`, by which the format's own decoder can deliver the
+    /// picture reduced (at 1/scale of its size each way, rounded up) at little cost; 1 when it
+    /// cannot.
+    virtual int decoderScale(int factor) const
+    {
+        (void)factor;
+        return 1;
+    }
+    /// The whole picture at 1/scale of its size, for a scale that decoderScale gave; as readWhole.
+    virtual QImage readScaled(int scale) { return scale == 1 ? readWhole() : QImage(); }
     /// Why the file could not be opened or read, for a user to read; empty while all is well.
     virtual QString error() const = 0;
 };
@@ -68,8 +78,7 @@ inline constexpr qint64 kFormatHeadBytes = 64;
 /// whole before its reader sees it; a larger one is read from the file as its reader asks.
 inline constexpr qint64 kReadWholeBytes = qint64(1) << 20;
 
-/// The format whose first bytes `head` shows, of those read by this folder's readers; none for
-/// the formats still read by Qt's readers, or for a file no reader claims.
+/// The format whose first bytes `head` shows; none for a file no reader claims.
 const PictureFormat* formatOf(const QByteArray& head);
 
 } // namespace thumbrix::picture

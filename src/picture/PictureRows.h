@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PictureReader.h"
+#include "DecodePlan.h"
 #include "RowSource.h"
 
 #include <QIODevice>
@@ -12,9 +12,8 @@
 
 namespace thumbrix::picture {
 
-/// A picture file opened to be read row by row, when it is of a kind that can be: a JPEG with
-/// its end, an uncompressed or RLE BMP with all its rows, or a file whose reader hands out rows
-/// (a PNG that is not interlaced, most TIFFs), within the stream limits.
+/// A picture file planned to be read row by row, when its reader hands out rows (a JPEG, an
+/// uncompressed or RLE BMP, a PNG that is not interlaced, most TIFFs) within the stream limits.
 struct PictureRows {
     // Declared in the order they depend on each other: the rows go first, the file last.
     std::unique_ptr<QIODevice> file;
@@ -26,13 +25,12 @@ struct PictureRows {
     QString refusal; ///< set when the file is of such a kind but larger than the stream limits
 };
 
-/// Opens the file and reads its header. The rows come in sRGB, through the picture's colour step.
-/// Every file it gives no rows for (another kind, damaged,
-/// not there) goes to the whole-picture reader, which refuses it with its reason; one too large
-/// is refused here, before any memory is taken for it.
-PictureRows openPictureRows(const QString& path);
+/// The rows of a plan made for rows, in sRGB through the picture's colour step; the plan is
+/// spent when it had rows, and left to be read whole otherwise.
+PictureRows rowsOf(DecodePlan& plan);
 
-/// The same for an open device (a file, or bytes in memory).
+/// Plans the file for rows and takes them.
+PictureRows openPictureRows(const QString& path);
 PictureRows openPictureRows(std::unique_ptr<QIODevice> file);
 
 } // namespace thumbrix::picture

@@ -4,6 +4,7 @@
 #include "ExifOrientation.h"
 
 #include <QCoreApplication>
+#include <QtEndian>
 
 #include <png.h>
 
@@ -69,12 +70,6 @@ void release(png_structp, png_voidp p)
     std::free(p);
 }
 
-std::uint32_t be32(const char* b)
-{
-    return std::uint32_t(std::uint8_t(b[0])) << 24 | std::uint32_t(std::uint8_t(b[1])) << 16
-        | std::uint32_t(std::uint8_t(b[2])) << 8 | std::uint32_t(std::uint8_t(b[3]));
-}
-
 // The eXIf chunk may follow the picture data, where libpng meets it only after the last row; the
 // chunk list is walked first, by its headers alone, for it and for the end of the file.
 struct ChunkWalk {
@@ -98,7 +93,7 @@ ChunkWalk walkChunks(QIODevice& file)
             walk.end = ChunkWalk::End::CutShort;
             break;
         }
-        const std::uint32_t length = be32(header);
+        const std::uint32_t length = qFromBigEndian<quint32>(header);
         if (length > 0x7FFFFFFFu)
             break; // libpng says what is wrong
         if (std::memcmp(header + 4, "IEND", 4) == 0) {

@@ -18,13 +18,6 @@ inline unsigned char mean(std::uint64_t sum, std::uint64_t count)
 
 } // namespace
 
-int reductionFactor(QSize stored, QSize need)
-{
-    const int across = stored.width() / std::max(need.width(), 1);
-    const int down = stored.height() / std::max(need.height(), 1);
-    return std::max(std::min(across, down), 1);
-}
-
 QImage reducedPicture(RowSource& rows, int factor)
 {
     const QSize stored = rows.storedSize();

@@ -7,10 +7,6 @@
 
 namespace thumbrix::picture {
 
-/// The largest whole factor by which a picture stored at `stored` can be reduced each way and
-/// still be at least `need`; 1 when it cannot be reduced.
-int reductionFactor(QSize stored, QSize need);
-
 /// The picture that `rows` hands out (opaque), at 1/factor of its size each way, rounded up: each
 /// block of factor × factor pixels (fewer at the right and bottom edges) averaged, to nearest and
 /// halves to even. Holds the reduced picture and a row, never the picture. A null image when a row

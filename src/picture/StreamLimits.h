@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-// How large a picture may be when it is read row by row (the averaging method on a JPEG or an
-// uncompressed or RLE BMP): memory then follows the width alone, and time the pixel count.
+// How large a picture may be when it is read row by row (by the averaging method, from every
+// reader that hands out rows): memory then follows the width alone, and time the pixel count.
 
 namespace thumbrix::picture {
 

@@ -5,6 +5,7 @@
 #include "PictureLimits.h"
 
 #include <QCoreApplication>
+#include <QtEndian>
 
 #include <webp/decode.h>
 #include <webp/demux.h>
@@ -23,12 +24,6 @@ struct DemuxRelease {
 struct AnimRelease {
     void operator()(WebPAnimDecoder* decoder) const { WebPAnimDecoderDelete(decoder); }
 };
-
-std::uint32_t le32(const QByteArray& b, qsizetype at)
-{
-    return std::uint32_t(std::uint8_t(b[at])) | std::uint32_t(std::uint8_t(b[at + 1])) << 8
-        | std::uint32_t(std::uint8_t(b[at + 2])) << 16 | std::uint32_t(std::uint8_t(b[at + 3])) << 24;
-}
 
 QString cutShort(qint64 size, qint64 declared)
 {
@@ -101,7 +96,7 @@ WebpReader::WebpReader(QIODevice& file)
     // One beyond the limits is refused by its size alone, before the file is read.
     if (!fitsPictureLimits(size_.width(), size_.height()))
         return;
-    const qint64 declared = qint64(le32(head, 4)) + 8;
+    const qint64 declared = qint64(qFromLittleEndian<quint32>(head.constData() + 4)) + 8;
     if (file.size() < declared) {
         error_ = cutShort(file.size(), declared);
         return;

@@ -6,6 +6,7 @@
 #include "ProgramIcon.h"
 #include "SettingsSaveReport.h"
 #include "convert/OutputChoice.h"
+#include "convert/ResampleSettings.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -202,7 +203,7 @@ OptionsDialog::OptionsDialog(Settings& settings, QWidget* parent)
 
 void OptionsDialog::showSettings()
 {
-    (settings_.commit != 0 ? averagingRadio_ : plainRadio_)->setChecked(true);
+    (resampleMethod(settings_) == Method::Averaging ? averagingRadio_ : plainRadio_)->setChecked(true);
     (settings_.sameFolder == 1 ? otherFolderRadio_ : sameFolderRadio_)->setChecked(true);
     keepAspectCheck_->setChecked(settings_.stretch == 1);
     prefixEdit_->setText(settings_.prefix);

@@ -1,3 +1,4 @@
+#include "ConvertPath.h"
 #include "convert/Batch.h"
 #include "convert/MemoryBudget.h"
 #include "host/CaseFolding.h"

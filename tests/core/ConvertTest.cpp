@@ -1,3 +1,4 @@
+#include "ConvertPath.h"
 #include "convert/ConvertPicture.h"
 #include "convert/MemoryBudget.h"
 #include "picture/BmpWriter.h"

@@ -1,3 +1,4 @@
+#include "ConvertPath.h"
 #include "convert/ConvertPicture.h"
 #include "convert/ResampleSettings.h"
 #include "picture/BmpReader.h"

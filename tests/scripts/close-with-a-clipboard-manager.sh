@@ -18,6 +18,9 @@ trap 'kill "${pids[@]}" 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
 fail() { echo "$*"; exit 1; }
 # Waits up to 20 s for a command to succeed.
 until_true() { for _ in $(seq 200); do "$@" && return 0; sleep 0.1; done; return 1; }
+# The same, up to 90 s: the program's start (its fonts, the first window) is what a loaded
+# machine slows most, and it is not what is measured.
+until_started() { for _ in $(seq 900); do "$@" && return 0; sleep 0.1; done; return 1; }
 
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 pids+=($!)
@@ -42,7 +45,7 @@ for manager in silent keeps; do
   (cd "$work/app" && exec ./thumbrix "$work/not-a-picture.jpg") > "$work/out" 2>&1 &
   app=$!
   pids+=($app)
-  until_true shown 2 || fail "$manager manager: the report did not show ($("$parts" windows Thumbrix) windows): $(cat "$work/out")"
+  until_started shown 2 || fail "$manager manager: the report did not show ($("$parts" windows Thumbrix) windows): $(cat "$work/out")"
   until_true copied || fail "$manager manager: the report's text was not copied"
   "$parts" keys Escape
   until_true shown 1 || fail "$manager manager: the report did not close"
