@@ -517,6 +517,27 @@ TEST(ThumbrixConvert, EachFormatNamesUpdatesAndWalksByItsExtension)
     }
 }
 
+// An output named like its source, as a BMP made from a BMP: the source gives way to its
+// thumbnail, written whole, and nothing else is left beside it.
+TEST(ThumbrixConvert, AnOutputNamedLikeItsSourceReplacesIt)
+{
+    for (const auto& [format, name, qtFormat] : { std::tuple { "png", "pic.png", "PNG" },
+             std::tuple { "jpg", "pic.jpg", "JPEG" }, std::tuple { "ico", "pic.ico", "ICO" } }) {
+        SCOPED_TRACE(format);
+        QTemporaryDir dir;
+        ASSERT_TRUE(fixtures::writeFile(dir.filePath("empty.ini"), ""));
+        ASSERT_TRUE(fixtures::writeSolid(dir.filePath(name), 64, 32, qRgb(0, 120, 0), qtFormat));
+        const ProcessRun r
+            = convert({ "--ini", "empty.ini", "--prefix", "", "--format", format, "--size", "16x16", name },
+                dir.path());
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out, dir.filePath(name) + "\n");
+        EXPECT_EQ(sizeOf(dir.filePath(name)), QSize(16, 16));
+        EXPECT_EQ(
+            QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList { "empty.ini", name }));
+    }
+}
+
 TEST(ThumbrixConvert, UpdateDecidesPerOutputOverAllItsSources)
 {
     QTemporaryDir dir;
