@@ -17,7 +17,7 @@ packages=(
   liblcms2-dev libgs-common # colour profiles: lcms2, and the printing profiles the tests use
   bsdutils man-db desktop-file-utils appstream bash-completion dpkg-dev file debootstrap lintian
   openssh-server openssh-client parallel rsync
-  e2fsprogs dosfstools
+  e2fsprogs dosfstools exfatprogs exfat-fuse # case-folding disks, in the kernel and through FUSE
 )
 
 missing=()

@@ -1,5 +1,8 @@
 #include "ConvertOptions.h"
 
+#include "Progress.h"
+#include "convert/OutputName.h"
+#include "convert/SourcePath.h"
 #include "host/AppFolder.h"
 #include "host/FileName.h"
 #include "host/FileSystem.h"
@@ -15,6 +18,39 @@
 #include <QThread>
 
 namespace thumbrix {
+
+namespace {
+
+// The first argument before "--" that names no option, as it was written; Qt's own message drops
+// the dashes, and takes "-x.jpg" for the five unknown options x, ., j, p and g.
+std::optional<QString> unknownOption(const QStringList& arguments, const QList<QCommandLineOption>& options)
+{
+    QStringList flags, valued; // long names, or single letters
+    for (const QCommandLineOption& option : options)
+        (option.valueName().isEmpty() ? flags : valued) << option.names();
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == u"--")
+            break;
+        if (!argument.startsWith(u'-') || argument == u"-")
+            continue;
+        if (argument.startsWith(u"--")) {
+            const QString name = argument.mid(2).section(u'=', 0, 0);
+            if (valued.contains(name) && !argument.contains(u'='))
+                ++i; // its value, which may begin with a dash
+            else if (!flags.contains(name) && !valued.contains(name))
+                return argument.section(u'=', 0, 0);
+            continue;
+        }
+        // Single letters, several at once ("-rq"); none of them takes a value.
+        for (const QChar letter : argument.mid(1))
+            if (!flags.contains(QString(letter)))
+                return argument;
+    }
+    return std::nullopt;
+}
+
+} // namespace
 
 ParsedOptions parseConvertOptions(const QStringList& arguments)
 {
@@ -73,8 +109,12 @@ ParsedOptions parseConvertOptions(const QStringList& arguments)
         QCoreApplication::translate("cli", "Print failures only: no progress, no written files, no notes."));
     const QCommandLineOption version(
         QStringLiteral("version"), QCoreApplication::translate("cli", "Show the version."));
-    parser.addOptions({ help, version, ini, size, keep, noKeep, method, rate, prefix, suffix, format, quality,
-        iconSizes, out, jobs, recursive, filesFrom, null, update, quiet });
+    const QCommandLineOption listExtensions(QStringLiteral("list-extensions"),
+        QCoreApplication::translate("cli",
+            "Print the file name extensions that are converted, one per line in lower case, and exit."));
+    const QList<QCommandLineOption> options { help, version, listExtensions, ini, size, keep, noKeep, method,
+        rate, prefix, suffix, format, quality, iconSizes, out, jobs, recursive, filesFrom, null, update, quiet };
+    parser.addOptions(options);
     parser.addPositionalArgument(QStringLiteral("FILE"),
         QCoreApplication::translate("cli", "Picture files (and folders, with -r)."),
         QStringLiteral("FILE..."));
@@ -87,11 +127,25 @@ ParsedOptions parseConvertOptions(const QStringList& arguments)
         return parsed;
     };
 
+    if (const auto unknown = unknownOption(arguments, options)) {
+        const QString shown = cli::escapedControls(host::displayFileName(*unknown));
+        if (!unknown->startsWith(u"--")
+            && host::pathKind(host::absolutePath(*unknown)) != host::PathKind::Missing)
+            return usage(QCoreApplication::translate(
+                "cli", "unknown option %1; for the file of that name write -- before it, or ./%1")
+                             .arg(shown));
+        return usage(QCoreApplication::translate("cli", "unknown option %1").arg(shown));
+    }
     if (!parser.parse(arguments))
         return usage(parser.errorText());
     if (parser.isSet(help)) {
         parsed.exitCode = 0;
         parsed.message = parser.helpText();
+        return parsed;
+    }
+    if (parser.isSet(listExtensions)) {
+        parsed.exitCode = 0;
+        parsed.message = acceptedExtensions().join(u'\n');
         return parsed;
     }
     if (parser.isSet(version)) {
@@ -106,7 +160,7 @@ ParsedOptions parseConvertOptions(const QStringList& arguments)
         : host::settingsFilePath(appFolder, QString::fromLatin1(kIniFileName));
     if (parser.isSet(ini) && host::pathKind(iniPath) != host::PathKind::File)
         return usage(QCoreApplication::translate("cli", "the settings file %1 does not exist")
-                         .arg(host::displayFileName(iniPath)));
+                         .arg(cli::escapedControls(host::displayFileName(iniPath))));
     loadSettingsFrom(parsed.settings, iniPath, appFolder);
     Settings& s = parsed.settings;
 
@@ -135,9 +189,9 @@ ParsedOptions parseConvertOptions(const QStringList& arguments)
         s.stretch = 0;
     if (parser.isSet(method)) {
         const QString m = parser.value(method);
-        if (m == u"plain")
+        if (m.compare(u"plain", Qt::CaseInsensitive) == 0)
             s.commit = 0;
-        else if (m == u"average")
+        else if (m.compare(u"average", Qt::CaseInsensitive) == 0)
             s.commit = 1;
         else
             return usage(QCoreApplication::translate("cli", "--method takes plain or average"));
@@ -179,6 +233,9 @@ ParsedOptions parseConvertOptions(const QStringList& arguments)
             words << QString::number(side);
         s.iconSizes = words.join(u',');
     }
+    // Whether from the settings file or the options: refused before anything is looked at or made.
+    if (const auto refused = refusedNameParts(s))
+        return usage(*refused);
     if (parser.isSet(out)) {
         QString folder = host::absolutePath(parser.value(out));
         // The output name adds one separator behind the folder.

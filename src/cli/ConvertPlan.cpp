@@ -42,7 +42,8 @@ bool isUpToDate(const BatchItem& item)
     // The system would read such a name cut at the NUL, as another file: the conversion refuses it.
     if (item.source.contains(QChar(u'\0')) || item.output.contains(QChar(u'\0')))
         return false;
-    const auto output = host::modificationTime(item.output);
+    // A link at the output's name is no output: the conversion replaces it.
+    const auto output = host::regularFileModificationTime(item.output);
     const auto source = host::modificationTime(item.source);
     // Equal times convert again: the source may have changed within the clock's tick.
     return output && source && *output > *source;
@@ -119,7 +120,7 @@ public:
                 continue;
             }
             if (!request_.recursive) {
-                output_.passedOver(host::displayFileName(path) + QStringLiteral(": ") + aFolder());
+                output_.passedOver(host::displayFileName(path) + QStringLiteral(": ") + aFolder(), isNamed());
                 continue;
             }
             walk(path);
@@ -164,7 +165,8 @@ private:
         if (!output) {
             // Inside a walk, other files are passed over as a drop passes them over.
             if (!walked)
-                output_.passedOver(host::displayFileName(source) + QStringLiteral(": ") + notAPicture());
+                output_.passedOver(
+                    host::displayFileName(source) + QStringLiteral(": ") + notAPicture(), isNamed());
             return;
         }
         QString outputPath = *output;
@@ -309,6 +311,9 @@ private:
         if (request_.update && sourceFolder != outputFolder)
             laterFolders_[sourceFolder] += std::size_t(step);
     }
+
+    // Whether the path being planned was named on the command line itself, not read from a list.
+    bool isNamed() const { return argument_ < request_.named; }
 
     // The same look for every argument: taken once the later ones have been looked at.
     host::PathKind kindOf(std::size_t i) const

@@ -17,6 +17,7 @@ struct PlanRequest {
     bool recursive = false; ///< walk the folders among the paths
     bool mirror = false; ///< FolderName is --out: made when missing, with walked subfolders below it
     bool update = false; ///< pass over the files of an output that is newer than each of them
+    std::size_t named = 0; ///< how many of the first paths the command line named (the rest came from lists)
     std::function<void(std::size_t found)> onFound; ///< as a walk meets files: how many so far
     /// A test seam: hand no item on before every path is planned, as a plan made whole would.
     bool wholeFirst = false;
@@ -25,7 +26,8 @@ struct PlanRequest {
 /// Where a plan's results go, on the planning thread, as each is settled.
 struct PlanOutput {
     std::function<void(BatchItem item)> item; ///< the next item to convert, in order
-    std::function<void(const QString& line)> passedOver; ///< "path: reason", an argument not converted
+    /// "path: reason", an argument not converted; `named` for one the command line named itself
+    std::function<void(const QString& line, bool named)> passedOver;
     std::function<void(const QString& line)> failure; ///< "path: reason", a folder not read or made
 };
 

@@ -17,8 +17,12 @@ QStringList parseFileList(const QByteArray& bytes, char separator)
         qsizetype end = bytes.indexOf(separator, start);
         if (end < 0)
             end = bytes.size();
-        if (end > start)
-            paths << host::fileNameFromBytes(bytes.mid(start, end - start));
+        // A list made on Windows ends its lines with CR LF; a name that ends in CR comes with -0.
+        qsizetype cut = end;
+        if (separator == '\n' && end < bytes.size() && cut > start && bytes[cut - 1] == '\r')
+            --cut;
+        if (cut > start)
+            paths << host::fileNameFromBytes(bytes.mid(start, cut - start));
         start = end + 1;
     }
     return paths;

@@ -25,6 +25,23 @@ constexpr auto kRedrawInterval = std::chrono::milliseconds(200);
 
 } // namespace
 
+QString escapedControls(const QString& text)
+{
+    const auto isControl
+        = [](QChar c) { return c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0); };
+    if (std::none_of(text.begin(), text.end(), isControl))
+        return text;
+    QString shown;
+    for (const QChar c : text) {
+        if (isControl(c))
+            shown
+                += QStringLiteral("\\x") + QString::number(c.unicode(), 16).toUpper().rightJustified(2, u'0');
+        else
+            shown += c;
+    }
+    return shown;
+}
+
 QString progressLine(std::size_t done, std::size_t total, double elapsedSeconds)
 {
     QString line = QCoreApplication::translate("cli", "%1/%2 files").arg(done).arg(total);
@@ -59,13 +76,13 @@ void Report::written(const QString& path)
 
 void Report::failed(const QString& line)
 {
-    write(stderr, (QStringLiteral("thumbrix-convert: ") + line).toUtf8());
+    write(stderr, (QStringLiteral("thumbrix-convert: ") + escapedControls(line)).toUtf8());
 }
 
 void Report::note(const QString& line)
 {
     if (!quiet_)
-        write(stderr, (QStringLiteral("thumbrix-convert: ") + line).toUtf8());
+        write(stderr, (QStringLiteral("thumbrix-convert: ") + escapedControls(line)).toUtf8());
 }
 
 void Report::found(std::size_t files)

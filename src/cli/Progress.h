@@ -9,6 +9,10 @@
 
 namespace thumbrix::cli {
 
+/// The text with every control character shown as \xHH, so that no name drives the terminal (an
+/// escape sequence, a carriage return over the line before).
+QString escapedControls(const QString& text);
+
 /// "37/4200 files, 12.3 files/s, 5:38 left": the rate and the time left once a file is done.
 QString progressLine(std::size_t done, std::size_t total, double elapsedSeconds);
 
@@ -23,7 +27,9 @@ public:
     Report& operator=(const Report&) = delete;
 
     void written(const QString& path);
-    void failed(const QString& line); ///< a text for people: names as host::displayFileName shows them
+    /// A text for people, names as host::displayFileName shows them; its control characters are
+    /// shown escaped.
+    void failed(const QString& line);
     void note(const QString& line);
 
     /// "1200 files found so far", while a walk runs (and the first files convert), when progress

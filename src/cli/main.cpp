@@ -42,7 +42,9 @@ void onQtMessage(QtMsgType type, const QMessageLogContext&, const QString& messa
     if (catchQtMessage(message))
         return;
     if (!quietRun || type == QtFatalMsg)
-        std::fputs(qUtf8Printable(QStringLiteral("thumbrix-convert: ") + message + u'\n'), stderr);
+        std::fputs(
+            qUtf8Printable(QStringLiteral("thumbrix-convert: ") + cli::escapedControls(message) + u'\n'),
+            stderr);
 }
 
 } // namespace
@@ -66,14 +68,16 @@ int main(int argc, char* argv[])
     if (parsed.exitCode >= 0)
         return parsed.exitCode;
 
-    cli::PlanRequest request { {}, parsed.settings, parsed.recursive, parsed.mirror, parsed.update, {}, false };
+    cli::PlanRequest request { {}, parsed.settings, parsed.recursive, parsed.mirror, parsed.update,
+        std::size_t(parsed.files.size()), {}, false };
     QStringList given = parsed.files;
     for (const QString& list : parsed.fileLists) {
         const cli::FileList read = cli::readFileList(list, parsed.listSeparator);
         if (!read.error.isEmpty()) {
-            std::fputs(qUtf8Printable(QCoreApplication::translate(
-                           "cli", "thumbrix-convert: the list %1 cannot be read (%2)\n")
-                                          .arg(host::displayFileName(list), read.error)),
+            std::fputs(
+                qUtf8Printable(
+                    QCoreApplication::translate("cli", "thumbrix-convert: the list %1 cannot be read (%2)\n")
+                        .arg(cli::escapedControls(host::displayFileName(list)), read.error)),
                 stderr);
             return 2;
         }
@@ -99,6 +103,9 @@ int main(int argc, char* argv[])
         bool failure;
         QString line;
     };
+    // As cp: a file named on the command line that is not converted fails the run; one met in a
+    // walk or a list is only told.
+    bool namedPassedOver = false;
     std::mutex toldMutex;
     std::vector<Told> told;
     std::atomic<std::size_t> found { 0 }, planned { 0 };
@@ -116,7 +123,12 @@ int main(int argc, char* argv[])
                  ++planned;
                  feed.push(std::move(item));
              },
-                [&](const QString& line) { tell(false, line); }, [&](const QString& line) { tell(true, line); } });
+                [&](const QString& line, bool named) {
+                    if (named)
+                        namedPassedOver = true;
+                    tell(false, line);
+                },
+                [&](const QString& line) { tell(true, line); } });
         planComplete = true;
         feed.close();
     });
@@ -195,5 +207,5 @@ int main(int argc, char* argv[])
                           .arg(summary.items));
         return 128 + cli::interruptSignal(); // as a shell tells a program ended by the signal
     }
-    return anyFailed || !listWritten ? 1 : 0;
+    return anyFailed || namedPassedOver || !listWritten ? 1 : 0;
 }

@@ -1,6 +1,7 @@
 #include "ConvertPicture.h"
 
 #include "OutputChoice.h"
+#include "OutputName.h"
 #include "OutputStamp.h"
 #include "QtMessages.h"
 #include "ResampleSettings.h"
@@ -113,6 +114,8 @@ ConversionResult convertOrThrow(const QString& source, const QString& output, co
     if (source.contains(QChar(u'\0')))
         return { Outcome::Failed, source, output,
             QCoreApplication::translate("convert", "its name holds a NUL character, which no file name may hold") };
+    if (const auto refused = refusedNameParts(settings))
+        return { Outcome::Failed, source, output, *refused };
     if (output.contains(QChar(u'\0')))
         return { Outcome::Failed, source, output,
             QCoreApplication::translate("convert",
@@ -222,7 +225,7 @@ std::optional<ConversionResult> keptOutput(const QString& source, const QString&
     const Settings& settings, const picture::PictureSurface& loadPic, picture::PictureSurface& view)
 {
     // What convertFile refuses before it reads anything is left to it.
-    if (holdsNul(source, output)
+    if (holdsNul(source, output) || refusedNameParts(settings)
         || !picture::fitsPictureLimits(std::max(settings.width, 1), std::max(settings.height, 1)))
         return std::nullopt;
     try {

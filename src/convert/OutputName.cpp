@@ -2,6 +2,9 @@
 
 #include "OutputChoice.h"
 #include "SourcePath.h"
+#include "host/PathSeparator.h"
+
+#include <QCoreApplication>
 
 namespace thumbrix {
 
@@ -24,6 +27,35 @@ std::optional<QString> outputPathFor(
     // The separator is added even when FolderName ends in one already.
     const QString folder = settings.sameFolder == 1 ? settings.folderName + separator : pieces->folder;
     return folder + prefix + pieces->baseName + suffix + picture::outputExtension(outputFormatOf(settings));
+}
+
+std::optional<QString> refusedNameParts(const Settings& settings)
+{
+    // A NUL would end the name there; a separator would make what goes before it a folder (a
+    // prefix "../" writes into the folder above the source's).
+    const auto separatorIn = [](const QString& part) -> std::optional<QString> {
+        for (const QChar separator : { QChar(u'/'), host::kPathSeparator })
+            if (part.contains(separator))
+                return QString(separator);
+        return std::nullopt;
+    };
+    if (settings.prefix.contains(QChar(u'\0')))
+        return QCoreApplication::translate(
+            "convert", "the prefix holds a NUL character, which no file name may hold");
+    if (const auto separator = separatorIn(settings.prefix))
+        return QCoreApplication::translate("convert",
+            "the prefix \"%1\" holds the folder separator \"%2\": a prefix is part of the file's name and "
+            "names no folder")
+            .arg(settings.prefix, *separator);
+    if (settings.suffix.contains(QChar(u'\0')))
+        return QCoreApplication::translate(
+            "convert", "the suffix holds a NUL character, which no file name may hold");
+    if (const auto separator = separatorIn(settings.suffix))
+        return QCoreApplication::translate("convert",
+            "the suffix \"%1\" holds the folder separator \"%2\": a suffix is part of the file's name and "
+            "names no folder")
+            .arg(settings.suffix, *separator);
+    return std::nullopt;
 }
 
 } // namespace thumbrix

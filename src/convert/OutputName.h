@@ -16,4 +16,8 @@ namespace thumbrix {
 std::optional<QString> outputPathFor(
     const QString& sourcePath, const Settings& settings, const host::Clock& clock, QChar separator);
 
+/// Why the prefix or suffix can make no file name: it holds a folder separator ("/", or the
+/// system's own) or a NUL character. None when both can.
+std::optional<QString> refusedNameParts(const Settings& settings);
+
 } // namespace thumbrix

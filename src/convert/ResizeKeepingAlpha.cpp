@@ -41,7 +41,8 @@ std::vector<TargetSize> targetsOf(const Settings& settings, const std::vector<in
 
 // The averaging method over rows of the source, into every target at once. Opaque rows for one
 // target go the BMP output's own way, which gives the same pixels faster.
-AlphaKeptPictures averagedRows(picture::PictureRows& opened, const std::vector<TargetSize>& targets, std::int32_t rate)
+AlphaKeptPictures averagedRows(
+    picture::PictureRows& opened, const std::vector<TargetSize>& targets, std::int32_t rate)
 {
     picture::RowSource& rows = *opened.rows;
     const RowLayout layout = rowLayoutFor(opened.transformation, rows.bottomUp());
@@ -76,7 +77,8 @@ AlphaKeptPictures averagedRows(picture::PictureRows& opened, const std::vector<T
 }
 
 // drawResized, the BMP output's own way, of one picture into one target.
-QImage drawn(const QImage& picture, QSize fullSize, const TargetSize& target, Method method, std::int32_t rate)
+QImage drawn(
+    const QImage& picture, QSize fullSize, const TargetSize& target, Method method, std::int32_t rate)
 {
     picture::PictureSurface loadPic, view;
     loadPic.setPicture(picture, fullSize);
@@ -95,38 +97,52 @@ QImage resizedWhole(
     return alpha.isNull() ? QImage() : picture::pictureWithAlpha(overWhite, alpha);
 }
 
-} // namespace
+// How a source is read for one target: as planConversion plans it for that size.
+picture::DecodePlan planFor(const QString& source, Method method, const TargetSize& target)
+{
+    if (method == Method::Averaging)
+        return picture::planDecode(source, { true });
+    return picture::planDecode(source, { false, [target](QSize full) {
+                                            const FittedSize fit
+                                                = fitSize(target, float(full.width()), float(full.height()));
+                                            return QSize(2 * fit.tw, 2 * fit.th);
+                                        } });
+}
 
-AlphaKeptPictures resizeKeepingAlpha(
-    const QString& source, const Settings& settings, const std::vector<int>& sides)
+AlphaKeptPictures resized(picture::DecodePlan* given, const QString& source, const Settings& settings,
+    const std::vector<int>& sides)
 {
     const std::vector<TargetSize> targets = targetsOf(settings, sides);
     const Method method = resampleMethod(settings);
+    AlphaKeptPictures result;
     if (method == Method::Averaging) {
-        picture::PictureRows opened = picture::openPictureRows(source);
+        // One reading serves every target: the filter always takes the picture at its full size.
+        picture::DecodePlan own = given ? std::move(*given) : planFor(source, method, targets.front());
+        picture::PictureRows opened = picture::rowsOf(own);
         if (!opened.refusal.isEmpty())
             return { {}, opened.refusal };
         if (opened.rows)
             return averagedRows(opened, targets, settings.rate);
-    }
-    AlphaKeptPictures result;
-    picture::PictureWithAlpha loaded;
-    for (const TargetSize& target : targets) {
-        // The plain stretch never needs more than twice the target's pixels in each direction;
-        // each target is read at its own reduced size, as its own output would be.
-        if (method == Method::Plain || result.pictures.empty()) {
-            picture::ReducedSize reduced;
-            if (method == Method::Plain)
-                reduced = [&target](QSize full) {
-                    const FittedSize fit = fitSize(target, float(full.width()), float(full.height()));
-                    return QSize(2 * fit.tw, 2 * fit.th);
-                };
-            loaded = {}; // the last target's picture goes before the next is read
-            loaded = picture::loadPictureKeepingAlpha(source, reduced);
-            if (!loaded.ok())
-                return { {}, loaded.error };
-            result.note = loaded.note;
+        const picture::PictureWithAlpha loaded = picture::decodePlannedKeepingAlpha(own);
+        if (!loaded.ok())
+            return { {}, loaded.error };
+        result.note = loaded.note;
+        for (const TargetSize& target : targets) {
+            QImage picture = resizedWhole(loaded, target, method, settings.rate);
+            if (picture.isNull())
+                return { {}, notEnoughMemory() };
+            result.pictures.push_back(std::move(picture));
         }
+        return result;
+    }
+    for (const TargetSize& target : targets) {
+        // The plain stretch reads each target at its own reduced size, as its own output would be.
+        picture::DecodePlan own
+            = given && targets.size() == 1 ? std::move(*given) : planFor(source, method, target);
+        const picture::PictureWithAlpha loaded = picture::decodePlannedKeepingAlpha(own);
+        if (!loaded.ok())
+            return { {}, loaded.error };
+        result.note = loaded.note;
         QImage picture = resizedWhole(loaded, target, method, settings.rate);
         if (picture.isNull())
             return { {}, notEnoughMemory() };
@@ -135,14 +151,7 @@ AlphaKeptPictures resizeKeepingAlpha(
     return result;
 }
 
-std::vector<int> iconSides(const Settings& settings, const std::vector<int>& listed)
-{
-    std::set<int> sides(listed.begin(), listed.end());
-    sides.insert(std::max({ settings.width, settings.height, 1 }));
-    return { sides.begin(), sides.end() };
-}
-
-AlphaKeptOutput encodeKeepingAlpha(const QString& source, const Settings& settings,
+AlphaKeptOutput encoded(picture::DecodePlan* given, const QString& source, const Settings& settings,
     picture::OutputFormat format, int quality, const std::vector<int>& iconSizes)
 {
     const bool icon = format == picture::OutputFormat::Ico;
@@ -157,23 +166,23 @@ AlphaKeptOutput encodeKeepingAlpha(const QString& source, const Settings& settin
                         .arg(picture::kMaxIconSide)
                         .arg(side) };
     }
-    AlphaKeptPictures resized = resizeKeepingAlpha(source, settings, icon ? sides : std::vector<int> {});
-    if (!resized.ok())
-        return { {}, {}, resized.error };
-    picture::EncodedPicture encoded;
-    QImage shown = resized.pictures.back();
+    const AlphaKeptPictures pictures = resized(given, source, settings, sides);
+    if (!pictures.ok())
+        return { {}, {}, pictures.error };
+    picture::EncodedPicture file;
+    QImage shown = pictures.pictures.back();
     switch (format) {
     case picture::OutputFormat::Png:
-        encoded = picture::encodePng(shown);
+        file = picture::encodePng(shown);
         break;
     case picture::OutputFormat::Webp:
-        encoded = picture::encodeWebp(shown, picture::webpOptionsFor(quality));
+        file = picture::encodeWebp(shown, picture::webpOptionsFor(quality));
         break;
     case picture::OutputFormat::Ico: {
         std::vector<QImage> squares;
         for (std::size_t i = 0; i < sides.size(); ++i)
-            squares.push_back(picture::squareIconPicture(resized.pictures[i], sides[i]));
-        encoded = picture::encodeIco(squares);
+            squares.push_back(picture::squareIconPicture(pictures.pictures[i], sides[i]));
+        file = picture::encodeIco(squares);
         shown = squares.back();
         break;
     }
@@ -181,9 +190,42 @@ AlphaKeptOutput encodeKeepingAlpha(const QString& source, const Settings& settin
         Q_ASSERT(!"a format that keeps transparency");
         return { {}, {}, QStringLiteral("not a format that keeps transparency") };
     }
-    if (!encoded.ok())
-        return { {}, {}, encoded.error };
-    return { std::move(encoded.bytes), std::move(shown), {}, resized.note };
+    if (!file.ok())
+        return { {}, {}, file.error };
+    return { std::move(file.bytes), std::move(shown), {}, pictures.note };
+}
+
+} // namespace
+
+AlphaKeptPictures resizeKeepingAlpha(
+    const QString& source, const Settings& settings, const std::vector<int>& sides)
+{
+    return resized(nullptr, source, settings, sides);
+}
+
+AlphaKeptPictures resizeKeepingAlpha(
+    picture::DecodePlan& plan, const QString& source, const Settings& settings, const std::vector<int>& sides)
+{
+    return resized(&plan, source, settings, sides);
+}
+
+std::vector<int> iconSides(const Settings& settings, const std::vector<int>& listed)
+{
+    std::set<int> sides(listed.begin(), listed.end());
+    sides.insert(std::max({ settings.width, settings.height, 1 }));
+    return { sides.begin(), sides.end() };
+}
+
+AlphaKeptOutput encodeKeepingAlpha(const QString& source, const Settings& settings,
+    picture::OutputFormat format, int quality, const std::vector<int>& iconSizes)
+{
+    return encoded(nullptr, source, settings, format, quality, iconSizes);
+}
+
+AlphaKeptOutput encodeKeepingAlpha(picture::DecodePlan& plan, const QString& source, const Settings& settings,
+    picture::OutputFormat format, int quality, const std::vector<int>& iconSizes)
+{
+    return encoded(&plan, source, settings, format, quality, iconSizes);
 }
 
 } // namespace thumbrix

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "picture/DecodePlan.h"
 #include "picture/OutputFormat.h"
 #include "settings/Settings.h"
 
@@ -22,13 +23,20 @@ struct AlphaKeptPictures {
     bool ok() const { return error.isEmpty(); }
 };
 
-/// Reads the source once and resizes it by the settings' method and rate: to the settings'
-/// fitted size when `sides` is empty, else into a square of each side, keeping its aspect (the
-/// pictures of an icon, each made from the source, never from another). Colours are weighted by
+/// Reads the source and resizes it by the settings' method and rate: to the settings' fitted size
+/// when `sides` is empty, else into a square of each side, keeping its aspect (the pictures of an
+/// icon, each made from the source, never from another). The averaging method reads the source
+/// once for all sides; the plain stretch once for each, at the reduced size that side allows, so
+/// that each picture is the one an output of its size holds. Colours are weighted by
 /// their alpha (premultiplied), so transparent ones never bleed; laid over white, the result of
 /// either method is the BMP output's within one level. Throws std::bad_alloc when memory runs short.
 AlphaKeptPictures resizeKeepingAlpha(
     const QString& source, const Settings& settings, const std::vector<int>& sides = {});
+
+/// The same for a source planned already by planConversion (ConvertPicture.h); the plan is spent.
+/// The plain stretch plans each side of an icon afresh.
+AlphaKeptPictures resizeKeepingAlpha(picture::DecodePlan& plan, const QString& source,
+    const Settings& settings, const std::vector<int>& sides = {});
 
 /// The sides of the pictures of an icon output: the larger side of the target size and every
 /// listed side, each once, smallest first.

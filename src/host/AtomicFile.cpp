@@ -3,6 +3,7 @@
 #ifdef Q_OS_WIN
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #else
 #include "FileName.h"
@@ -12,7 +13,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <dirent.h>
@@ -36,6 +36,12 @@ namespace thumbrix::host {
 
 std::optional<QString> writeFileAtomically(const QString& path, const QByteArray& bytes, const FileAttribute&)
 {
+    // A save file would write through a link: the link goes, and the file takes its name.
+    if (const QFileInfo there(path); there.isSymbolicLink() || there.isJunction()) {
+        QFile link(path);
+        if (!link.remove())
+            return link.errorString();
+    }
     {
         QFile there(path);
         if (there.size() == bytes.size() && there.open(QIODevice::ReadWrite) && there.readAll() == bytes
@@ -61,9 +67,10 @@ void releaseReplacedFiles() { }
 
 #else
 
-// By the name's own bytes (which need not be UTF-8), and the same steps as a save file takes:
-// a link at the path is written through to its target, the new file gets the permissions of
-// the one it replaces, and it is synced to disk before it is put in place.
+// By the name's own bytes (which need not be UTF-8), and the same steps as rename takes: a link
+// at the path is replaced by the new file, and nothing changes where it points (in a shared
+// folder anyone may plant a link at a name another will write). The new file gets the
+// permissions of the file it replaces, and it is synced to disk before it is put in place.
 //
 // A run killed mid-write leaves nothing: where the file system allows it (Linux's O_TMPFILE) the
 // new file has no name until it is whole. Else, and for the moment between its link and the
@@ -79,29 +86,19 @@ QByteArray folderOf(const QByteArray& path)
     return cut < 0 ? QByteArray(".") : cut == 0 ? QByteArray("/") : path.left(cut);
 }
 
-// The file a write to `path` replaces, links followed to their end (even a dangling one), and
-// what the system says of it; `exists` is false when nothing is there.
+// What is at the name a write replaces, the name itself and not what a link there points to:
+// `exists` is false when nothing is there.
 struct WriteTarget {
     QByteArray path;
     struct stat status { };
     bool exists = false;
 };
 
-WriteTarget writeTarget(QByteArray path)
+WriteTarget writeTarget(const QByteArray& path)
 {
     WriteTarget target;
-    for (int hops = 0; hops < 40; ++hops) {
-        target.exists = ::lstat(path.constData(), &target.status) == 0;
-        if (!target.exists || !S_ISLNK(target.status.st_mode))
-            break;
-        QByteArray link(PATH_MAX, '\0');
-        const ssize_t length = ::readlink(path.constData(), link.data(), std::size_t(link.size()));
-        if (length <= 0)
-            break;
-        link.truncate(length);
-        path = link.startsWith('/') ? link : folderOf(path) + '/' + link;
-    }
     target.path = path;
+    target.exists = ::lstat(path.constData(), &target.status) == 0;
     return target;
 }
 
@@ -120,7 +117,8 @@ bool holdsBytes(const WriteTarget& target, const QByteArray& bytes)
 {
     if (!S_ISREG(target.status.st_mode) || target.status.st_size != bytes.size())
         return false;
-    const CloseFd file { ::open(target.path.constData(), O_RDONLY | O_CLOEXEC) };
+    // A link put there since the look at the name is not read through.
+    const CloseFd file { ::open(target.path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC) };
     if (file.fd < 0)
         return false;
     char slice[65536];
@@ -428,14 +426,14 @@ std::optional<QString> writeFileAtomically(
     const QString& path, const QByteArray& bytes, const FileAttribute& attribute)
 {
     const WriteTarget target = writeTarget(fileNameToBytes(path));
-    // A file made read-only stays as it is.
-    if (target.exists && ::access(target.path.constData(), W_OK) != 0)
+    // A file made read-only stays as it is; a link is replaced whatever it points to.
+    if (target.exists && !S_ISLNK(target.status.st_mode) && ::access(target.path.constData(), W_OK) != 0)
         return qt_error_string(errno);
     removeLeftTemporaryFilesOnce(folderOf(target.path));
     // The same bytes again (a batch run once more): nothing is written, and the time tells that
     // the file is as new as the run.
     if (target.exists && holdsBytes(target, bytes)
-        && ::utimensat(AT_FDCWD, target.path.constData(), nullptr, 0) == 0) {
+        && ::utimensat(AT_FDCWD, target.path.constData(), nullptr, AT_SYMLINK_NOFOLLOW) == 0) {
         if (!attribute.name.isEmpty())
             putFileAttribute(target.path, attribute); // without it, the file is only judged again
         return std::nullopt;
@@ -443,7 +441,8 @@ std::optional<QString> writeFileAtomically(
     TemporaryFile temporary;
     if (const int error = temporary.create(target.path))
         return qt_error_string(error);
-    if (target.exists)
+    // Not a link's: its permissions are all bits set and mean nothing.
+    if (target.exists && S_ISREG(target.status.st_mode))
         ::fchmod(temporary.fd(), target.status.st_mode & 07777);
     if (const int error = writeAll(temporary.fd(), bytes))
         return qt_error_string(error);

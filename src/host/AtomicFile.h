@@ -10,7 +10,8 @@
 namespace thumbrix::host {
 
 /// Writes the bytes to a temporary file beside `path` and puts it in place only once it is
-/// complete, so the file is either the old one or the whole new one. A file that holds these
+/// complete, so the file is either the old one or the whole new one. A symbolic link at `path` is
+/// replaced as rename replaces it: nothing changes where it points. A file that holds these
 /// bytes already is left as it is, its modification time set to now. The attribute, if one is
 /// named, arrives with the bytes (set on the new file before it is put in place, or on the file
 /// left as it is), where the file system keeps attributes. The reason on failure.

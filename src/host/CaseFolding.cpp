@@ -2,6 +2,7 @@
 
 #include "FileName.h"
 
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -40,32 +41,80 @@ bool saysItFoldsCase(const QByteArray& folder)
     return marked;
 }
 
-// For the others (a network share, ...): whether the first name in the folder that has letters
-// names the same file in the other case. None when the folder holds no such name.
+struct CloseFolder {
+    void operator()(DIR* d) const { ::closedir(d); }
+};
+using Listing = std::unique_ptr<DIR, CloseFolder>;
+
+QByteArray swappedCase(QByteArray name)
+{
+    for (char& c : name)
+        c = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+    return name;
+}
+
+bool lists(DIR* listing, const QByteArray& name)
+{
+    ::rewinddir(listing);
+    while (const dirent* entry = ::readdir(listing))
+        if (name == entry->d_name)
+            return true;
+    return false;
+}
+
+// Whether the name in the folder answers to its other spelling too, a spelling that the folder
+// does not list. The file it finds is not compared: exFAT and FAT through FUSE give each spelling
+// an inode of its own, and two listed spellings of one inode are hard links. None when the name
+// has no letters or is gone.
+std::optional<bool> answersToSwappedCase(const QByteArray& folder, DIR* listing, const QByteArray& name)
+{
+    const QByteArray swapped = swappedCase(name);
+    struct stat given {
+    }, other {};
+    if (swapped == name || ::lstat((folder + '/' + name).constData(), &given) != 0)
+        return std::nullopt;
+    if (::lstat((folder + '/' + swapped).constData(), &other) != 0)
+        return false;
+    return given.st_dev == other.st_dev && !lists(listing, swapped);
+}
+
+// For the others (a network share, FUSE, ...): whether the first name in the folder that has
+// letters answers to the other case, else the folder's own name in its parent, on the same disk.
+// None when neither has letters.
 std::optional<bool> seenToFoldCase(const QByteArray& folder)
 {
-    struct Close {
-        void operator()(DIR* d) const { ::closedir(d); }
-    };
-    const std::unique_ptr<DIR, Close> entries(::opendir(folder.constData()));
+    const Listing entries(::opendir(folder.constData()));
     if (!entries)
         return std::nullopt;
+    QByteArray first;
     while (const dirent* entry = ::readdir(entries.get())) {
         const QByteArray name(entry->d_name);
-        QByteArray swapped = name;
-        for (char& c : swapped)
-            c = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-        if (swapped == name)
-            continue;
-        struct stat given {
-        }, other {};
-        if (::lstat((folder + '/' + name).constData(), &given) != 0)
-            continue;
-        if (::lstat((folder + '/' + swapped).constData(), &other) != 0)
-            return false;
-        return given.st_dev == other.st_dev && given.st_ino == other.st_ino;
+        if (swappedCase(name) != name) {
+            first = name;
+            break;
+        }
     }
-    return std::nullopt;
+    if (!first.isEmpty())
+        return answersToSwappedCase(folder, entries.get(), first);
+
+    struct Free {
+        void operator()(char* p) const { std::free(p); }
+    };
+    const std::unique_ptr<char, Free> resolved(::realpath(folder.constData(), nullptr));
+    const QByteArray path = resolved ? QByteArray(resolved.get()) : QByteArray();
+    const qsizetype cut = path.lastIndexOf('/');
+    if (cut < 0 || cut + 1 == path.size())
+        return std::nullopt;
+    const QByteArray parent = cut == 0 ? QByteArray("/") : path.left(cut);
+    struct stat inside {
+    }, above {};
+    if (::stat(path.constData(), &inside) != 0 || ::stat(parent.constData(), &above) != 0
+        || inside.st_dev != above.st_dev)
+        return std::nullopt;
+    const Listing parentEntries(::opendir(parent.constData()));
+    if (!parentEntries)
+        return std::nullopt;
+    return answersToSwappedCase(parent, parentEntries.get(), path.mid(cut + 1));
 }
 
 // None while the folder cannot tell: missing, or empty on a file system that does not say.

@@ -72,6 +72,14 @@ std::optional<FileTime> modificationTime(const QString& path)
     return FileTime { ms / 1000, ms % 1000 * 1000000 };
 }
 
+std::optional<FileTime> regularFileModificationTime(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isFile())
+        return std::nullopt;
+    return modificationTime(path);
+}
+
 FolderEntries listFolder(const QString& path)
 {
     const QDir folder(path);
@@ -178,6 +186,14 @@ std::optional<FileTime> modificationTime(const QString& path)
 {
     struct stat st { };
     if (::stat(fileNameToBytes(path).constData(), &st) != 0)
+        return std::nullopt;
+    return FileTime { st.st_mtim.tv_sec, st.st_mtim.tv_nsec };
+}
+
+std::optional<FileTime> regularFileModificationTime(const QString& path)
+{
+    struct stat st { };
+    if (::lstat(fileNameToBytes(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
     return FileTime { st.st_mtim.tv_sec, st.st_mtim.tv_nsec };
 }

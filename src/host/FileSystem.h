@@ -79,6 +79,10 @@ struct FileTime {
 /// When the file (links followed) was last changed, when it exists.
 std::optional<FileTime> modificationTime(const QString& path);
 
+/// When the regular file of that name was last changed: none for a link, which is not followed,
+/// and for anything else that is not a file.
+std::optional<FileTime> regularFileModificationTime(const QString& path);
+
 /// The names in a folder, without "." and "..", sorted by their bytes so that every run meets
 /// them in the same order.
 struct FolderEntries {

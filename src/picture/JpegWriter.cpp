@@ -1,6 +1,7 @@
 #include "JpegWriter.h"
 
 #include "AlphaOver.h"
+#include "PictureChannels.h"
 
 #include <QCoreApplication>
 
@@ -11,6 +12,7 @@
 #include <csetjmp>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 namespace thumbrix::picture {
 
@@ -38,8 +40,8 @@ struct ErrorJump {
 void silent(j_common_ptr, int) { }
 
 // Only trivially destructible locals: a longjmp may leave this frame at any libjpeg call.
-bool compress(jpeg_compress_struct& info, ErrorJump& error, const QImage& picture, int quality,
-    unsigned char** bytes, unsigned long* size)
+bool compress(jpeg_compress_struct& info, ErrorJump& error, const QImage& picture, bool grey, int quality,
+    unsigned char** bytes, unsigned long* size, unsigned char* greyRow)
 {
     if (setjmp(error.jump))
         return false;
@@ -47,17 +49,23 @@ bool compress(jpeg_compress_struct& info, ErrorJump& error, const QImage& pictur
     jpeg_mem_dest(&info, bytes, size);
     info.image_width = JDIMENSION(picture.width());
     info.image_height = JDIMENSION(picture.height());
-    info.input_components = 4;
-    info.in_color_space = JCS_EXT_BGRX; // RGB32 as it lies in memory on a little-endian machine
+    info.input_components = grey ? 1 : 4;
+    info.in_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGRX; // RGB32 as it lies in memory
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, quality, TRUE);
     info.optimize_coding = TRUE;
-    const int sampling = quality >= kFullChromaQuality ? 1 : 2;
+    const int sampling = grey || quality >= kFullChromaQuality ? 1 : 2;
     info.comp_info[0].h_samp_factor = sampling;
     info.comp_info[0].v_samp_factor = sampling;
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height) {
-        auto* line = const_cast<JSAMPROW>(picture.constScanLine(int(info.next_scanline)));
+        const unsigned char* pixels = picture.constScanLine(int(info.next_scanline));
+        JSAMPROW line = const_cast<JSAMPROW>(pixels);
+        if (grey) {
+            for (int x = 0; x < picture.width(); ++x)
+                greyRow[x] = pixels[4 * x + 1];
+            line = greyRow;
+        }
         jpeg_write_scanlines(&info, &line, 1);
     }
     jpeg_finish_compress(&info);
@@ -79,7 +87,11 @@ EncodedPicture encodeJpeg(const QImage& source, int quality)
     error.manager.emit_message = silent;
     unsigned char* bytes = nullptr;
     unsigned long size = 0;
-    const bool written = compress(info, error, picture, std::clamp(quality, 1, 100), &bytes, &size);
+    // A grey picture goes as one channel: no chroma to code, and no tint from its rounding.
+    const bool grey = pixelKindOf(picture).grey;
+    std::vector<unsigned char> greyRow(grey ? std::size_t(picture.width()) : 0);
+    const bool written
+        = compress(info, error, picture, grey, std::clamp(quality, 1, 100), &bytes, &size, greyRow.data());
     jpeg_destroy_compress(&info);
     EncodedPicture encoded;
     if (written)

@@ -19,9 +19,12 @@ struct PictureWithAlpha {
     bool ok() const { return error.isEmpty(); }
 };
 
-/// loadPicture with a white background, read the same way and reduced by the same rule, and
-/// beside it the picture's alpha, turned and reduced the same way. Throws std::bad_alloc when
-/// memory runs short.
+/// decodePlanned with a white background, read the same way, and beside it the picture's alpha,
+/// reduced and turned the same way. The plan is spent. Throws std::bad_alloc when memory runs
+/// short.
+PictureWithAlpha decodePlannedKeepingAlpha(DecodePlan& plan);
+
+/// Plans and reads a picture file as loadPicture does, keeping its alpha beside it.
 PictureWithAlpha loadPictureKeepingAlpha(const QString& path, const ReducedSize& reducedSize = {});
 
 } // namespace thumbrix::picture

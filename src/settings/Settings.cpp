@@ -50,8 +50,10 @@ void loadSettingsFrom(Settings& settings, const QString& iniPath, const QString&
     settings.stretch = readInt32(path, kPicture, QStringLiteral("Stretch"), 0);
     settings.width = readInt32(path, kPicture, QStringLiteral("Width"), 64);
     settings.height = readInt32(path, kPicture, QStringLiteral("Height"), 64);
-    settings.prefix = readIniString(kSaveFile, QStringLiteral("Prefix"), QStringLiteral("Tx_"), path);
-    settings.suffix = readIniString(kSaveFile, QStringLiteral("Suffix"), QString(), path);
+    // As written, NULs at the end included: a name part that no file name can hold is refused by
+    // the conversion, never made into another name here.
+    settings.prefix = readIniValue(path, kSaveFile, QStringLiteral("Prefix")).value_or(QStringLiteral("Tx_"));
+    settings.suffix = readIniValue(path, kSaveFile, QStringLiteral("Suffix")).value_or(QString());
     settings.sameFolder = readInt16(path, kSaveFile, QStringLiteral("SameFolder"), 0);
     settings.folderName = readIniString(kSaveFile, QStringLiteral("FolderName"),
         withTrailingSeparator(host::firstOutputFolder(appFolder)), path);

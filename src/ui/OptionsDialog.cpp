@@ -6,6 +6,7 @@
 #include "ProgramIcon.h"
 #include "SettingsSaveReport.h"
 #include "convert/OutputChoice.h"
+#include "convert/OutputName.h"
 #include "convert/ResampleSettings.h"
 
 #include <QButtonGroup>
@@ -16,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
@@ -260,6 +262,16 @@ void OptionsDialog::storeSettings()
         settings_.format = picture::outputFormatName(chosen);
     settings_.quality = qualityBar_->value();
     tellSettingsSaveFailure(this, settings_.iniPath, saveSettings(settings_));
+    // Kept as typed, as a hand-edited settings file keeps them; said now rather than first by
+    // every file of the next drop.
+    if (const auto refused = refusedNameParts(settings_)) {
+        QMessageBox box(QMessageBox::Warning, tr("Output names cannot be made"),
+            tr("No file can be converted with these settings: %1.").arg(*refused), QMessageBox::Ok, this);
+        box.setInformativeText(
+            tr("Every file dropped fails with this reason until the prefix or suffix is changed."));
+        box.setWindowModality(Qt::WindowModal);
+        box.exec();
+    }
 }
 
 void OptionsDialog::done(int result)

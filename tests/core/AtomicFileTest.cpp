@@ -30,21 +30,20 @@ QStringList namesIn(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
-TEST(AtomicFile, ReplacesTheFileAsASaveFileWouldAndLeavesNothingElse)
+TEST(AtomicFile, ReplacesWhatIsAtTheNameAndLeavesNothingElse)
 {
     const QByteArray bytes("new bytes");
     const QString longName = QString(240, u'n') + QStringLiteral(".bmp"); // 244 of the 255 a name may have
     const struct {
         const char* name;
         QString path; // written, within the folder
-        QString holds; // the file that holds the bytes then
         QStringList names; // all that the folder holds then
     } cases[] = {
-        { "a new file", "a.bmp", "a.bmp", { "a.bmp" } },
-        { "over a file", "old.bmp", "old.bmp", { "old.bmp" } },
-        { "through a link to a file", "link.bmp", "target.bmp", { "link.bmp", "target.bmp" } },
-        { "through a dangling link", "dangling.bmp", "missing.bmp", { "dangling.bmp", "missing.bmp" } },
-        { "a name near the longest", longName, longName, { longName } },
+        { "a new file", "a.bmp", { "a.bmp" } },
+        { "over a file", "old.bmp", { "old.bmp" } },
+        { "over a link to a file", "link.bmp", { "link.bmp" } },
+        { "over a dangling link", "dangling.bmp", { "dangling.bmp" } },
+        { "a name near the longest", longName, { longName } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -63,9 +62,14 @@ TEST(AtomicFile, ReplacesTheFileAsASaveFileWouldAndLeavesNothingElse)
 
         const auto error = host::writeFileAtomically(dir.filePath(c.path), bytes);
         ASSERT_FALSE(error) << error->toStdString();
-        EXPECT_EQ(fixtures::readFile(dir.filePath(c.holds)), bytes);
+        EXPECT_EQ(fixtures::readFile(dir.filePath(c.path)), bytes);
+        EXPECT_FALSE(QFile::permissions(dir.filePath(c.path)) & QFile::ExeOwner); // never a link's bits
         EXPECT_EQ(namesIn(dir.path()), expected); // no temporary file left beside it
-        EXPECT_TRUE(QFileInfo(dir.filePath("link.bmp")).isSymLink());
+        // A link written over is replaced; what it pointed to stays as it was, or missing.
+        EXPECT_EQ(QFileInfo(dir.filePath("link.bmp")).isSymLink(), c.path != "link.bmp");
+        EXPECT_EQ(QFileInfo(dir.filePath("dangling.bmp")).isSymLink(), c.path != "dangling.bmp");
+        EXPECT_EQ(fixtures::readFile(dir.filePath("target.bmp")), "old");
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath("missing.bmp")));
         // The replaced file keeps its permissions.
         EXPECT_EQ(QFile::permissions(dir.filePath("old.bmp")),
             QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadUser | QFile::WriteUser);

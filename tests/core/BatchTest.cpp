@@ -408,22 +408,39 @@ TEST(Batch, OnACaseFoldingDiskTheLaterOfTwoSpellingsOfAnOutputWins)
     ASSERT_TRUE(fixtures::writeFile(plain.filePath("Notes.txt"), "x"));
     EXPECT_FALSE(host::foldsCase(plain.path()));
 
-    mounts::CaseFoldingDisk disk;
-    if (disk.path().isEmpty())
-        GTEST_SKIP() << disk.whyNot().toStdString();
-    EXPECT_TRUE(host::foldsCase(disk.path()));
-    const QString d = disk.path();
-    ASSERT_TRUE(fixtures::writeSolid(d + "/photo.jpg", 30, 20, qRgb(200, 0, 0), "JPEG"));
-    ASSERT_TRUE(fixtures::writeSolid(d + "/Photo.bmp", 30, 20, qRgb(0, 0, 200), "BMP"));
-    Settings s = batchSettings();
-    s.prefix = QStringLiteral("tx_");
-    BatchControl control;
-    control.chooseNext = lastReady; // the later item first, were the order to let it
-    const auto items = planBatch({ d + "/photo.jpg", d + "/Photo.bmp" }, s);
-    runBatch(
-        items, s, 2, [](std::size_t, const BatchResult&) {}, control);
-    EXPECT_EQ(picture::loadPicture(d + "/tx_photo.bmp", 0).image.pixel(5, 5), qRgb(0, 0, 200));
-    EXPECT_EQ(replacedOutputs(items, { true, true }).size(), 1u);
+    using Kind = mounts::CaseFoldingDisk::Kind;
+    std::vector<std::string> skipped;
+    for (const Kind kind : { Kind::Kernel, Kind::FuseExfat }) {
+        SCOPED_TRACE(kind == Kind::Kernel ? "in the kernel" : "through FUSE");
+        mounts::CaseFoldingDisk disk(kind);
+        if (disk.path().isEmpty()) {
+            skipped.push_back(disk.whyNot().toStdString());
+            continue;
+        }
+        const QString d = disk.path();
+        // Seen from the folder's own name while it is empty, and from the first name in it after.
+        EXPECT_TRUE(host::foldsCase(d));
+        QDir().mkpath(d + "/sub");
+        ASSERT_TRUE(fixtures::writeFile(d + "/sub/Notes.txt", "x"));
+        EXPECT_TRUE(host::foldsCase(d + "/sub"));
+        ASSERT_TRUE(fixtures::writeSolid(d + "/photo.jpg", 30, 20, qRgb(200, 0, 0), "JPEG"));
+        ASSERT_TRUE(fixtures::writeSolid(d + "/Photo.bmp", 30, 20, qRgb(0, 0, 200), "BMP"));
+        Settings s = batchSettings();
+        s.prefix = QStringLiteral("tx_");
+        BatchControl control;
+        control.chooseNext = lastReady; // the later item first, were the order to let it
+        const auto items = planBatch({ d + "/photo.jpg", d + "/Photo.bmp" }, s);
+        runBatch(
+            items, s, 2, [](std::size_t, const BatchResult&) {}, control);
+        // Read by the one name listed: through FUSE the kernel may still hold the replaced file
+        // under the other spelling.
+        const QStringList outputs = QDir(d).entryList({ "tx_*" }, QDir::Files);
+        ASSERT_EQ(outputs.size(), 1);
+        EXPECT_EQ(picture::loadPicture(d + '/' + outputs[0], 0).image.pixel(5, 5), qRgb(0, 0, 200));
+        EXPECT_EQ(replacedOutputs(items, { true, true }).size(), 1u);
+    }
+    if (skipped.size() == 2)
+        GTEST_SKIP() << skipped[0] << "; " << skipped[1];
 }
 
 TEST(Batch, NamesAreBuiltInOrderWithOneSnapshot)

@@ -1,7 +1,9 @@
 #include "Fixtures.h"
 #include "QtPrinters.h"
 
+#include "cli/FileList.h"
 #include "cli/Progress.h"
+#include "convert/SourcePath.h"
 #include "host/FileName.h"
 #include "picture/PictureDecoder.h"
 #include "settings/Settings.h"
@@ -84,7 +86,24 @@ TEST(ThumbrixConvert, ExitStatus)
     EXPECT_EQ(r.out, dir.filePath("tx_good.bmp") + "\n");
     EXPECT_TRUE(r.err.contains(dir.filePath("bad.jpg"))) << r.err.toStdString();
 
-    EXPECT_EQ(convert({ "--ini", "empty.ini", "skip.svg" }, dir.path()).exitCode, 0);
+    // As cp: a file named on the command line and passed over fails the run; one met in a walk or
+    // a list does not.
+    QDir().mkpath(dir.filePath("folder"));
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath("folder/notes.txt"), "x"));
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath("list"), "notes.txt\n"));
+    const struct {
+        QStringList arguments;
+        int exitCode;
+    } passedOver[] = {
+        { { "skip.svg" }, 1 }, { { "good.bmp", "folder" }, 1 }, { { "-r", "folder" }, 0 },
+        { { "--files-from", "list" }, 0 },
+        { { "--method", "Average", "good.bmp" }, 0 }, // the words of --method in any case
+    };
+    for (const auto& c : passedOver) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        EXPECT_EQ(
+            convert(QStringList { "--ini", "empty.ini" } + c.arguments, dir.path()).exitCode, c.exitCode);
+    }
     for (const QStringList& bad :
         { QStringList { "--size", "64", "good.bmp" }, QStringList { "--size", "16385x16", "good.bmp" },
             QStringList { "--size", "99999999999x16", "good.bmp" },
@@ -103,6 +122,36 @@ TEST(ThumbrixConvert, ExitStatus)
     r = convert({ "--help" }, dir.path());
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(r.out.contains("--keep-aspect"));
+    // What the recipes' lists are made from: every extension a drop takes, and nothing else.
+    r = convert({ "--list-extensions" }, dir.path());
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, thumbrix::acceptedExtensions().join(u'\n') + u'\n');
+
+    // Unknown options as they were written, and how to name a file that looks like one.
+    ASSERT_TRUE(fixtures::writeSolid(dir.filePath("-x.jpg"), 20, 20, qRgb(0, 0, 200), "JPEG"));
+    const struct {
+        QStringList arguments;
+        const char* said; // empty: converted
+    } options[] = {
+        { { "--bogus", "good.bmp" }, "unknown option --bogus\n" },
+        { { "--bogus=1", "good.bmp" }, "unknown option --bogus\n" },
+        { { "-x.jpg" },
+            "unknown option -x.jpg; for the file of that name write -- before it, or ./-x.jpg\n" },
+        { { "-y.jpg" }, "unknown option -y.jpg\n" },
+        { { "-rq", "--prefix", "-p_", "--", "-x.jpg" }, "" },
+        { { "--prefix=--p_", "./-x.jpg" }, "" },
+    };
+    for (const auto& c : options) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        r = convert(QStringList { "--ini", "empty.ini" } + c.arguments, dir.path());
+        EXPECT_EQ(r.exitCode, *c.said ? 2 : 0) << r.err.toStdString();
+        if (*c.said) {
+            EXPECT_TRUE(r.err.startsWith(QStringLiteral("thumbrix-convert: ") + c.said))
+                << r.err.toStdString();
+        }
+    }
+    EXPECT_TRUE(QFile::exists(dir.filePath("-p_-x.bmp")));
+    EXPECT_TRUE(QFile::exists(dir.filePath("--p_-x.bmp")));
 }
 
 #ifdef Q_OS_LINUX
@@ -224,9 +273,9 @@ TEST(ThumbrixConvert, WalksFoldersInSortedOrder)
     PhotoTree tree;
     const QString p = tree.photos;
 
-    // Without --recursive a folder is passed over with a word, and the status stays 0.
+    // Without --recursive a folder is passed over with a word, and the run fails.
     ProcessRun r = convert({ "--ini", "empty.ini", "photos" }, tree.dir.path());
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(r.err.contains(p + ": passed over: a folder")) << r.err.toStdString();
 
@@ -307,12 +356,39 @@ TEST(ThumbrixConvert, ReadsFileLists)
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(QFile::exists(dir.filePath("tx_two\nlines.bmp")));
 
+    // A list made on Windows: each line ends in CR LF.
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath("crlf"), "plain.bmp\r\n\r\n"));
+    r = convert({ "--ini", "empty.ini", "--files-from", "crlf" }, dir.path());
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, dir.filePath("tx_plain.bmp") + "\n");
+    EXPECT_EQ(r.err, "");
+
     for (const QStringList& bad : { QStringList { "--files-from", "missing" },
              QStringList { "-0", "plain.bmp" }, QStringList { "--files-from", "-", "--files-from", "-" } }) {
         SCOPED_TRACE(bad.join(' ').toStdString());
         r = convert(QStringList { "--ini", "empty.ini" } + bad, dir.path());
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST(FileList, EntriesOfLinesAndOfNulBytes)
+{
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        char separator;
+        QStringList paths;
+    } cases[] = {
+        { "lines, the last without its end", "a.jpg\n\nb c.jpg", '\n', { "a.jpg", "b c.jpg" } },
+        { "lines made on Windows", "a.jpg\r\n\r\nb.jpg\r\n", '\n', { "a.jpg", "b.jpg" } },
+        { "a CR that ends no line is kept", "a.jpg\r", '\n', { "a.jpg\r" } },
+        { "NUL entries keep a CR and a line break", QByteArray("a.jpg\r\0two\nlines.jpg\r\n\0", 23), '\0',
+            { "a.jpg\r", "two\nlines.jpg\r\n" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(thumbrix::cli::parseFileList(c.bytes, c.separator), c.paths);
     }
 }
 
@@ -355,14 +431,16 @@ TEST(ThumbrixConvert, ANulInANameFailsTheFileAndWritesNothing)
     struct Case {
         const char* name;
         QStringList arguments;
+        int exitCode;
         const char* reason;
     };
     for (const Case& c :
-        { Case { "a prefix", { "--ini", "nul.ini", "a.jpg", "photo.jpg" }, "output holds a NUL" },
-            Case { "a list entry", { "--ini", "empty.ini", "--files-from", "list" }, "name holds a NUL" } }) {
+        { Case { "a prefix", { "--ini", "nul.ini", "a.jpg", "photo.jpg" }, 2, "prefix holds a NUL" },
+            Case {
+                "a list entry", { "--ini", "empty.ini", "--files-from", "list" }, 1, "name holds a NUL" } }) {
         SCOPED_TRACE(c.name);
         const ProcessRun r = convert(c.arguments, dir.path());
-        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.exitCode, c.exitCode);
         EXPECT_EQ(r.out, "");
         EXPECT_TRUE(r.err.contains(c.reason)) << r.err.toStdString();
         EXPECT_FALSE(r.err.contains(QChar(u'\0')));
@@ -374,6 +452,44 @@ TEST(ThumbrixConvert, ANulInANameFailsTheFileAndWritesNothing)
     thumbrix::loadSettingsFrom(settings, dir.filePath("nul.ini"), dir.path());
     EXPECT_EQ(settings.prefix, QString::fromUtf8("photo.jpg\0x", 11));
     EXPECT_EQ(fixtures::readFile(dir.filePath("nul.ini")), ini);
+}
+
+// A prefix or suffix that would name a folder, or end the name early, refuses the run before
+// anything is read or made, whether it comes from the options or a shared settings file.
+TEST(ThumbrixConvert, NamePartsThatCanMakeNoFileNameRefuseTheRun)
+{
+    QTemporaryDir dir;
+    const QString work = dir.filePath("work");
+    QDir().mkpath(work);
+    ASSERT_TRUE(fixtures::writeFile(work + "/empty.ini", ""));
+    ASSERT_TRUE(fixtures::writeFile(work + "/up.ini", "[SaveFileSetting]\nSuffix=/../../x\n"));
+    ASSERT_TRUE(fixtures::writeFile(work + "/nul.ini", QByteArray("[SaveFileSetting]\nPrefix=\0\0\n", 28)));
+    ASSERT_TRUE(fixtures::writeSolid(work + "/photo.bmp", 20, 20, qRgb(0, 90, 0), "BMP"));
+    const QByteArray photo = fixtures::readFile(work + "/photo.bmp");
+    const QStringList before = QDir(work).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    const struct {
+        const char* name;
+        QStringList arguments;
+        const char* reason;
+    } cases[] = {
+        { "a prefix two folders up", { "--ini", "empty.ini", "--prefix", "../../", "photo.bmp" },
+            "the prefix \"../../\" holds the folder separator" },
+        { "a suffix from the settings file", { "--ini", "up.ini", "--out", "made", "photo.bmp" },
+            "the suffix \"/../../x\" holds the folder separator" },
+        // Else the output would be the source's own name, and replace it.
+        { "NULs at the end of the prefix", { "--ini", "nul.ini", "photo.bmp" }, "the prefix holds a NUL" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProcessRun r = convert(c.arguments, work);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.reason))) << r.err.toStdString();
+        EXPECT_EQ(QDir(work).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+        EXPECT_EQ(
+            QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList { "work" });
+        EXPECT_EQ(fixtures::readFile(work + "/photo.bmp"), photo);
+    }
 }
 
 #ifndef Q_OS_WIN
@@ -448,6 +564,31 @@ TEST(ThumbrixConvert, NamesOfAnyBytesFromWalksAndLists)
     ASSERT_TRUE(process.waitForFinished(60000));
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     EXPECT_EQ(process.readAllStandardOutput(), root + '/' + folder + "/tx_" + name + "\n");
+}
+#endif
+
+#ifndef Q_OS_WIN
+// A name can hold an escape sequence or a carriage return: on standard error, for people, they are
+// shown escaped; standard output, for programs, keeps the name's bytes.
+TEST(ThumbrixConvert, ControlCharactersInNamesAreShownEscapedOnStandardError)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath("empty.ini"), ""));
+    const QString good = QString::fromUtf8("\x1b]0;title\x07good.bmp"),
+                  bad = QString::fromUtf8("bad\x1b[2J\r.jpg");
+    ASSERT_TRUE(fixtures::writeSolid(dir.filePath(good), 20, 20, qRgb(0, 90, 0), "BMP"));
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath(bad), "not a picture"));
+    const QString skip = QString::fromUtf8("skip\xc2\x9b"
+                                           "1m.svg"); // a C1 control: CSI
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath(skip), "<svg/>"));
+
+    const ProcessRun r = convert({ "--ini", "empty.ini", good, bad, skip }, dir.path());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, dir.filePath("tx_" + good) + "\n");
+    EXPECT_TRUE(r.err.contains(dir.filePath("bad\\x1B[2J\\x0D.jpg: "))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(dir.filePath("skip\\x9B1m.svg: passed over"))) << r.err.toStdString();
+    for (const char16_t control : { u'\x1b', u'\r', u'\x9b' })
+        EXPECT_FALSE(r.err.contains(QChar(control))) << r.err.toStdString();
 }
 #endif
 
@@ -622,6 +763,49 @@ TEST(ThumbrixConvert, RunningAgainWithTheSameSettingsWritesNothing)
     r = convert({ "--ini", "empty.ini", "--update", "pic.jpg" }, dir.path());
     EXPECT_EQ(r.out, QString());
     EXPECT_TRUE(r.err.contains("1 file was up to date")) << r.err.toStdString();
+}
+#endif
+
+#ifndef Q_OS_WIN
+// In a shared folder anyone may plant a link at the name of another's output: the output
+// replaces the link, and nothing changes where it points.
+TEST(ThumbrixConvert, AnOutputReplacesALinkAtItsNameAndNothingItPointsTo)
+{
+    struct Case {
+        const char* name;
+        const char* linkTo; // from work/
+        QStringList options;
+    };
+    for (const Case& c : { Case { "a file elsewhere", "../other/notes.txt", {} },
+             Case { "a dangling link", "../other/missing.bmp", {} }, Case { "the source", "a.jpg", {} },
+             Case { "an output of the source, made elsewhere", "../other/tx_a.bmp", {} },
+             Case { "the same, under --update", "../other/tx_a.bmp", { "--update" } } }) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(QDir(dir.path()).mkpath("work") && QDir(dir.path()).mkpath("other"));
+        const QString work = dir.filePath("work"), output = dir.filePath("work/tx_a.bmp");
+        ASSERT_TRUE(fixtures::writeFile(work + "/empty.ini", ""));
+        ASSERT_TRUE(fixtures::writeSolid(work + "/a.jpg", 40, 30, qRgb(0, 90, 255), "JPEG"));
+        ASSERT_TRUE(fixtures::writeFile(dir.filePath("other/notes.txt"), "precious"));
+        ASSERT_EQ(convert({ "--ini", "empty.ini", "--out", "../other", "a.jpg" }, work).exitCode, 0);
+        const QStringList elsewhere = QDir(dir.filePath("other")).entryList(QDir::Files | QDir::Hidden);
+        const QByteArray source = fixtures::readFile(work + "/a.jpg");
+        const QByteArray made = fixtures::readFile(dir.filePath("other/tx_a.bmp"));
+        const QDateTime madeAt = QFileInfo(dir.filePath("other/tx_a.bmp")).lastModified();
+        ASSERT_TRUE(QFile::link(QString::fromLatin1(c.linkTo), output));
+
+        const ProcessRun r
+            = convert(QStringList { "--ini", "empty.ini" } + c.options + QStringList { "a.jpg" }, work);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out, output + "\n");
+        EXPECT_FALSE(QFileInfo(output).isSymLink());
+        EXPECT_EQ(sizeOf(output), QSize(64, 64));
+        EXPECT_EQ(fixtures::readFile(work + "/a.jpg"), source);
+        EXPECT_EQ(QDir(dir.filePath("other")).entryList(QDir::Files | QDir::Hidden), elsewhere);
+        EXPECT_EQ(fixtures::readFile(dir.filePath("other/notes.txt")), "precious");
+        EXPECT_EQ(fixtures::readFile(dir.filePath("other/tx_a.bmp")), made);
+        EXPECT_EQ(QFileInfo(dir.filePath("other/tx_a.bmp")).lastModified(), madeAt);
+    }
 }
 #endif
 

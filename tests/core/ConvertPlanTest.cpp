@@ -49,7 +49,8 @@ Told plan(cli::PlanRequest request, bool wholeFirst)
     request.wholeFirst = wholeFirst;
     Told told;
     const cli::PlanOutput output { [&](BatchItem item) { told.items.emplace_back(item.source, item.output); },
-        [&](const QString& line) { told.passedOver << line; }, [&](const QString& line) { told.failures << line; } };
+        [&](const QString& line, bool) { told.passedOver << line; },
+        [&](const QString& line) { told.failures << line; } };
     const auto clock = [] { return QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)); };
     told.upToDate = cli::planConversion(request, output, clock);
     return told;
@@ -171,7 +172,8 @@ TEST(ConvertPlan, ItemsLeaveBeforeTheEnd)
                                           if (items++ == 0)
                                               foundAtFirst = found;
                                       },
-            [&](const QString&) { noteBeforeFirst = noteBeforeFirst || items == 0; }, [](const QString&) {} };
+            [&](const QString&, bool) { noteBeforeFirst = noteBeforeFirst || items == 0; },
+            [](const QString&) {} };
         cli::planConversion(request, output);
         EXPECT_EQ(items, c.files.size());
         EXPECT_FALSE(noteBeforeFirst);

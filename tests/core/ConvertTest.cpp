@@ -1,4 +1,5 @@
 #include "ConvertPath.h"
+#include "convert/Batch.h"
 #include "convert/ConvertPicture.h"
 #include "convert/MemoryBudget.h"
 #include "picture/BmpWriter.h"
@@ -184,6 +185,52 @@ TEST(ConvertPicture, FailuresAndIgnoredPathsInABatch)
             "broken.jpg", "notes.svg", "one.jpg", "photo.jpg", "two.bmp", "tx_one.bmp", "tx_two.bmp" }));
     EXPECT_EQ(filesIn(b), (QStringList { "blocked.bmp", "tx_blocked.bmp" }));
     EXPECT_EQ(decoded(a + "/tx_two.bmp").pixel(5, 5), qRgb(0, 200, 0));
+}
+
+// The window's drops: each file fails with the reason, and nothing is written, not even over an
+// output a run with sound names left at the name a separator leads to.
+TEST(ConvertPicture, ANamePartThatNamesAFolderOrHoldsANulFailsEveryFile)
+{
+    QTemporaryDir dir;
+    const QString work = dir.filePath("work");
+    QDir().mkpath(work + "/sub");
+    const QStringList sources { work + "/a.jpg", work + "/b.bmp" };
+    ASSERT_TRUE(fixtures::writeSolid(sources[0], 30, 20, qRgb(200, 0, 0), "JPEG"));
+    ASSERT_TRUE(fixtures::writeSolid(sources[1], 30, 20, qRgb(0, 0, 200), "BMP"));
+    Settings kept = defaultSettings();
+    kept.prefix = "";
+    kept.sameFolder = 1;
+    kept.folderName = work + "/sub";
+    runBatch(planBatch(sources, kept), kept, 2, [](std::size_t, const BatchResult&) {});
+    const QStringList before = filesIn(work), beforeSub = filesIn(work + "/sub");
+    ASSERT_EQ(beforeSub, (QStringList { "a.bmp", "b.bmp" }));
+
+    const struct {
+        const char* name;
+        QString prefix, suffix;
+        const char* reason;
+    } cases[] = {
+        { "a prefix into a folder", "sub/", "", "folder separator" },
+        { "a prefix up a folder", "../", "", "folder separator" },
+        { "a NUL that would end the name", "", QString(QChar(u'\0')), "NUL" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Settings s = defaultSettings();
+        s.prefix = c.prefix;
+        s.suffix = c.suffix;
+        std::vector<ConversionResult> results;
+        runBatch(planBatch(sources, s), s, 2,
+            [&](std::size_t, const BatchResult& done) { results.push_back(done.result); });
+        ASSERT_EQ(results.size(), 2u);
+        for (const ConversionResult& r : results) {
+            EXPECT_EQ(r.outcome, Outcome::Failed);
+            EXPECT_TRUE(r.error.contains(QString::fromLatin1(c.reason))) << r.error.toStdString();
+        }
+        EXPECT_EQ(filesIn(dir.path()), QStringList { "work" });
+        EXPECT_EQ(filesIn(work), before);
+        EXPECT_EQ(filesIn(work + "/sub"), beforeSub);
+    }
 }
 
 TEST(ConvertPicture, OnlyThePlainMethodDecodesAJpegReducedAndKeepsTwiceTheOutput)

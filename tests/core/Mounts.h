@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #ifdef Q_OS_LINUX
 #include <sys/mount.h>
 #include <unistd.h>
@@ -116,13 +118,16 @@ private:
     bool readOnly_ = false;
 };
 
-/// A small disk whose folder `path()` takes names that differ only in letter case for one name:
-/// a case-insensitive folder on an ext4 image made with `-O casefold`, else a FAT image. Made with
-/// mkfs and a loop mount, as root only; why not, when it cannot be had (no root, no mkfs, a
-/// kernel without case folding or FAT).
+/// A small disk whose folder `path()` takes names that differ only in letter case for one name.
+/// In the kernel: a case-insensitive folder on an ext4 image made with `-O casefold`, else a FAT
+/// image. Through FUSE: an exFAT image on a loop device, mounted by exfat-fuse, which gives each
+/// spelling of a name an inode of its own. Made with mkfs and a loop device, as root only; why
+/// not, when it cannot be had (no root, no mkfs, no FUSE, a kernel without case folding or FAT).
 class CaseFoldingDisk {
 public:
-    CaseFoldingDisk()
+    enum class Kind { Kernel, FuseExfat };
+
+    explicit CaseFoldingDisk(Kind kind = Kind::Kernel)
     {
 #ifdef Q_OS_LINUX
         if (::geteuid() != 0) {
@@ -131,20 +136,17 @@ public:
         }
         const QString image = dir_.filePath("disk.img"), at = dir_.filePath("mnt");
         QDir().mkpath(at);
-        const auto run = [](const QString& program, const QStringList& arguments) {
-            QProcess process;
-            process.start(program, arguments);
-            return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit
-                && process.exitCode() == 0;
-        };
-        const struct {
-            const char* mkfs;
+        struct Mkfs {
+            const char* program;
             QStringList options;
             bool markFolder;
-        } kinds[] = { { "mkfs.ext4", { "-q", "-F", "-O", "casefold" }, true }, { "mkfs.vfat", {}, false } };
-        for (const auto& kind : kinds) {
-            const QString mkfs
-                = QStandardPaths::findExecutable(kind.mkfs, { "/usr/sbin", "/sbin", "/usr/bin" });
+        };
+        const std::vector<Mkfs> disks = kind == Kind::Kernel
+            ? std::vector<Mkfs> { { "mkfs.ext4", { "-q", "-F", "-O", "casefold" }, true },
+                  { "mkfs.vfat", {}, false } }
+            : std::vector<Mkfs> { { "mkfs.exfat", {}, false } };
+        for (const Mkfs& disk : disks) {
+            const QString mkfs = program(disk.program);
             if (mkfs.isEmpty())
                 continue;
             QFile::remove(image);
@@ -152,20 +154,23 @@ public:
             if (!file.open(QIODevice::WriteOnly) || !file.resize(8 << 20))
                 continue;
             file.close();
-            if (!run(mkfs, kind.options + QStringList { image })
-                || !run("mount", { "-o", "loop", image, at }))
+            if (!run(mkfs, disk.options + QStringList { image }) || !mount(kind, image, at))
                 continue;
             path_ = at + "/ci";
-            if (QDir().mkpath(path_) && (!kind.markFolder || run("chattr", { "+F", path_ }))) {
+            if (QDir().mkpath(path_) && (!disk.markFolder || run("chattr", { "+F", path_ }))) {
                 mounted_ = at;
                 return;
             }
             path_.clear();
-            ::umount(qPrintable(at));
+            unmount(at);
         }
-        whyNot_ = QStringLiteral("no case-folding file system can be made and mounted here (mkfs.ext4 with "
-                                 "casefold or mkfs.vfat, and a kernel that mounts it)");
+        whyNot_ = kind == Kind::Kernel
+            ? QStringLiteral("no case-folding file system can be made and mounted here (mkfs.ext4 with "
+                             "casefold or mkfs.vfat, and a kernel that mounts it)")
+            : QStringLiteral("no exFAT disk can be mounted through FUSE here (mkfs.exfat of exfatprogs, "
+                             "mount.exfat-fuse of exfat-fuse, losetup, and /dev/fuse)");
 #else
+        (void)kind;
         whyNot_ = QStringLiteral("made on Linux only");
 #endif
     }
@@ -173,7 +178,7 @@ public:
     {
 #ifdef Q_OS_LINUX
         if (!mounted_.isEmpty())
-            ::umount(qPrintable(mounted_));
+            unmount(mounted_);
 #endif
     }
     CaseFoldingDisk(const CaseFoldingDisk&) = delete;
@@ -190,9 +195,50 @@ public:
     }
 
 private:
+#ifdef Q_OS_LINUX
+    static QString program(const char* name)
+    {
+        return QStandardPaths::findExecutable(name, { "/usr/sbin", "/sbin", "/usr/bin", "/bin" });
+    }
+    static bool run(const QString& program, const QStringList& arguments, QByteArray* out = nullptr)
+    {
+        QProcess process;
+        process.start(program, arguments);
+        const bool ran = process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit
+            && process.exitCode() == 0;
+        if (out)
+            *out = process.readAllStandardOutput().trimmed();
+        return ran;
+    }
+    bool mount(Kind kind, const QString& image, const QString& at)
+    {
+        if (kind == Kind::Kernel)
+            return run("mount", { "-o", "loop", image, at });
+        const QString fuseMount = program("mount.exfat-fuse");
+        QByteArray device;
+        if (fuseMount.isEmpty() || !run(program("losetup"), { "-f", "--show", image }, &device))
+            return false;
+        if (run(fuseMount, { QString::fromLocal8Bit(device), at })) {
+            device_ = QString::fromLocal8Bit(device);
+            return true;
+        }
+        run(program("losetup"), { "-d", QString::fromLocal8Bit(device) });
+        return false;
+    }
+    void unmount(const QString& at)
+    {
+        if (::umount(qPrintable(at)) != 0)
+            ::umount2(qPrintable(at), MNT_DETACH);
+        if (!device_.isEmpty())
+            run(program("losetup"), { "-d", device_ });
+        device_.clear();
+    }
+#endif
+
     QTemporaryDir dir_;
     QString mounted_;
     QString path_;
+    QString device_; // the loop device under a FUSE mount
     QString whyNot_;
 };
 

@@ -148,6 +148,40 @@ TEST(OutputName, CasesWithEitherSeparator)
     }
 }
 
+TEST(OutputName, NamePartsThatCanMakeNoFileNameAreRefused)
+{
+#ifdef Q_OS_WIN
+    const bool backslashSeparates = true;
+#else
+    const bool backslashSeparates = false;
+#endif
+    const struct {
+        const char* name;
+        QString prefix, suffix;
+        const char* reason; // empty: taken
+    } cases[] = {
+        { "a token and plain text", "$date", "_small", "" },
+        { "other characters stay as they are", "a:b*?<>|. ", "\x01\t~", "" },
+        { "two folders up", "../../", "", "the prefix \"../../\" holds the folder separator \"/\"" },
+        { "a folder in the suffix", "", "/x", "the suffix \"/x\" holds the folder separator \"/\"" },
+        { "a NUL at the end", QString(QChar(u'\0')), "", "the prefix holds a NUL" },
+        { "a NUL within", "", QString::fromUtf8("a\0b", 3), "the suffix holds a NUL" },
+        { "a backslash", "a\\", "",
+            backslashSeparates ? "the prefix \"a\\\" holds the folder separator" : "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Settings s = defaultSettings();
+        s.prefix = c.prefix;
+        s.suffix = c.suffix;
+        const auto refused = refusedNameParts(s);
+        ASSERT_EQ(refused.has_value(), *c.reason != '\0');
+        if (refused) {
+            EXPECT_TRUE(refused->startsWith(QString::fromUtf8(c.reason))) << refused->toStdString();
+        }
+    }
+}
+
 TEST(NameTokens, AllThirteenAgainstAFixedClock)
 {
     const struct {

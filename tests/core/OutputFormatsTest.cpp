@@ -160,6 +160,10 @@ TEST(OutputFormats, EachSourceAndMethodThroughEachWriter)
             ASSERT_TRUE(kept.ok()) << kept.error.toStdString();
             ASSERT_EQ(kept.pictures.size(), 1u);
             const QImage& picture = kept.pictures.front();
+            picture::DecodePlan plan = planConversion(path, settings);
+            const AlphaKeptPictures planned = resizeKeepingAlpha(plan, path, settings);
+            ASSERT_TRUE(planned.ok());
+            EXPECT_TRUE(samePixels(planned.pictures.front(), picture)) << "as planned for a batch";
             ASSERT_EQ(picture.size(), bmp.size());
             EXPECT_EQ(picture::pixelKindOf(picture).alpha, source.alpha);
             if (source.alpha)
@@ -188,7 +192,8 @@ TEST(OutputFormats, EachSourceAndMethodThroughEachWriter)
                 const JpegFacts jpeg = jpegAsDecoded(picture::encodeJpeg(bmp, quality).bytes);
                 EXPECT_GT(psnr(jpeg.picture, bmp), quality == 90 ? 33.0 : 27.0) << quality;
                 EXPECT_TRUE(jpeg.baseline);
-                EXPECT_EQ(jpeg.lumaSampling, quality >= 90 ? 1 : 2);
+                EXPECT_EQ(jpeg.components, source.grey ? 1 : 3);
+                EXPECT_EQ(jpeg.lumaSampling, quality >= 90 || source.grey ? 1 : 2);
                 EXPECT_FALSE(jpeg.appOtherThanJfif);
             }
         }

@@ -56,6 +56,7 @@ bool decompress(jpeg_decompress_struct& info, JpegError& error, const QByteArray
         ? info.comp_info[0].h_samp_factor
         : -1;
     facts.appOtherThanJfif = info.marker_list != nullptr;
+    facts.components = info.num_components;
     info.out_color_space = JCS_EXT_BGRX;
     jpeg_start_decompress(&info);
     facts.picture = QImage(int(info.output_width), int(info.output_height), QImage::Format_RGB32);

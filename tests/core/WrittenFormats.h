@@ -15,6 +15,7 @@ struct JpegFacts {
     QImage picture;
     bool baseline = false; ///< a baseline frame (SOF0), not progressive
     int lumaSampling = 0; ///< 1 for 4:4:4, 2 for 4:2:0 (the luma's horizontal and vertical factor)
+    int components = 0;
     bool appOtherThanJfif = false; ///< an APPn segment besides JFIF's APP0 (EXIF, a profile)
 };
 JpegFacts jpegAsDecoded(const QByteArray& file);

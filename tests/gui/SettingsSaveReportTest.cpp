@@ -7,6 +7,7 @@
 #include "Fixtures.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -92,6 +93,40 @@ TEST(SettingsSaveReport, TheOptionsDialogTellsAFailedSaveBeforeItCloses)
     again.show();
     shown = messagesDuring([&] { again.onCloseClicked(); });
     EXPECT_TRUE(shown.empty());
+}
+
+// A prefix or suffix that names a folder, or holds a NUL, is kept as typed and said at every close.
+TEST(SettingsSaveReport, TheOptionsDialogSaysWhenNoOutputNameCanBeMade)
+{
+    QTemporaryDir dir;
+    Settings s;
+    loadSettingsFrom(s, dir.filePath("Thumbrix.ini"), dir.path());
+    const struct {
+        QString prefix, suffix;
+        const char* said; // empty: nothing is said
+    } cases[] = {
+        { "tx_", "$date", "" },
+        { "../", "", "the prefix \"../\" holds the folder separator \"/\"" },
+        { "", QString::fromUtf8("x\0", 2), "the suffix holds a NUL character" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        ui::OptionsDialog dialog(s);
+        dialog.prefixEdit()->setText(c.prefix);
+        dialog.suffixEdit()->setText(c.suffix);
+        dialog.show();
+        const auto shown = messagesDuring([&] { dialog.onCloseClicked(); });
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(s.prefix, c.prefix);
+        EXPECT_EQ(s.suffix, c.suffix);
+        if (!*c.said) {
+            EXPECT_TRUE(shown.empty());
+            continue;
+        }
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_TRUE(shown[0].text.contains(QString::fromUtf8(c.said))) << shown[0].text.toStdString();
+        EXPECT_EQ(shown[0].parent, &dialog);
+    }
 }
 
 } // namespace

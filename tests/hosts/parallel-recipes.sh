@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Runs the GNU parallel recipes of docs/many-machines.md, word for word, across three ssh
-# servers of this machine (127.0.0.2 to 127.0.0.4, each its own sshd with its own host key and configuration),
-# and holds their outputs to a one-machine run of the same pictures. Then loses a host in the
-# middle of a run and checks that the loss shows and that the recipes' resumption brings every
-# file home, once. Needs root (sshd on its own addresses, mount namespaces); exits 77 (skipped)
-# otherwise.
+# servers of this machine (127.0.0.2 to 127.0.0.4, each its own sshd with its own host key and
+# Debian's default limits on logins and sessions), and holds their outputs to a one-machine run
+# of the same pictures, of every kind the converter reads, some in a folder whose name holds a
+# line break. Then loses a host in the middle of a run, and hangs another (its sshd and all it
+# started stopped, its connections left open), and checks that each run ends, that the loss
+# shows, and that the recipes' resumption brings every file home, once. Needs root (sshd on its
+# own addresses, mount namespaces); exits 77 (skipped) otherwise.
 #
 #   parallel-recipes.sh THUMBRIX_CONVERT RECIPES_MD
 set -euo pipefail
@@ -63,8 +65,11 @@ trap cleanup EXIT
 
 mkdir -p /srv "$work/bin" /run/sshd
 mount -t tmpfs -o size=256m thumbrix-hosts /srv
-# The hosts' thumbrix-convert: the one under test, which also keeps, per run, the list of the
-# files it wrote (its -q would leave that list out), so the test sees that none is written twice.
+# The hosts' thumbrix-convert: a copy of the one under test (the hosts' empty home folders would
+# hide a build below root's own), which also keeps, per run, the list of the files it wrote (its
+# -q would leave that list out), so the test sees that none is written twice.
+cp "$convert_bin" "$work/thumbrix-convert-under-test"
+convert_bin=$work/thumbrix-convert-under-test
 mkdir -p "$work/written"
 cat >"$work/bin/thumbrix-convert" <<EOF
 #!/bin/bash
@@ -72,7 +77,12 @@ set -o pipefail
 # ssh hands over no environment: a sanitizer build's options come along here.
 export ASAN_OPTIONS='${ASAN_OPTIONS:-}' LSAN_OPTIONS='${LSAN_OPTIONS:-}' UBSAN_OPTIONS='${UBSAN_OPTIONS:-}'
 export QT_QPA_PLATFORM=offscreen
-[ -e "$work/slow" ] && sleep 1
+# While the test holds them, converters wait before they start, and tell on which host.
+if [ -e "$work/hold" ]; then
+  read -r _ _ server _ <<<"\$SSH_CONNECTION"
+  touch "$work/holding-\$server"
+  while [ -e "$work/hold" ]; do sleep 0.05; done
+fi
 args=()
 for a in "\$@"; do [ "\$a" = -q ] || args+=("\$a"); done
 "$convert_bin" "\${args[@]}" 2>/dev/null | tee "$work/written/\$\$"
@@ -98,7 +108,25 @@ Host *
   LogLevel ERROR
 EOF
 } >"$work/ssh_config"
-export PARALLEL_SSH="ssh -F $work/ssh_config"
+# The recipes' ssh: this test's configuration, and their keep-alive shortened to a second, so
+# that a hung host is given up within seconds. A recipe that sets none hangs, and fails below.
+mkdir -p "$work/client-bin"
+cat >"$work/client-bin/ssh" <<EOF
+#!/bin/bash
+args=()
+for a in "\$@"; do
+  case \$a in
+    ServerAliveInterval=*) a=ServerAliveInterval=1 ;;
+    ServerAliveCountMax=*) a=ServerAliveCountMax=5 ;;
+  esac
+  args+=("\$a")
+done
+exec /usr/bin/ssh -F "$work/ssh_config" "\${args[@]}"
+EOF
+chmod +x "$work/client-bin/ssh"
+# The recipes make their lists with this machine's converter: the one under test.
+ln -s "$convert_bin" "$work/client-bin/thumbrix-convert"
+export PATH="$work/client-bin:$PATH"
 # parallel keeps its state under the home folder; the test's own, so no user's is touched.
 export HOME="$work/home"
 mkdir -p "$HOME"
@@ -118,8 +146,6 @@ PasswordAuthentication no
 KbdInteractiveAuthentication no
 UsePAM no
 StrictModes no
-MaxStartups 100
-MaxSessions 100
 SetEnv PATH=$work/bin:/usr/bin:/bin
 EOF
   unshare --mount --propagation private sh -c \
@@ -137,18 +163,35 @@ stop_hosts() {
     rm -f "$work/sshd-$h.pid"
   done
 }
-start_hosts() {
-  local h tries
-  for h in "${hosts[@]}"; do start_host "$h" "$1"; done
-  for h in "${hosts[@]}"; do
-    for tries in $(seq 50); do
-      ssh -F "$work/ssh_config" "$h" true 2>/dev/null && continue 2
-      sleep 0.1
-    done
-    echo "host $h did not answer; its log:"
-    cat "$work/sshd-$h.log"
-    exit 1
+await_host() {
+  local tries
+  for tries in $(seq 50); do
+    ssh -F "$work/ssh_config" "$1" true 2>/dev/null && return
+    sleep 0.1
   done
+  echo "host $1 did not answer; its log:"
+  cat "$work/sshd-$1.log"
+  exit 1
+}
+start_hosts() {
+  local h
+  for h in "${hosts[@]}"; do start_host "$h" "$1"; done
+  for h in "${hosts[@]}"; do await_host "$h"; done
+}
+# Waits until a converter held by the test waits on the host.
+await_converter() {
+  local tries
+  for tries in $(seq 600); do
+    [ -e "$work/holding-${address[$1]}" ] && return
+    sleep 0.05
+  done
+  fail "$1 never started a converter"
+}
+# A host gone for good, stopped or not: SIGKILL reaches stopped processes too.
+kill_host() {
+  kill_tree "$(cat "$work/sshd-$1.pid")" KILL
+  wait "$(cat "$work/sshd-$1.pid")" 2>/dev/null || true
+  rm -f "$work/sshd-$1.pid"
 }
 
 # The recipe under the given name: the indented block after its marker.
@@ -159,11 +202,14 @@ recipe() {
     inside && found { exit }
   ' "$recipes"
 }
+# Its exit status; one that has not ended after a minute fails the test.
 run_recipe() {
-  local text
+  local text status=0
   text=$(recipe "$1")
   [ -n "$text" ] || { echo "$recipes has no recipe '$1'"; exit 1; }
-  bash -c "$text" >/dev/null
+  timeout -k 5 60 bash -c "$text" >/dev/null || status=$?
+  [ "$status" -ne 124 ] && [ "$status" -ne 137 ] || fail "$1: did not end within a minute"
+  return "$status"
 }
 
 fail() {
@@ -171,25 +217,29 @@ fail() {
   exit 1
 }
 
-# Pictures: a few different ones, copied under names with blanks, bytes that are not UTF-8 and
-# a line break, in three folders (one of them with an odd name too).
+# Pictures: a few different ones, in JPEG and PNG files, copied under names with blanks, bytes
+# that are not UTF-8 and a line break, in four folders (two of them with odd names too).
+linebreak_folder=$(printf 'two\nfolder')
 make_photos() {
   local root=$1 count=$2 i folder name
-  local folders=("trip" "old $(printf 'caf\xe9')" "new")
+  local folders=("trip" "old $(printf 'caf\xe9')" "new" "$linebreak_folder")
   for folder in "${folders[@]}"; do mkdir -p "$root/$folder"; done
   for i in $(seq 0 "$((count - 1))"); do
-    folder=${folders[$((i % 3))]}
+    folder=${folders[$((i % 4))]}
     case $((i % 5)) in
       0) name="photo $i.jpg" ;;
       1) name="$(printf 'na\xefve %d.JPG' "$i")" ;;
       2) name="$(printf 'two\nlines %d.jpg' "$i")" ;;
+      3) name="p$i.png" ;;
       *) name="p$i.jpg" ;;
     esac
-    cp "$work/seed-$((i % 6)).jpg" "$root/$folder/$name"
+    cp "$work/seed-$((i % 6)).${name##*.}" "$root/$folder/$name"
   done
 }
 for i in $(seq 0 5); do
   convert -size "$((40 + 7 * i))x$((30 + 5 * i))" "plasma:fractal" -seed "$i" -quality 90 "$work/seed-$i.jpg"
+  convert "$work/seed-$i.jpg" "$work/seed-$i.png"
+  cp "$work/seed-$i.jpg" "$work/seed-$i.JPG"
 done
 printf '[PictureSetting]\nWidth=24\nHeight=24\n[SaveFileSetting]\nPrefix=tx_\n' >/srv/Thumbrix.ini
 
@@ -200,7 +250,10 @@ no_temporaries() {
   ! find "$1" -name '.*.tmp' -print -quit | grep -q .
 }
 same_outputs() { # REFERENCE ACTUAL WHAT
-  diff <(outputs "$1") <(outputs "$2") >/dev/null || fail "$3: other outputs than one machine gives"
+  if ! diff <(outputs "$1") <(outputs "$2") >"$work/outputs.diff"; then
+    head -n 8 "$work/outputs.diff" | cat -v
+    fail "$3: other outputs than one machine gives"
+  fi
   (cd "$1" && find . -name 'tx_*' -print0) | while IFS= read -r -d '' f; do
     cmp -s "$1/$f" "$2/$f" || fail "$3: $f differs from one machine's"
   done
@@ -225,13 +278,18 @@ at_most_once() { # WHAT
   [ -z "$(comm -13 <(one_machine_list) <(written))" ] || fail "$1: a file was converted twice"
 }
 
+# One machine's run over a tree of pictures: its outputs, and the list of files it wrote.
+one_machine() { # ROOT
+  "$convert_bin" --ini /srv/Thumbrix.ini -r "$1" >"$work/one-machine-list" || true
+}
+
 start=$(date +%s)
 cd /srv
 
 # --- Shared storage: one NUL list cut into parts; the reference is one machine's run.
 make_photos /srv/photos 300
 cp -a /srv/photos /srv/one-machine
-find /srv/one-machine -type f -iname '*.jpg' -print0 | "$convert_bin" --ini /srv/Thumbrix.ini -0 --files-from - >"$work/one-machine-list"
+one_machine /srv/one-machine
 start_hosts no
 written >/dev/null
 run_recipe shared-list || fail "shared-list: exit status $?"
@@ -248,50 +306,72 @@ done
 run_recipe shared-folders || fail "shared-folders: exit status $?"
 same_outputs /srv/one-machine-thumbs /srv/thumbs shared-folders
 echo "ok: shared-folders"
-find /srv/photos -name 'tx_*' -delete
-rm -rf /srv/thumbs /srv/joblog
+rm -rf /srv/thumbs
 
-# --- A host lost in the middle of a run: the loss shows, and the resumption finishes it.
-rm -rf /srv/photos /srv/one-machine && mkdir -p /srv/photos
-make_photos /srv/photos 90
-cp -a /srv/photos /srv/one-machine
-find /srv/one-machine -type f -iname '*.jpg' -print0 | "$convert_bin" --ini /srv/Thumbrix.ini -0 --files-from - >"$work/one-machine-list"
-written >/dev/null
-touch "$work/slow"
-set +e
-run_recipe shared-list 2>"$work/lost.err" &
-run=$!
-# beta goes while its parts are under way: the converters wait a second before they start (see
-# the wrapper), so that on any build it has parts in hand when it goes.
-sleep 0.6
-kill_tree "$(cat "$work/sshd-beta.pid")" KILL
-wait "$run"
-status=$?
-set -e
-rm "$work/slow"
-[ "$status" -ne 0 ] || fail "host lost: parallel exited 0"
-grep -q "beta.*255" /srv/joblog || fail "host lost: the job log names no failed part of beta"
-missing=$(( 90 - $(find /srv/photos -name 'tx_*' -printf . | wc -c) ))
-run_recipe shared-list-resume || fail "resumed: exit status $?"
-same_outputs /srv/one-machine /srv/photos "host lost, then resumed"
-# The lost host's converters may have gone before they listed their last file.
-at_most_once "host lost, then resumed"
-echo "ok: host lost ($missing of 90 outputs missing, exit status $status), resumed to 90 of 90"
+# --- A host lost, then one hung, in the middle of a run: each run ends, the loss shows, the
+# failed run's job log is kept, and the resumption finishes it.
+lose_host() { # HOW (KILL or STOP) WHAT
+  rm -rf /srv/photos /srv/one-machine /srv/joblog* && mkdir -p /srv/photos
+  make_photos /srv/photos 90
+  cp -a /srv/photos /srv/one-machine
+  one_machine /srv/one-machine
+  written >/dev/null
+  rm -f "$work"/holding-*
+  touch "$work/hold"
+  run_recipe shared-list 2>"$work/lost.err" &
+  local run=$! status=0 missing
+  # beta goes while it has parts in hand: the converters wait until the test lets them go.
+  await_converter beta
+  kill_tree "$(cat "$work/sshd-beta.pid")" "$1"
+  rm "$work/hold"
+  # A hung host ends its jobs through ssh's keep-alive (shortened here, see client-bin/ssh).
+  wait "$run" || status=$?
+  [ "$status" -ne 0 ] || { cat /srv/joblog; fail "$2: parallel exited 0"; }
+  grep -q "beta.*255" /srv/joblog || fail "$2: the job log names no failed part of beta"
+  missing=$(( 90 - $(find /srv/photos -name 'tx_*' -printf . | wc -c) ))
+  cp /srv/joblog "$work/joblog.failed"
+  run_recipe shared-list-resume || fail "$2, resumed: exit status $?"
+  cmp -s /srv/joblog "$work/joblog.failed" || fail "$2: the resumption overwrote the failed run's job log"
+  same_outputs /srv/one-machine /srv/photos "$2, then resumed"
+  # The lost host's converters may have gone before they listed their last file.
+  at_most_once "$2, then resumed"
+  echo "ok: $2 ($missing of 90 outputs missing, exit status $status), resumed to 90 of 90"
+  kill_host beta
+}
+lose_host KILL "host lost"
+start_host beta no
+await_host beta
+lose_host STOP "host hung"
 stop_hosts
 
-# --- No shared storage: each host sees only what parallel copies to it.
+# --- No shared storage: each host sees only what parallel copies to it. Among the files, one
+# that is no picture: its job fails, and its copy is removed from the host all the same.
 start_hosts yes
 ssh -F "$work/ssh_config" alpha 'test ! -e /srv/photos && test ! -e /srv/Thumbrix.ini' ||
   fail "copied: an isolated host sees the pictures"
-# Few files: each costs parallel several ssh connections.
 mkdir -p /srv/local && cd /srv/local
 cp /srv/Thumbrix.ini .
-make_photos /srv/local/photos 15
+make_photos /srv/local/photos 60
+echo "not a picture" >/srv/local/photos/trip/broken.jpg
 cp -a /srv/local/photos /srv/copied-reference
-find /srv/copied-reference -type f -iname '*.jpg' -print0 | "$convert_bin" --ini /srv/Thumbrix.ini -q -0 --files-from -
-run_recipe copied || fail "copied: exit status $?"
+# parallel cannot bring an output home into a folder whose name holds a line break: the recipe
+# sends none of its files, names each, and fails.
+rm -rf "/srv/copied-reference/$linebreak_folder"/*
+one_machine /srv/copied-reference
+status=0
+run_recipe copied 2>"$work/copied.err" || status=$?
+[ "$status" -ne 0 ] || fail "copied: exit status 0, though files were not copied"
 same_outputs /srv/copied-reference /srv/local/photos copied
-echo "ok: copied"
+diff <(cd /srv/copied-reference && find . -type d | sort) <(cd /srv/local/photos && find . -type d | sort) >/dev/null ||
+  fail "copied: folders made that one machine does not make"
+[ "$(grep -c 'not copied (a line break in the name of its folder)' "$work/copied.err")" -eq \
+  "$(find "/srv/local/photos/$linebreak_folder" -type f -printf . | wc -c)" ] ||
+  fail "copied: the files left out are not each named"
+for h in "${hosts[@]}"; do
+  left=$(ssh -F "$work/ssh_config" "$h" 'find ~ -mindepth 1 -print -quit')
+  [ -z "$left" ] || fail "copied: files left on $h, such as $left"
+done
+echo "ok: copied (exit status $status)"
 stop_hosts
 
 echo "all recipes ran in $(( $(date +%s) - start )) s"

@@ -215,6 +215,18 @@ Try &apos;thumbrix-convert --help&apos;.</source>
         <translation>--icon-sizes には 1 から %1 までの整数を 16,32,48,256 のように指定します</translation>
     </message>
     <message>
+        <source>unknown option %1; for the file of that name write -- before it, or ./%1</source>
+        <translation>不明なオプション %1 です。この名前のファイルを指定するには、前に -- を置くか ./%1 と書いてください</translation>
+    </message>
+    <message>
+        <source>unknown option %1</source>
+        <translation>不明なオプション %1 です</translation>
+    </message>
+    <message>
+        <source>Print the file name extensions that are converted, one per line in lower case, and exit.</source>
+        <translation>変換するファイル名の拡張子を、1 行に 1 つずつ小文字で表示して終了します。</translation>
+    </message>
+    <message>
         <source>Converts picture files (BMP, JPEG, ICO, PNG, GIF, WebP, TIFF, HEIC, HEIF, AVIF) to BMP, PNG,
 JPEG, WebP or icon files of the target size, exactly as a drop on the Thumbrix window
 would. The settings come from Thumbrix.ini; the options below change them for this run
@@ -250,6 +262,22 @@ Thumbrix.ini には書き込みません。</translation>
     <message>
         <source>the name of its output holds a NUL character (from the prefix, the suffix or the folder of the settings), which no file name may hold</source>
         <translation>出力の名前に NUL 文字があります（設定の接頭語、接尾語、フォルダーから）。ファイル名に NUL 文字は使えません</translation>
+    </message>
+    <message>
+        <source>the prefix holds a NUL character, which no file name may hold</source>
+        <translation>接頭語に NUL 文字があります。ファイル名に NUL 文字は使えません</translation>
+    </message>
+    <message>
+        <source>the prefix &quot;%1&quot; holds the folder separator &quot;%2&quot;: a prefix is part of the file&apos;s name and names no folder</source>
+        <translation>接頭語「%1」にフォルダーの区切り「%2」があります。接頭語はファイル名の一部で、フォルダーを指定できません</translation>
+    </message>
+    <message>
+        <source>the suffix holds a NUL character, which no file name may hold</source>
+        <translation>接尾語に NUL 文字があります。ファイル名に NUL 文字は使えません</translation>
+    </message>
+    <message>
+        <source>the suffix &quot;%1&quot; holds the folder separator &quot;%2&quot;: a suffix is part of the file&apos;s name and names no folder</source>
+        <translation>接尾語「%1」にフォルダーの区切り「%2」があります。接尾語はファイル名の一部で、フォルダーを指定できません</translation>
     </message>
     <message>
         <source>an icon holds pictures of 1 to %1 pixels a side, not %2</source>
@@ -637,6 +665,21 @@ Thumbrix.ini には書き込みません。</translation>
     <message>
         <source>Browse for Folder</source>
         <translation>フォルダーの参照</translation>
+    </message>
+</context>
+<context>
+    <name>thumbrix::ui::OptionsDialog</name>
+    <message>
+        <source>Output names cannot be made</source>
+        <translation>出力の名前を作れません</translation>
+    </message>
+    <message>
+        <source>No file can be converted with these settings: %1.</source>
+        <translation>この設定ではどのファイルも変換できません: %1。</translation>
+    </message>
+    <message>
+        <source>Every file dropped fails with this reason until the prefix or suffix is changed.</source>
+        <translation>接頭語か接尾語を変えるまで、ドロップしたファイルはすべてこの理由で失敗します。</translation>
     </message>
 </context>
 <context>
