@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Takes the screenshots in docs/ of the real windows under Xvfb, with a window manager so that
-# frames and captions show: each window cut out with its frame and a small margin. The main
-# window shows a photograph from Debian's mate-backgrounds; the report and the options dialog
-# are taken under a Japanese locale. SCREENSHOT_DISPLAY names the X display to use (:97 by
-# default).
+# Takes the screenshots in docs/ of the real windows: under Xvfb, with a window manager so that
+# frames and captions show, each window cut out with its frame and a small margin, at scale 1
+# and 2; and on a headless Wayland compositor (weston) at scale 1 and 2, the window with the
+# frame the toolkit draws there, cut out of the compositor's background. The main window shows
+# a photograph from Debian's mate-backgrounds; the report and the options dialog are taken under
+# a Japanese locale. SCREENSHOT_DISPLAY names the X display to use (:97 by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -22,7 +23,7 @@ printf 'not a picture' > "$pictures/メモ.jpg"
 head -c 4000 /usr/share/backgrounds/mate/nature/Dune.jpg > "$pictures/Dune.jpg"
 
 display=${SCREENSHOT_DISPLAY:-:97}
-Xvfb "$display" -screen 0 1024x768x24 >/dev/null 2>&1 &
+Xvfb "$display" -screen 0 2048x1536x24 >/dev/null 2>&1 &
 sleep 1
 unset LC_ALL LC_MESSAGES LANGUAGE
 export DISPLAY=$display QT_QPA_PLATFORM=xcb LANG=C.UTF-8
@@ -57,4 +58,33 @@ shoot() { # window name, output, showcase arguments...
 shoot Thumbrix main-window --drop "$pictures/Garden.jpg"
 LANG=ja_JP.UTF-8 shoot Thumbrix report-ja --drop "$pictures/Garden.jpg" "$pictures/メモ.jpg" "$pictures/Dune.jpg"
 LANG=ja_JP.UTF-8 shoot Options options-dialog --options
-echo "docs/main-window.png docs/report-ja.png docs/options-dialog.png"
+QT_SCALE_FACTOR=2 shoot Thumbrix main-window-2x --drop "$pictures/Garden.jpg"
+
+# On Wayland a program cannot place its windows, nor learn where they are: one window at a time,
+# on a plain background that is cut away. The headless output's scale is the screen's.
+background=5a7fa8
+printf '[core]\nidle-time=0\n[shell]\nbackground-color=0xff%s\npanel-position=none\nlocking=false\nanimation=none\nstartup-animation=none\n' \
+  "$background" > "$work/weston.ini"
+shoot_wayland() { # scale, output, showcase arguments...
+  local scale=$1 out=$2; shift 2
+  local runtime="$work/runtime-$out"
+  mkdir -m 700 "$runtime"
+  XDG_RUNTIME_DIR=$runtime weston --backend=headless-backend.so --use-pixman --debug --socket=shots \
+    --config="$work/weston.ini" --width=$((1024 * scale)) --height=$((768 * scale)) --scale="$scale" >/dev/null 2>&1 &
+  local compositor=$!
+  for _ in $(seq 50); do [ -S "$runtime/shots" ] && break; sleep 0.1; done
+  # The compositor has no seat; the toolkit's Wayland input method needs one (see tests/scripts).
+  XDG_RUNTIME_DIR=$runtime WAYLAND_DISPLAY=shots QT_QPA_PLATFORM=wayland QT_IM_MODULE=compose \
+    build/tests/gui/thumbrix-showcase "$@" > "$work/out" 2>/dev/null &
+  local pid=$!
+  for _ in $(seq 50); do grep -q ready "$work/out" 2>/dev/null && break; sleep 0.2; done
+  sleep 0.8
+  (cd "$runtime" && XDG_RUNTIME_DIR=$runtime WAYLAND_DISPLAY=shots weston-screenshooter)
+  convert "$runtime"/wayland-screenshot-*.png -trim +repage -bordercolor "#$background" -border $((8 * scale)) "docs/$out.png"
+  kill $pid $compositor
+  wait $pid $compositor 2>/dev/null || true
+}
+shoot_wayland 1 main-window-wayland --drop "$pictures/Garden.jpg"
+shoot_wayland 2 main-window-wayland-2x --drop "$pictures/Garden.jpg"
+echo "docs/main-window.png docs/report-ja.png docs/options-dialog.png docs/main-window-2x.png"
+echo "docs/main-window-wayland.png docs/main-window-wayland-2x.png"

@@ -16,6 +16,9 @@ packages=(
   libx11-dev libxtst-dev # the closing test's stand-ins for a clipboard manager and a keyboard
   liblcms2-dev libgs-common # colour profiles: lcms2, and the printing profiles the tests use
   bsdutils man-db desktop-file-utils appstream bash-completion dpkg-dev file debootstrap lintian
+  qt6-wayland weston # the window on Wayland, and the compositor its test starts
+  librsvg2-bin # assets/make-icons.sh draws the icon's PNGs
+  at-spi2-core dbus python3-pyatspi # the screen reader's view of the program, through AT-SPI
   openssh-server openssh-client parallel rsync
   e2fsprogs dosfstools exfatprogs exfat-fuse # case-folding disks, in the kernel and through FUSE
 )

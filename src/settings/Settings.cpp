@@ -5,6 +5,7 @@
 #include "IniStrings.h"
 #include "TextUtil.h"
 #include "host/AppFolder.h"
+#include "host/FileName.h"
 
 #include <limits>
 
@@ -33,6 +34,20 @@ std::int16_t readInt16(const QString& path, const QString& section, const QStrin
     return static_cast<std::int16_t>(*value);
 }
 
+// A folder whose name is not UTF-8 keeps those bytes as lone surrogates, which no encoding of a
+// settings file can hold. FolderName then holds the name as people read it (\xHH for those
+// bytes), and FolderNameBytes all of its bytes, percent-encoded; they are taken while FolderName
+// still reads the same, so a hand-edited FolderName wins. Files without the key read as ever.
+const QString kFolderNameBytes = QStringLiteral("FolderNameBytes");
+
+QString folderFromFile(const QString& written, const std::optional<QString>& bytes)
+{
+    if (!bytes || bytes->isEmpty())
+        return written;
+    const QString name = host::fileNameFromBytes(QByteArray::fromPercentEncoding(bytes->toLatin1()));
+    return host::displayFileName(name) == written ? name : written;
+}
+
 } // namespace
 
 void loadSettings(Settings& settings, const QString& appFolder)
@@ -55,8 +70,9 @@ void loadSettingsFrom(Settings& settings, const QString& iniPath, const QString&
     settings.prefix = readIniValue(path, kSaveFile, QStringLiteral("Prefix")).value_or(QStringLiteral("Tx_"));
     settings.suffix = readIniValue(path, kSaveFile, QStringLiteral("Suffix")).value_or(QString());
     settings.sameFolder = readInt16(path, kSaveFile, QStringLiteral("SameFolder"), 0);
-    settings.folderName = readIniString(kSaveFile, QStringLiteral("FolderName"),
-        withTrailingSeparator(host::firstOutputFolder(appFolder)), path);
+    settings.folderName = folderFromFile(readIniString(kSaveFile, QStringLiteral("FolderName"),
+                                             withTrailingSeparator(host::firstOutputFolder(appFolder)), path),
+        readIniValue(path, kSaveFile, kFolderNameBytes));
     settings.commit = readInt16(path, kSupplement, QStringLiteral("Commit"), 0);
     settings.rate = readInt32(path, kSupplement, QStringLiteral("Rate"), 40);
     settings.format
@@ -67,14 +83,16 @@ void loadSettingsFrom(Settings& settings, const QString& iniPath, const QString&
 
 std::optional<QString> saveSettings(const Settings& settings)
 {
-    const std::vector<IniEntry> entries {
+    const bool plainFolder = host::isPlainFileName(settings.folderName);
+    std::vector<IniEntry> entries {
         { kPicture, QStringLiteral("Stretch"), QString::number(settings.stretch) },
         { kPicture, QStringLiteral("Width"), QString::number(settings.width) },
         { kPicture, QStringLiteral("Height"), QString::number(settings.height) },
         { kSaveFile, QStringLiteral("Prefix"), settings.prefix },
         { kSaveFile, QStringLiteral("Suffix"), settings.suffix },
         { kSaveFile, QStringLiteral("SameFolder"), QString::number(settings.sameFolder) },
-        { kSaveFile, QStringLiteral("FolderName"), settings.folderName },
+        { kSaveFile, QStringLiteral("FolderName"),
+            plainFolder ? settings.folderName : host::displayFileName(settings.folderName) },
         { kSupplement, QStringLiteral("Commit"), QString::number(settings.commit) },
         { kSupplement, QStringLiteral("Rate"), QString::number(settings.rate) },
         { kSaveFile, QStringLiteral("Format"), settings.format, QString::fromUtf16(kDefaultFormat) },
@@ -82,6 +100,12 @@ std::optional<QString> saveSettings(const Settings& settings)
             QString::number(kDefaultQuality) },
         { kSaveFile, QStringLiteral("IconSizes"), settings.iconSizes, QString() },
     };
+    if (!plainFolder) {
+        entries.push_back({ kSaveFile, kFolderNameBytes,
+            QString::fromLatin1(host::fileNameToBytes(settings.folderName).toPercentEncoding("/\\:")) });
+    } else if (readIniValue(settings.iniPath, kSaveFile, kFolderNameBytes)) {
+        entries.push_back({ kSaveFile, kFolderNameBytes, QString() }); // of a folder chosen before
+    }
     return writeIniValues(settings.iniPath, entries);
 }
 

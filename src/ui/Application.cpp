@@ -36,6 +36,8 @@ int runApplication(int argc, char* argv[])
     host::keepLargeBlocksForReuse();
     QApplication app(argc, argv); // takes the toolkit's own options out of argv
     QApplication::setApplicationName(QStringLiteral("thumbrix"));
+    // A Wayland compositor knows the window by this name and takes its icon from thumbrix.desktop.
+    QApplication::setDesktopFileName(QStringLiteral("thumbrix"));
     QApplication::setWindowIcon(programIcon()); // every window and message box carries it
     const host::Translations translations(host::messageLocale());
     const QStringList files = startupFiles(argc, argv);

@@ -54,6 +54,7 @@ BatchReport::BatchReport(const BatchOutcome& outcome, const QString& title, QWid
     summary_->setWordWrap(true);
     summary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     details_->setVisible(outcome.namesFiles());
+    details_->setAccessibleName(tr("Files named in the report"));
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -75,11 +76,17 @@ BatchReport::BatchReport(const BatchOutcome& outcome, const QString& title, QWid
         const std::unique_ptr<QTextDocument> unwrapped(details_->document()->clone());
         unwrapped->setTextWidth(-1);
         const int frame = 2 * details_->frameWidth();
-        const int width
-            = std::min(int(std::ceil(unwrapped->idealWidth())) + frame, available.width() * 2 / 3);
+        const int widest = available.width() * 2 / 3;
+        int width = std::min(int(std::ceil(unwrapped->idealWidth())) + frame, widest);
         const int tallest = std::min(kShownLines * details_->fontMetrics().lineSpacing()
                 + 2 * int(details_->document()->documentMargin()) + frame,
             available.height() / 2);
+        // A list that scrolls shows its scroll bar beside the lines: without room for it every
+        // line that just fitted would wrap its last characters onto a line of their own.
+        if (details_->heightFor(width) > tallest)
+            width = std::min(
+                width + details_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, details_),
+                widest);
         const QSize list(width, std::min(details_->heightFor(width), tallest));
         details_->setMinimumSize(list);
         details_->setPreferredSize(list);

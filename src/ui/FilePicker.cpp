@@ -92,13 +92,26 @@ int widestSize(const QFontMetrics& metrics, const QLocale& locale)
     return widest;
 }
 
+// The toolkit's names for the kinds of entry that are no file, as its icon provider asks for
+// them. Its own Japanese translation has them only for another context, so the type column
+// said "Folder" under a Japanese locale; ours carries them for the provider's.
+struct QtText {
+    const char* source;
+    const char* comment;
+};
+constexpr QtText kFolderType
+    = QT_TRANSLATE_NOOP3("QAbstractFileIconProvider", "Folder", "All other platforms");
+[[maybe_unused]] constexpr QtText kOtherTypes[] = {
+    QT_TRANSLATE_NOOP3("QAbstractFileIconProvider", "Drive", ""),
+    QT_TRANSLATE_NOOP3("QAbstractFileIconProvider", "Shortcut", "All other platforms"),
+    QT_TRANSLATE_NOOP3("QAbstractFileIconProvider", "Unknown", ""),
+};
+
 int widestType(const QFontMetrics& metrics, const QStringList& nameFilters)
 {
     const QMimeDatabase types;
-    // Qt's own word, in Qt's translations: not one of ours for the translation tools to take.
-    static constexpr const char* qtContext = "QFileSystemModel";
-    static constexpr const char* folder = "Folder";
-    int widest = metrics.horizontalAdvance(QCoreApplication::translate(qtContext, folder));
+    int widest = metrics.horizontalAdvance(
+        QCoreApplication::translate("QAbstractFileIconProvider", kFolderType.source, kFolderType.comment));
     for (const QString& filter : nameFilters) {
         const QString patterns = filter.section(u'(', -1).section(u')', 0, 0);
         for (const QString& pattern : patterns.split(u' ', Qt::SkipEmptyParts)) {

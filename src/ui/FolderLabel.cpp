@@ -1,5 +1,7 @@
 #include "FolderLabel.h"
 
+#include "host/FileName.h"
+
 #include <QPainter>
 #include <QStyle>
 
@@ -12,8 +14,11 @@ FolderLabel::FolderLabel(QWidget* parent)
 
 void FolderLabel::setFolder(const QString& path)
 {
-    setText(path);
-    setToolTip(path);
+    folder_ = path;
+    const QString shown = host::displayFileName(path);
+    setText(shown);
+    setToolTip(shown);
+    setAccessibleName(tr("Destination folder: %1").arg(shown));
 }
 
 QRect FolderLabel::textRoom() const

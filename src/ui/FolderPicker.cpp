@@ -7,11 +7,14 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 namespace thumbrix::ui {
@@ -25,7 +28,11 @@ FolderPicker::FolderPicker(QWidget* owner, const QString& prompt)
     setWindowTitle(tr("Browse for Folder")); // the toolkit's own title, as the caption may leave it
     tree_->setModel(model_);
     tree_->header()->hide();
+    // The column as wide as the names need: a deep name scrolls into view instead of being cut.
+    tree_->header()->setStretchLastSection(false);
+    tree_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     prompt_->setWordWrap(true);
+    setSizeGripEnabled(true); // it can be widened, and shows that it can
 
     // Rows that arrive above the selection (a folder opened above it) push it down, so it is
     // brought back into view until the user moves in the tree.
@@ -44,7 +51,7 @@ FolderPicker::FolderPicker(QWidget* owner, const QString& prompt)
     layout->addWidget(prompt_);
     layout->addWidget(tree_, 1);
     layout->addWidget(buttons);
-    resize(320, 360);
+    resize(360, 400);
 }
 
 void FolderPicker::selectFolder(const QString& path)
@@ -54,6 +61,23 @@ void FolderPicker::selectFolder(const QString& path)
         return;
     tree_->setCurrentIndex(index);
     tree_->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    widenFor(index);
+}
+
+void FolderPicker::widenFor(const QModelIndex& index)
+{
+    // The folder's name whole at its depth below the root, as far as most of the screen allows.
+    int depth = tree_->rootIsDecorated() ? 1 : 0;
+    for (QModelIndex up = index.parent(); up.isValid(); up = up.parent())
+        ++depth;
+    const QMargins margins = layout()->contentsMargins();
+    const int wanted = tree_->indentation() * depth + tree_->sizeHintForIndex(index).width()
+        + 2 * tree_->fontMetrics().averageCharWidth() + 2 * tree_->frameWidth()
+        + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tree_) + margins.left() + margins.right();
+    const QScreen* screen = this->screen();
+    const int widest = screen ? screen->availableGeometry().width() * 2 / 3 : wanted;
+    if (wanted > width())
+        resize(std::min(wanted, widest), height());
 }
 
 void FolderPicker::showEvent(QShowEvent* event)

@@ -4,6 +4,7 @@
 #include <QString>
 
 class QLabel;
+class QModelIndex;
 class QTreeView;
 
 namespace thumbrix::ui {
@@ -23,7 +24,8 @@ public:
     static QString getFolder(
         QWidget* owner, const QString& prompt, const QString& initialFolder, const QString& caption);
 
-    /// Selects the folder in the tree; a folder that does not exist selects nothing.
+    /// Selects the folder in the tree, widening the chooser so that its name shows whole; a folder
+    /// that does not exist selects nothing.
     void selectFolder(const QString& path);
     /// The selected folder's path, or empty.
     QString selectedFolder() const;
@@ -37,6 +39,7 @@ protected:
 
 private:
     void keepSelectionInView();
+    void widenFor(const QModelIndex& index);
     bool following_ = true; // the selection is kept in view until the user moves in the tree
 
     FolderTreeModel* model_;

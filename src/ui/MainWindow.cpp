@@ -95,12 +95,18 @@ MainWindow::MainWindow(Settings& settings, QWidget* parent)
         button->setAutoDefault(false);
         button->setAcceptDrops(false);
     }
+    // The drawn texts are the same in every language; a screen reader reads these, in the user's.
+    optionsButton_->setAccessibleName(tr("Options"));
+    browseButton_->setAccessibleName(tr("Choose picture files"));
+    browseButton_->setAccessibleDescription(tr("Opens the file picker; the files chosen are converted"));
     connect(optionsButton_, &QPushButton::clicked, this, &MainWindow::onOptionsClicked);
     connect(browseButton_, &QPushButton::clicked, this, &MainWindow::onBrowseClicked);
 
     view_ = new PictureView(viewSurface_, this);
     view_->move(kViewAt);
     connect(view_, &PictureView::dropped, this, &MainWindow::onFilesDropped);
+    view_->setAccessibleName(tr("Result"));
+    view_->setAccessibleDescription(tr("Drop picture files here: each is converted and shown in turn"));
     progress_ = new ProgressStrip(this);
 
     applyTargetSize(); // sized before it first shows

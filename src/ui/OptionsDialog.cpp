@@ -103,6 +103,13 @@ constexpr std::array<std::pair<picture::OutputFormat, const char16_t*>, 5> kForm
     { picture::OutputFormat::Ico, u"アイコン" },
 } };
 
+// The drawn texts are the same in every language; a screen reader reads these, in the user's.
+void nameForScreenReaders(QWidget* widget, const QString& name, const QString& description)
+{
+    widget->setAccessibleName(name);
+    widget->setAccessibleDescription(description);
+}
+
 } // namespace
 
 OptionsDialog::OptionsDialog(Settings& settings, QWidget* parent)
@@ -111,6 +118,7 @@ OptionsDialog::OptionsDialog(Settings& settings, QWidget* parent)
     , folderChooser_(FolderPicker::getFolder)
 {
     setWindowTitle(QStringLiteral("Options"));
+    setAccessibleName(tr("Options"));
     setWindowIcon(programIcon());
     // 4470 twips wide as drawn; tall enough for 閉じる, which the drawn outer height would cut off.
     setFixedSize(292, 360);
@@ -121,49 +129,76 @@ OptionsDialog::OptionsDialog(Settings& settings, QWidget* parent)
     const QColor black(Qt::black);
 
     methodHeading_ = label(this, QStringLiteral("縮小・拡大方式"), twips(120, 120, 1215, 255), kHeading);
+    methodHeading_->setAccessibleName(tr("Resize method"));
     plainRadio_ = option(this, QStringLiteral("単純"), twips(360, 360, 975, 375));
+    nameForScreenReaders(plainRadio_, tr("Plain stretch"), tr("Stretches each picture to the target size"));
     averagingRadio_ = option(this, QStringLiteral("補間"), twips(360, 720, 975, 375));
+    nameForScreenReaders(averagingRadio_, tr("Averaging filter"),
+        tr("Averages the source pixels under each output pixel, over the window the rate sets"));
     rateLabel_ = label(this, QStringLiteral("補間率"), twips(600, 1200, 975, 255), black);
+    rateLabel_->setAccessibleName(tr("Averaging rate"));
     rateValue_ = valueLabel(this, twips(1680, 1170, 375, 255), Qt::AlignRight);
     rateBar_ = scrollBar(this, twips(2040, 1170, 1095, 255), 1, 100);
+    nameForScreenReaders(rateBar_, tr("Averaging rate in percent"), tr("From 1 to 100"));
 
-    label(this, QStringLiteral("画像サイズ"), twips(120, 1680, 1215, 255), kHeading);
+    label(this, QStringLiteral("画像サイズ"), twips(120, 1680, 1215, 255), kHeading)
+        ->setAccessibleName(tr("Picture size"));
     widthValue_ = valueLabel(this, twips(1680, 1620, 375, 255), Qt::AlignRight);
     widthBar_ = scrollBar(this, twips(2040, 1620, 1095, 255), 16, 640);
     heightValue_ = valueLabel(this, twips(1680, 2040, 375, 255), Qt::AlignRight);
     heightBar_ = scrollBar(this, twips(2040, 2040, 1095, 255), 16, 640);
     widthBar_->setToolTip(QStringLiteral("幅"));
     heightBar_->setToolTip(QStringLiteral("高さ"));
+    nameForScreenReaders(widthBar_, tr("Width in pixels"), tr("The target width, from 16 to 640"));
+    nameForScreenReaders(heightBar_, tr("Height in pixels"), tr("The target height, from 16 to 640"));
     keepAspectCheck_ = fitText(
         place(new QCheckBox(QStringLiteral("縦横比を維持する"), this), twips(1680, 2520, 1935, 255)));
     keepAspectCheck_->setToolTip(QStringLiteral("プログレシッブ？"));
+    nameForScreenReaders(keepAspectCheck_, tr("Keep the aspect ratio"),
+        tr("Each picture fits inside the target size without being distorted"));
     colour(keepAspectCheck_, black);
 
-    label(this, QStringLiteral("ファイル名"), twips(120, 2760, 1215, 255), kHeading);
-    label(this, QStringLiteral("接頭語"), twips(480, 3120, 615, 255), black);
+    label(this, QStringLiteral("ファイル名"), twips(120, 2760, 1215, 255), kHeading)
+        ->setAccessibleName(tr("File name"));
+    label(this, QStringLiteral("接頭語"), twips(480, 3120, 615, 255), black)->setAccessibleName(tr("Prefix"));
     prefixEdit_ = place(new QLineEdit(this), twips(1080, 3060, 615, 270));
-    label(this, QStringLiteral("接尾語"), twips(2040, 3120, 615, 255), black);
+    label(this, QStringLiteral("接尾語"), twips(2040, 3120, 615, 255), black)
+        ->setAccessibleName(tr("Suffix"));
     suffixEdit_ = place(new QLineEdit(this), twips(2640, 3060, 615, 270));
     for (QLineEdit* box : { prefixEdit_, suffixEdit_ })
         box->installEventFilter(this);
+    nameForScreenReaders(prefixEdit_, tr("Prefix"),
+        tr("Put before the name of each output file; may hold tokens for the date, the time or the size"));
+    nameForScreenReaders(suffixEdit_, tr("Suffix"),
+        tr("Put after the name of each output file; may hold tokens for the date, the time or the size"));
 
-    label(this, QStringLiteral("作成先フォルダ"), twips(120, 3480, 1215, 255), kHeading);
+    label(this, QStringLiteral("作成先フォルダ"), twips(120, 3480, 1215, 255), kHeading)
+        ->setAccessibleName(tr("Destination folder"));
     sameFolderRadio_ = option(this, QStringLiteral("元画像と同じところへ作成"), twips(600, 3840, 2415, 255));
     otherFolderRadio_ = option(this, QStringLiteral("以下のフォルダへ作成"), twips(600, 4200, 2415, 255));
+    sameFolderRadio_->setAccessibleName(tr("Beside the source picture"));
+    otherFolderRadio_->setAccessibleName(tr("Into the folder below"));
     colour(sameFolderRadio_, black);
     colour(otherFolderRadio_, black);
     folderLabel_ = valueLabel<FolderLabel>(this, twips(840, 4560, 3255, 255), Qt::AlignLeft);
     browseButton_ = place(new QPushButton(QStringLiteral("..."), this), twips(4080, 4560, 255, 255));
     closeButton_ = place(new QPushButton(QStringLiteral("閉じる"), this), twips(3480, 4920, 855, 375));
+    browseButton_->setAccessibleName(tr("Choose the destination folder"));
+    closeButton_->setAccessibleName(tr("Close"));
     // The output format sits in the room right of the method, which nothing else takes.
     formatHeading_ = label(this, QStringLiteral("保存形式"), twips(2280, 120, 1215, 255), kHeading);
+    formatHeading_->setAccessibleName(tr("Output format"));
     formatBox_ = place(new QComboBox(this), twips(2520, 360, 1335, 315));
     for (const auto& [format, name] : kFormats)
         formatBox_->addItem(QString::fromUtf16(name), int(format));
+    nameForScreenReaders(formatBox_, tr("Output format"), tr("The kind of file each picture is saved as"));
     qualityLabel_ = label(this, QStringLiteral("画質"), twips(2280, 780, 480, 255), black);
+    qualityLabel_->setAccessibleName(tr("Quality"));
     qualityValue_ = valueLabel(this, twips(2760, 750, 375, 255), Qt::AlignRight);
     qualityBar_ = scrollBar(this, twips(3135, 750, 1095, 255), 1, 100);
     qualityBar_->setToolTip(QStringLiteral("JPEG・WebP の画質（WebP は 100 で劣化なし）"));
+    nameForScreenReaders(qualityBar_, tr("Quality of JPEG and WebP files"),
+        tr("From 1 to 100; a WebP file at 100 is lossless"));
 
     // The two pairs are separate groups: choosing one button clears only its partner.
     for (const auto& [first, second] :
@@ -177,12 +212,19 @@ OptionsDialog::OptionsDialog(Settings& settings, QWidget* parent)
         b->setDefault(false);
     }
 
-    for (const auto& [bar, value] :
-        { std::pair { rateBar_, rateValue_ }, std::pair { widthBar_, widthValue_ },
-            std::pair { heightBar_, heightValue_ }, std::pair { qualityBar_, qualityValue_ } }) {
+    for (const auto& [bar, value, spoken] :
+        { std::tuple { rateBar_, rateValue_, tr("Averaging rate: %1 percent") },
+            std::tuple { widthBar_, widthValue_, tr("Width: %1 pixels") },
+            std::tuple { heightBar_, heightValue_, tr("Height: %1 pixels") },
+            std::tuple { qualityBar_, qualityValue_, tr("Quality: %1") } }) {
         connect(bar, &QScrollBar::valueChanged, value, qOverload<int>(&QLabel::setNum));
         // While the thumb is dragged its label follows it; the value changes when it is let go.
         connect(bar, &QScrollBar::sliderMoved, value, qOverload<int>(&QLabel::setNum));
+        // A bare number says nothing to a screen reader: the label reads as what it counts.
+        const auto speak = [value, spoken](int v) { value->setAccessibleName(spoken.arg(v)); };
+        connect(bar, &QScrollBar::valueChanged, value, speak);
+        connect(bar, &QScrollBar::sliderMoved, value, speak);
+        speak(bar->value());
     }
     connect(formatBox_, &QComboBox::currentIndexChanged, this, &OptionsDialog::onFormatChosen);
     connect(browseButton_, &QPushButton::clicked, this, &OptionsDialog::onBrowseClicked);
@@ -235,7 +277,7 @@ void OptionsDialog::onFormatChosen()
 void OptionsDialog::onBrowseClicked()
 {
     const QString folder = folderChooser_(
-        this, QStringLiteral("画像変換先フォルダ"), folderLabel_->text(), QStringLiteral("フォルダの選択"));
+        this, QStringLiteral("画像変換先フォルダ"), folderLabel_->folder(), QStringLiteral("フォルダの選択"));
     if (!folder.isEmpty())
         folderLabel_->setFolder(folder);
 }
@@ -255,7 +297,7 @@ void OptionsDialog::storeSettings()
     settings_.rate = rateBar_->value();
     settings_.width = widthBar_->value();
     settings_.height = heightBar_->value();
-    settings_.folderName = folderLabel_->text();
+    settings_.folderName = folderLabel_->folder();
     // A format left as it was keeps its spelling; an unknown word still means BMP.
     const auto chosen = picture::OutputFormat(formatBox_->currentData().toInt());
     if (chosen != outputFormatOf(settings_))

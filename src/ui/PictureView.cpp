@@ -5,6 +5,9 @@
 #include <QMimeData>
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+
 namespace thumbrix::ui {
 
 PictureView::PictureView(picture::PictureSurface& surface, QWidget* parent)
@@ -37,13 +40,21 @@ void PictureView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const QImage& image = surface_.image();
-    const QRect where(QPoint(0, 0), image.size());
+    // Each picture pixel a square of whole device pixels, never smoothed, so that a result shows
+    // sharp: at a whole scale it fills one logical pixel; at a fractional one it takes the whole
+    // number of device pixels below the scale (one at 1.5), and the view's rest stays blank.
+    // The scale of the device painted on, which a widget rendered into a picture does not know.
+    const qreal ratio = painter.deviceTransform().m11();
+    const qreal block = std::max(1.0, std::floor(ratio + 1e-6));
+    if (block != ratio) {
+        painter.fillRect(rect(), Qt::white);
+        painter.scale(block / ratio, block / ratio);
+    }
     // Transparent parts show over a light checkerboard, as picture editors show them: over the
     // window's plain background an icon's margin could not be told from its picture.
     if (image.hasAlphaChannel())
-        painter.fillRect(where, checkerboard());
-    // One picture pixel per logical pixel, whatever the screen's scale.
-    painter.drawImage(where, image);
+        painter.fillRect(QRect(QPoint(0, 0), image.size()), checkerboard());
+    painter.drawImage(QPoint(0, 0), image);
 }
 
 namespace {

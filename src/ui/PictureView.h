@@ -9,7 +9,8 @@ class QMimeData;
 
 namespace thumbrix::ui {
 
-/// Shows a picture surface at its pixel size (in logical pixels) and takes dropped files.
+/// Shows a picture surface, each of its pixels a square of whole device pixels (one logical
+/// pixel at a whole scale), and takes dropped files.
 class PictureView : public QWidget {
     Q_OBJECT
 public:

@@ -14,8 +14,8 @@ QIcon programIcon()
     static const bool ready = (initIconResource(), true);
     (void)ready;
     QIcon icon;
-    icon.addFile(QStringLiteral(":/thumbrix/icon.png"), QSize(32, 32));
-    icon.addFile(QStringLiteral(":/thumbrix/icon-16.png"), QSize(16, 16));
+    for (const int side : kProgramIconSizes)
+        icon.addFile(QStringLiteral(":/thumbrix/icon-%1.png").arg(side), QSize(side, side));
     return icon;
 }
 

@@ -14,6 +14,7 @@ ProgressStrip::ProgressStrip(QWidget* parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAcceptDrops(false);
+    setAccessibleName(tr("Progress")); // and the words of the tooltip its description
     hide();
 }
 

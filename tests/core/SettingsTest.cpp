@@ -1,16 +1,22 @@
 #include "settings/Settings.h"
 #include "settings/IconSizes.h"
+#include "host/FileName.h"
 #include "settings/IniNumber.h"
 #include "settings/TextUtil.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 
 #include "EncodedText.h"
 #include "QtPrinters.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <string_view>
 
 using namespace thumbrix;
 
@@ -263,6 +269,89 @@ TEST(Settings, FilesFromWindowsAreReadInTheirEncodingAndKeepIt)
         Settings again;
         loadSettingsFrom(again, ini, QStringLiteral("/app"));
         EXPECT_EQ(again, s);
+    }
+}
+
+// The text of a settings file in its encoding, or nothing where its bytes are no valid text in
+// it: a lone surrogate, or bytes the encoding has no character for.
+std::optional<QString> validText(const QByteArray& bytes)
+{
+    const auto decoded = [&](QStringDecoder decoder) -> std::optional<QString> {
+        QString text = decoder.decode(bytes);
+        if (decoder.hasError())
+            return std::nullopt;
+        return text;
+    };
+    std::optional<QString> read;
+    if (bytes.startsWith("\xFF\xFE"))
+        read = decoded(QStringDecoder(QStringConverter::Utf16LE));
+    else if (bytes.startsWith("\xFE\xFF"))
+        read = decoded(QStringDecoder(QStringConverter::Utf16BE));
+    else if (!(read = decoded(QStringDecoder(QStringConverter::Utf8))))
+        read = decoded(QStringDecoder("Shift_JIS")); // a file without a mark that is not UTF-8
+    if (!read)
+        return std::nullopt;
+    const QString& text = *read;
+    if (text.contains(QChar::ReplacementCharacter))
+        return std::nullopt;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            return std::nullopt;
+    }
+    return text;
+}
+
+TEST(Settings, AFolderWhoseNameIsNotUtf8KeepsTheFileValidTextAndReadsBackItsBytes)
+{
+    const QString latin1 = host::fileNameFromBytes("/srv/caf\xE9-latin1/");
+    const QString text = QStringLiteral("[SaveFileSetting]\r\nPrefix=写真_\r\nFolderName=C:\\\r\n");
+    const struct {
+        const char* name;
+        QByteArray before; // empty: no file yet
+    } cases[] = {
+        { "a first start", {} },
+        { "UTF-8", text.toUtf8() },
+        { "UTF-16LE", encoded::utf16(text) },
+        { "Shift-JIS", "[SaveFileSetting]\r\nPrefix=\x8E\xCA\x90\x5E_\r\nFolderName=C:\\\r\n" },
+        // As a version that wrote the lone surrogates into UTF-16 left it: still read, then mended.
+        { "UTF-16LE holding the name itself", encoded::utf16(QString(text).replace("C:\\", latin1)) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString ini = dir.filePath("Thumbrix.ini");
+        if (!c.before.isEmpty())
+            writeFile(ini, c.before);
+        Settings s;
+        loadSettingsFrom(s, ini, QStringLiteral("/app"));
+        s.folderName = latin1;
+        ASSERT_EQ(saveSettings(s), std::nullopt);
+        const auto written = validText(readFile(ini));
+        ASSERT_TRUE(written) << encoded::hex(readFile(ini)).toStdString();
+        EXPECT_TRUE(written->contains(QRegularExpression(
+            "^FolderName=/srv/caf\\\\xE9-latin1/\r?$", QRegularExpression::MultilineOption)))
+            << written->toStdString();
+        Settings again;
+        loadSettingsFrom(again, ini, QStringLiteral("/app"));
+        EXPECT_EQ(again, s);
+        EXPECT_EQ(host::fileNameToBytes(again.folderName), "/srv/caf\xE9-latin1/");
+
+        // A folder typed over it by hand is the one taken; so is a folder chosen later.
+        const bool utf16 = readFile(ini).startsWith("\xFF\xFE");
+        const auto spelled
+            = [&](const QString& line) { return utf16 ? encoded::utf16(line).mid(2) : line.toLatin1(); };
+        writeFile(ini,
+            readFile(ini).replace(
+                spelled("FolderName=/srv/caf\\xE9-latin1/"), spelled("FolderName=/srv/other/")));
+        loadSettingsFrom(again, ini, QStringLiteral("/app"));
+        EXPECT_EQ(again.folderName, "/srv/other/");
+        again.folderName = QStringLiteral("/srv/写真/");
+        ASSERT_EQ(saveSettings(again), std::nullopt);
+        loadSettingsFrom(s, ini, QStringLiteral("/app"));
+        EXPECT_EQ(s.folderName, "/srv/写真/");
+        EXPECT_TRUE(validText(readFile(ini)));
     }
 }
 

@@ -60,8 +60,8 @@ TEST(Translations, JapaneseForOurMessagesAndQtsOwnTexts)
         EXPECT_TRUE(japanese.ownLoaded());
         EXPECT_TRUE(japanese.qtLoaded());
         EXPECT_EQ(ui::BatchReport::summaryText(stoppedWithAFailure()),
-            "変換したファイル: 5 件中 1 件。\n変換を止めたため変換しなかったファイル: 3 件。\n"
-            "変換できなかったファイル: 1 件（下の一覧）。");
+            "5 件中 1 件を変換しました。\n変換を中止したため、3 件は変換していません。\n"
+            "1 件は変換できませんでした（下の一覧のとおり）。");
         EXPECT_EQ(strip.text(), "12 件中 3 件完了");
         EXPECT_EQ(QCoreApplication::translate("SettingsSaveReport", "Settings not saved"),
             "設定を保存できませんでした");

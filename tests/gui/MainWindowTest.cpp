@@ -4,10 +4,12 @@
 #include "ui/FilePicker.h"
 #include "ui/OptionsDialog.h"
 #include "ui/PictureView.h"
+#include "ui/ProgramIcon.h"
 #include "ui/ProgressStrip.h"
 
 #include "Fixtures.h"
 #include "QtPrinters.h"
+#include "SharpView.h"
 #include "TestSettings.h"
 #include "TextFits.h"
 
@@ -26,6 +28,8 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -148,14 +152,14 @@ TEST(MainWindow, WindowLooksAsDesigned)
     EXPECT_EQ(shot.pixelColor(30, 40), QColor(Qt::white)); // the blank view
 }
 
-// The program's icon at both of its sizes, as drawn, not the toolkit's stand-in.
+// The program's icon at every size it is drawn at, as drawn, not the toolkit's stand-in.
 void expectProgramIcon(const QWidget& w)
 {
     const QIcon icon = w.windowIcon();
-    for (const int side : { 16, 32 }) {
+    for (const int side : ui::kProgramIconSizes) {
         SCOPED_TRACE(testing::Message() << w.metaObject()->className() << " " << side);
         EXPECT_TRUE(icon.availableSizes().contains(QSize(side, side)));
-        const QImage drawn(QStringLiteral(THUMBRIX_ASSETS "/thumbrix-%1.png").arg(side));
+        const QImage drawn(QStringLiteral(THUMBRIX_ASSETS "/icons/thumbrix-%1.png").arg(side));
         ASSERT_FALSE(drawn.isNull());
         EXPECT_EQ(icon.pixmap(side, side).toImage().convertToFormat(QImage::Format_ARGB32),
             drawn.convertToFormat(QImage::Format_ARGB32));
@@ -325,32 +329,33 @@ TEST(MainWindow, BatchShowsProgressAndTakesNoOtherInput)
 
 namespace {
 
-TEST(MainWindow, ViewShowsOnePicturePixelPerLogicalPixelOnAScaledScreen)
+TEST(MainWindow, ViewShowsEachPicturePixelAsAWholeBlockOfDevicePixels)
 {
     QTemporaryDir dir;
-    QImage halves(16, 16, QImage::Format_RGB32);
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x)
-            halves.setPixel(x, y, x < 8 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
-    ASSERT_TRUE(halves.save(dir.filePath("h.bmp"), "BMP"));
+    const QImage pixels = everyPixelItsOwn();
+    ASSERT_TRUE(pixels.save(dir.filePath("p.bmp"), "BMP"));
     Settings s = defaultSettings();
     s.width = s.height = 16;
     MainWindow window(s);
-    window.convertFile(dir.filePath("h.bmp"));
+    window.convertFile(dir.filePath("p.bmp"));
 
-    // A screen at twice the scale: 16 logical pixels are 32 device pixels.
-    QImage screen(32, 32, QImage::Format_RGB32);
-    screen.setDevicePixelRatio(2.0);
-    screen.fill(Qt::black);
-    QPainter painter(&screen);
-    window.view()->render(&painter);
-    painter.end();
-    EXPECT_EQ(screen.pixel(1, 16), qRgb(255, 0, 0));
-    EXPECT_EQ(screen.pixel(14, 16), qRgb(255, 0, 0));
-    EXPECT_EQ(screen.pixel(17, 16), qRgb(0, 0, 255));
-    EXPECT_EQ(screen.pixel(31, 31), qRgb(0, 0, 255));
+    const struct {
+        qreal ratio;
+        int block;
+    } cases[] = { { 1.0, 1 }, { 2.0, 2 }, { 3.0, 3 }, { 1.5, 1 }, { 1.25, 1 }, { 2.5, 2 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "scale " << c.ratio);
+        const int side = int(std::ceil(16 * c.ratio));
+        QImage screen(side, side, QImage::Format_RGB32);
+        screen.setDevicePixelRatio(c.ratio);
+        screen.fill(Qt::black);
+        QPainter painter(&screen);
+        window.view()->render(&painter);
+        painter.end();
+        expectSharpView(screen, pixels, c.block);
+    }
     // The saved file holds exactly the converted pixels, whatever the screen.
-    EXPECT_EQ(picture::loadPicture(dir.filePath("tx_h.bmp"), 0).image, halves);
+    EXPECT_EQ(picture::loadPicture(dir.filePath("tx_p.bmp"), 0).image, pixels);
 }
 
 // The view shows a result as written: a format that keeps transparency shows its transparent
@@ -558,6 +563,26 @@ TEST(MainWindow, AfterTheCloseBoxFailedFilesAreToldBeforeTheWindowCloses)
     EXPECT_TRUE(report->details()->wholeText().startsWith(dir.filePath("broken.jpg") + ": "));
     report->accept();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }));
+}
+
+// A list that scrolls is measured with its scroll bar: lines that fit the width it asked for
+// do not wrap their last characters onto a line of their own beside it.
+TEST(BatchReport, ALongListLeavesRoomForItsScrollBar)
+{
+    ui::BatchOutcome outcome;
+    outcome.accepted = 300;
+    for (int i = 0; i < 300; ++i)
+        outcome.failures << ui::FileLine { QStringLiteral("/d/broken-%1.jpg").arg(i),
+            QStringLiteral("the file ends before the rows of its picture are complete") };
+    ui::BatchReport report(outcome, QStringLiteral("Thumbrix"), nullptr);
+    report.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&report));
+    ui::ReportList* list = report.details();
+    ASSERT_TRUE(list->verticalScrollBar()->isVisible());
+    int wrapped = 0;
+    for (QTextBlock b = list->document()->begin(); b.isValid(); b = b.next())
+        wrapped += b.layout()->lineCount() > 1;
+    EXPECT_EQ(wrapped, 0);
 }
 
 TEST(MainWindow, TheReportOfManyFailuresFitsOnTheScreenAndCanBeCopied)

@@ -341,7 +341,8 @@ TEST(OptionsDialog, LayoutTextsAndFocus)
 }
 
 // The folder's own name is what tells folders apart: a long path shows its end, and the whole
-// path in its tooltip; closing stores the whole path.
+// path in its tooltip; a name that is not UTF-8 shows those bytes as \xHH, as the pickers and the
+// report do; closing stores the whole path, every byte of it.
 TEST(OptionsDialog, ALongFolderShowsItsEndAndTheWholePathOnHover)
 {
     QTemporaryDir dir;
@@ -349,20 +350,27 @@ TEST(OptionsDialog, ALongFolderShowsItsEndAndTheWholePathOnHover)
     const QString shortFolder = QStringLiteral("/srv/out");
     const QString longFolder
         = QStringLiteral("/home/someone/Pictures/2026/Holidays in the mountains/サムネイル 最終");
-    for (const QString& folder : { shortFolder, longFolder }) {
-        SCOPED_TRACE(folder.toStdString());
+    const struct {
+        QString folder, readable;
+    } cases[] = {
+        { shortFolder, shortFolder },
+        { longFolder, longFolder },
+        { host::fileNameFromBytes("/srv/caf\xE9-latin1"), QStringLiteral("/srv/caf\\xE9-latin1") },
+    };
+    for (const auto& [folder, readable] : cases) {
+        SCOPED_TRACE(readable.toStdString());
         s.folderName = folder;
         OptionsDialog dialog(s);
         dialog.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
         auto* label = qobject_cast<ui::FolderLabel*>(dialog.folderLabel());
         ASSERT_NE(label, nullptr);
-        EXPECT_EQ(label->toolTip(), folder);
+        EXPECT_EQ(label->toolTip(), readable);
         const QString shown = label->shownText();
         const int room = label->contentsRect().width() - label->indent();
         EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), room);
-        if (folder == shortFolder) {
-            EXPECT_EQ(shown, folder);
+        if (folder != longFolder) {
+            EXPECT_EQ(shown, readable);
         } else {
             EXPECT_TRUE(shown.startsWith(QChar(0x2026))) << shown.toStdString();
             EXPECT_TRUE(shown.endsWith("/サムネイル 最終")) << shown.toStdString();
@@ -569,6 +577,12 @@ TEST(FolderPicker, CaptionInitialFolderAndCancel)
     EXPECT_EQ(selected, "");
 }
 
+// Where a folder's icon and name are drawn in the tree (its row goes on to the column's end).
+QRect nameRect(const QTreeView* tree, const QModelIndex& index)
+{
+    return QRect(tree->visualRect(index).topLeft(), tree->sizeHintForIndex(index));
+}
+
 TEST(FolderPicker, OpensWithTheFolderInView)
 {
     // Deep below the root, after many folders that sort before it.
@@ -593,7 +607,7 @@ TEST(FolderPicker, OpensWithTheFolderInView)
             (void)QTest::qWaitFor([&] { return tree->currentIndex().row() == 150; });
             ASSERT_EQ(tree->currentIndex().row(), 150); // sorted, after f000 ... f149
             ASSERT_TRUE(QTest::qWaitFor(
-                [&] { return tree->viewport()->rect().contains(tree->visualRect(tree->currentIndex())); }));
+                [&] { return tree->viewport()->rect().contains(nameRect(tree, tree->currentIndex())); }));
             inView = true;
         };
         look();
@@ -601,6 +615,31 @@ TEST(FolderPicker, OpensWithTheFolderInView)
     });
     ui::FolderPicker::getFolder(nullptr, "p", QDir::toNativeSeparators(target), "");
     EXPECT_TRUE(inView);
+}
+
+// A deep folder: the chooser opens wide enough to show its name whole, and can be widened.
+TEST(FolderPicker, OpensWideEnoughForADeepFolderAndCanBeWidened)
+{
+    QTemporaryDir dir;
+    const QString target
+        = dir.filePath("photos/2026/summer/the mountains/day three/the thumbnails for the album");
+    ASSERT_TRUE(QDir().mkpath(target));
+    QTimer::singleShot(0, [&] {
+        auto* browser = qobject_cast<ui::FolderPicker*>(QApplication::activeModalWidget());
+        ASSERT_NE(browser, nullptr);
+        QTreeView* tree = browser->tree();
+        EXPECT_TRUE(browser->isSizeGripEnabled());
+        EXPECT_GT(browser->maximumWidth(), browser->width());
+        EXPECT_LE(browser->frameGeometry().width(), browser->screen()->availableGeometry().width());
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            const QModelIndex current = tree->currentIndex();
+            if (!current.isValid())
+                return false;
+            return tree->viewport()->rect().contains(nameRect(tree, current));
+        })) << "the folder's name is cut or out of view";
+        browser->reject();
+    });
+    ui::FolderPicker::getFolder(nullptr, "p", QDir::toNativeSeparators(target), "");
 }
 
 #ifndef Q_OS_WIN

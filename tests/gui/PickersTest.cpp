@@ -10,9 +10,11 @@
 #include "host/Translations.h"
 #include "picture/PictureDecoder.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
@@ -211,6 +213,62 @@ TEST(FilePicker, OpensWithItsColumnsWholeInEveryLanguage)
         if (dialog->width() < dialog->screen()->availableGeometry().width() * 9 / 10) {
             EXPECT_LE(view->header()->length(), view->viewport()->width());
         }
+        dialog->close();
+    }
+    QLocale::setDefault(QLocale::system());
+}
+
+bool hasJapanese(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x3000; });
+}
+
+// Under a Japanese locale every word the file-open dialog shows is Japanese: its labels, buttons,
+// column titles, places and the type of each entry, folders included. File names and patterns
+// are no words.
+TEST(FilePicker, EveryWordIsJapaneseUnderAJapaneseLocale)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath("a.jpg"), "x"));
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath("b.bmp"), "x"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+    const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+    QLocale::setDefault(japanese);
+    {
+        const host::Translations translations(japanese);
+        ui::FilePicker picker;
+        picker.filterPattern = kPictureFilter;
+        picker.initialFolder = dir.path();
+        const auto dialog = picker.makeDialog(nullptr);
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_NE(view, nullptr);
+        const QAbstractItemModel* model = view->model();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount(view->rootIndex()) == 3; }));
+        QStringList words;
+        for (QLabel* l : dialog->findChildren<QLabel*>())
+            if (l->isVisible() && !l->text().isEmpty())
+                words << l->text();
+        for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>())
+            if (b->isVisible() && !b->text().isEmpty())
+                words << b->text();
+        for (int column = 0; column < view->header()->count(); ++column)
+            words << model->headerData(column, Qt::Horizontal).toString();
+        for (int row = 0; row < 3; ++row)
+            words << model->index(row, 2, view->rootIndex()).data().toString();
+        auto* sidebar = dialog->findChild<QListView*>(QStringLiteral("sidebar"));
+        ASSERT_NE(sidebar, nullptr);
+        for (int row = 0; row < sidebar->model()->rowCount(); ++row) {
+            const QString place = sidebar->model()->index(row, 0).data().toString();
+            if (place != QDir::home().dirName()) // the user's own folder, by its name
+                words << place;
+        }
+        QStringList english;
+        for (const QString& word : words)
+            if (!hasJapanese(word))
+                english << word;
+        EXPECT_EQ(english, QStringList {}) << words.join(" | ").toStdString();
         dialog->close();
     }
     QLocale::setDefault(QLocale::system());

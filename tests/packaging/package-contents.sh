@@ -18,8 +18,15 @@ want=$(sort <<'LIST'
 ./usr/share/bash-completion/completions/thumbrix-convert
 ./usr/share/doc/thumbrix/changelog.gz
 ./usr/share/doc/thumbrix/copyright
+./usr/share/icons/hicolor/128x128/apps/thumbrix.png
 ./usr/share/icons/hicolor/16x16/apps/thumbrix.png
+./usr/share/icons/hicolor/22x22/apps/thumbrix.png
+./usr/share/icons/hicolor/24x24/apps/thumbrix.png
+./usr/share/icons/hicolor/256x256/apps/thumbrix.png
 ./usr/share/icons/hicolor/32x32/apps/thumbrix.png
+./usr/share/icons/hicolor/48x48/apps/thumbrix.png
+./usr/share/icons/hicolor/64x64/apps/thumbrix.png
+./usr/share/icons/hicolor/scalable/apps/thumbrix.svg
 ./usr/share/man/man1/thumbrix-convert.1.gz
 ./usr/share/man/man1/thumbrix.1.gz
 ./usr/share/metainfo/org.thumbrix.thumbrix.metainfo.xml
@@ -39,11 +46,19 @@ grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/
 gunzip -c "$doc/changelog.gz" > "$work/changelog"
 logged=$(dpkg-parsechangelog -l "$work/changelog" -S Version)
 [ "$logged" = "$version" ] || { echo "the changelog's first entry is $logged, not $version"; status=1; }
+# Each icon is as large as its folder says; the desktop entry, the metainfo and the icon it
+# names agree as installed.
+for png in "$work"/root/usr/share/icons/hicolor/*x*/apps/thumbrix.png; do
+  side=$(basename "$(dirname "$(dirname "$png")")")
+  file -b "$png" | grep -q "PNG image data, ${side/x/ x }," || { echo "$png is not $side: $(file -b "$png")"; status=1; }
+done
+tree=$(appstreamcli validate-tree --pedantic --no-net "$work/root/usr" 2>&1) || { echo "the installed tree:"; echo "$tree"; status=1; }
+! grep -qE '^[EWIP]: ' <<<"$tree" || { echo "the installed tree:"; echo "$tree"; status=1; }
 # Debian's own checks: no error and no warning (lintian exits 0 after warnings).
 findings=$(lintian --tag-display-limit 0 "$deb" 2>&1 | grep -E '^[EW]: ' || true)
 [ -z "$findings" ] || { echo "lintian:"; echo "$findings"; status=1; }
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libstdc++6; do
-  [[ ", $depends" == *", $library "* ]] || { echo "Depends lacks $library: $depends"; status=1; }
+for library in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libstdc++6 qt6-wayland; do
+  [[ ", $depends," == *", $library "* || ", $depends," == *", $library,"* ]] || { echo "Depends lacks $library: $depends"; status=1; }
 done
 exit $status

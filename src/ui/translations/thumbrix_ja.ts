@@ -2,6 +2,27 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ja" sourcelanguage="en">
 <context>
+    <name>QAbstractFileIconProvider</name>
+    <message>
+        <source>Folder</source>
+        <comment>All other platforms</comment>
+        <translation>フォルダー</translation>
+    </message>
+    <message>
+        <source>Drive</source>
+        <translation>ドライブ</translation>
+    </message>
+    <message>
+        <source>Shortcut</source>
+        <comment>All other platforms</comment>
+        <translation>ショートカット</translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation>不明</translation>
+    </message>
+</context>
+<context>
     <name>SettingsSaveReport</name>
     <message>
         <source>Settings not saved</source>
@@ -637,27 +658,38 @@ Thumbrix.ini には書き込みません。</translation>
     <name>thumbrix::ui::BatchReport</name>
     <message>
         <source>Converted: %1 of %2 files.</source>
-        <translation>変換したファイル: %2 件中 %1 件。</translation>
+        <translation>%2 件中 %1 件を変換しました。</translation>
     </message>
     <message>
         <source>Not converted because you stopped the conversion: %1.</source>
-        <translation>変換を止めたため変換しなかったファイル: %1 件。</translation>
+        <translation>変換を中止したため、%1 件は変換していません。</translation>
     </message>
     <message>
         <source>Could not be converted: %1 (listed below).</source>
-        <translation>変換できなかったファイル: %1 件（下の一覧）。</translation>
+        <translation>%1 件は変換できませんでした（下の一覧のとおり）。</translation>
     </message>
     <message>
         <source>Replaced by a later file of the same output name: %1 (listed below).</source>
-        <translation>同じ出力名の後のファイルに置き換えられたもの: %1 件（下の一覧）。</translation>
+        <translation>%1 件は、出力名が同じ後のファイルの結果で上書きされました（下の一覧のとおり）。</translation>
     </message>
     <message>
         <source>Output files written: %1.</source>
-        <translation>書き出したファイル: %1 件。</translation>
+        <translation>書き出したファイルは %1 件です。</translation>
     </message>
     <message>
         <source>replaced within the drop by %1, which has the same output %2</source>
-        <translation>出力先 %2 が同じ %1 に、同じドロップの中で置き換えられました</translation>
+        <translation>同じドロップ内の %1 と出力先（%2）が同じため、%1 の変換結果で上書きされました</translation>
+    </message>
+    <message>
+        <source>Files named in the report</source>
+        <translation>この報告のファイル</translation>
+    </message>
+</context>
+<context>
+    <name>thumbrix::ui::FolderLabel</name>
+    <message>
+        <source>Destination folder: %1</source>
+        <translation>作成先フォルダ: %1</translation>
     </message>
 </context>
 <context>
@@ -668,7 +700,146 @@ Thumbrix.ini には書き込みません。</translation>
     </message>
 </context>
 <context>
+    <name>thumbrix::ui::MainWindow</name>
+    <message>
+        <source>Options</source>
+        <translation>オプション</translation>
+    </message>
+    <message>
+        <source>Choose picture files</source>
+        <translation>画像ファイルを選ぶ</translation>
+    </message>
+    <message>
+        <source>Opens the file picker; the files chosen are converted</source>
+        <translation>ファイルを選ぶ画面を開きます。選んだファイルを変換します</translation>
+    </message>
+    <message>
+        <source>Result</source>
+        <translation>変換結果</translation>
+    </message>
+    <message>
+        <source>Drop picture files here: each is converted and shown in turn</source>
+        <translation>ここに画像ファイルをドロップすると、1 つずつ変換して表示します</translation>
+    </message>
+</context>
+<context>
     <name>thumbrix::ui::OptionsDialog</name>
+    <message>
+        <source>Options</source>
+        <translation>オプション</translation>
+    </message>
+    <message>
+        <source>Resize method</source>
+        <translation>縮小・拡大方式</translation>
+    </message>
+    <message>
+        <source>Plain stretch</source>
+        <translation>単純（そのまま引き伸ばす）</translation>
+    </message>
+    <message>
+        <source>Stretches each picture to the target size</source>
+        <translation>各画像をそのまま画像サイズに引き伸ばします</translation>
+    </message>
+    <message>
+        <source>Averaging filter</source>
+        <translation>補間（画素を平均する）</translation>
+    </message>
+    <message>
+        <source>Averages the source pixels under each output pixel, over the window the rate sets</source>
+        <translation>出力の各画素に重なる元画像の画素を、補間率で決まる範囲で平均します</translation>
+    </message>
+    <message>
+        <source>Averaging rate</source>
+        <translation>補間率</translation>
+    </message>
+    <message>
+        <source>Averaging rate in percent</source>
+        <translation>補間率（パーセント）</translation>
+    </message>
+    <message>
+        <source>From 1 to 100</source>
+        <translation>1 から 100 まで</translation>
+    </message>
+    <message>
+        <source>Picture size</source>
+        <translation>画像サイズ</translation>
+    </message>
+    <message>
+        <source>Width in pixels</source>
+        <translation>幅（ピクセル）</translation>
+    </message>
+    <message>
+        <source>The target width, from 16 to 640</source>
+        <translation>作成する画像の幅。16 から 640 まで</translation>
+    </message>
+    <message>
+        <source>Height in pixels</source>
+        <translation>高さ（ピクセル）</translation>
+    </message>
+    <message>
+        <source>The target height, from 16 to 640</source>
+        <translation>作成する画像の高さ。16 から 640 まで</translation>
+    </message>
+    <message>
+        <source>Keep the aspect ratio</source>
+        <translation>縦横比を維持する</translation>
+    </message>
+    <message>
+        <source>Each picture fits inside the target size without being distorted</source>
+        <translation>各画像を、縦横の比を変えずに画像サイズの中に収めます</translation>
+    </message>
+    <message>
+        <source>File name</source>
+        <translation>ファイル名</translation>
+    </message>
+    <message>
+        <source>Prefix</source>
+        <translation>接頭語</translation>
+    </message>
+    <message>
+        <source>Suffix</source>
+        <translation>接尾語</translation>
+    </message>
+    <message>
+        <source>Put before the name of each output file; may hold tokens for the date, the time or the size</source>
+        <translation>作成するファイルの名前の前に付けます。日付・時刻・サイズを表す記号も使えます</translation>
+    </message>
+    <message>
+        <source>Put after the name of each output file; may hold tokens for the date, the time or the size</source>
+        <translation>作成するファイルの名前の後ろに付けます。日付・時刻・サイズを表す記号も使えます</translation>
+    </message>
+    <message>
+        <source>Destination folder</source>
+        <translation>作成先フォルダ</translation>
+    </message>
+    <message>
+        <source>Beside the source picture</source>
+        <translation>元画像と同じところへ作成</translation>
+    </message>
+    <message>
+        <source>Into the folder below</source>
+        <translation>以下のフォルダへ作成</translation>
+    </message>
+    <message>
+        <source>Choose the destination folder</source>
+        <translation>作成先フォルダを選ぶ</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>閉じる</translation>
+    </message>
+    <message>
+        <source>Averaging rate: %1 percent</source>
+        <translation>補間率: %1 パーセント</translation>
+    </message>
+    <message>
+        <source>Width: %1 pixels</source>
+        <translation>幅: %1 ピクセル</translation>
+    </message>
+    <message>
+        <source>Height: %1 pixels</source>
+        <translation>高さ: %1 ピクセル</translation>
+    </message>
     <message>
         <source>Output names cannot be made</source>
         <translation>出力の名前を作れません</translation>
@@ -681,6 +852,30 @@ Thumbrix.ini には書き込みません。</translation>
         <source>Every file dropped fails with this reason until the prefix or suffix is changed.</source>
         <translation>接頭語か接尾語を変えるまで、ドロップしたファイルはすべてこの理由で失敗します。</translation>
     </message>
+    <message>
+        <source>Output format</source>
+        <translation>保存形式</translation>
+    </message>
+    <message>
+        <source>The kind of file each picture is saved as</source>
+        <translation>各画像を保存するファイルの種類</translation>
+    </message>
+    <message>
+        <source>Quality</source>
+        <translation>画質</translation>
+    </message>
+    <message>
+        <source>Quality of JPEG and WebP files</source>
+        <translation>JPEG と WebP ファイルの画質</translation>
+    </message>
+    <message>
+        <source>From 1 to 100; a WebP file at 100 is lossless</source>
+        <translation>1 から 100 まで。WebP ファイルは 100 で劣化なし</translation>
+    </message>
+    <message>
+        <source>Quality: %1</source>
+        <translation>画質: %1</translation>
+    </message>
 </context>
 <context>
     <name>thumbrix::ui::ProgressStrip</name>
@@ -690,7 +885,11 @@ Thumbrix.ini には書き込みません。</translation>
     </message>
     <message>
         <source>%1; stopping once the files being converted are finished</source>
-        <translation>%1。変換中のファイルが終わりしだい止めます</translation>
+        <translation>%1。変換中のファイルが終わりしだい中止します</translation>
+    </message>
+    <message>
+        <source>Progress</source>
+        <translation>進み具合</translation>
     </message>
 </context>
 </TS>
