@@ -57,7 +57,8 @@ void planReading(DecodePlan& plan, const DecodeWish& wish)
         }
     } else if (wish.reducedSize) {
         const QSize wanted = wish.reducedSize(plan.upright);
-        const int factor = reductionFactor(stored, swapsSides ? wanted.transposed() : wanted);
+        const QSize need = swapsSides ? wanted.transposed() : wanted;
+        const int factor = reductionFactor(stored, need);
         if (const int scale = reader.decoderScale(factor); scale > 1) {
             // Held only at its reduced size: that is what the picture limits bound, within the
             // limits of the decoder itself.
@@ -68,6 +69,16 @@ void planReading(DecodePlan& plan, const DecodeWish& wish)
                 return fail(plan, tooLargeFor(stored.width(), stored.height()), true);
             plan.way = DecodeWay::Reduced;
             plan.reduction = scale;
+            plan.decoderScales = true;
+            return;
+        }
+        // A copy is all that is decoded: the picture limits bound it alone.
+        if (const QSize copy = reader.reducedSize(need); copy.isValid() && !copy.isEmpty()) {
+            if (!fitsPictureLimits(copy.width(), copy.height()))
+                return fail(plan, tooLargeFor(stored.width(), stored.height()), true);
+            plan.way = DecodeWay::Reduced;
+            plan.copy = copy;
+            plan.reduction = reductionFactor(stored, copy);
             plan.decoderScales = true;
             return;
         }
@@ -93,7 +104,7 @@ QSize DecodePlan::heldSize() const
 {
     if (!ok() || way == DecodeWay::Rows)
         return {};
-    return reducedBy(stored, reduction);
+    return copy.isValid() ? copy : reducedBy(stored, reduction);
 }
 
 int reductionFactor(QSize stored, QSize need)

@@ -21,7 +21,9 @@ using ReducedSize = std::function<QSize(QSize fullSize)>;
 /// How a planned picture is read.
 enum class DecodeWay {
     Rows, ///< row by row, never held whole
-    Reduced, ///< held only at a reduced size: by the decoder's own scale, or blocks averaged by rows
+    /// held only at a reduced size: a copy the file offers, the decoder's own scale, or blocks
+    /// averaged by rows
+    Reduced,
     Whole, ///< held whole, at its stored size
 };
 
@@ -48,8 +50,12 @@ struct DecodePlan {
     QImageIOHandler::Transformations turn; ///< what turns the stored picture upright
     QByteArray iccProfile; ///< as the header tells (a picture inside another file brings its own)
     ColourModel colourModel = ColourModel::Rgb;
-    int reduction = 1; ///< for Reduced: the picture is held at 1/reduction of its size, rounded up
-    bool decoderScales = false; ///< for Reduced: by the decoder's own scale, else averaged by rows
+    /// For Reduced: the picture is held at 1/reduction of its size, rounded up; for a copy, at about
+    /// that (the whole factor it is reduced by at least).
+    int reduction = 1;
+    /// For Reduced: by the reader (its decoder's scale, or a copy), else averaged by rows.
+    bool decoderScales = false;
+    QSize copy; ///< for Reduced by a copy the file offers (PictureReader::reducedSize): its size, as stored
     std::int64_t decoderMemory = 0; ///< what the decoder takes for itself, in bytes
 
     bool ok() const { return error.isEmpty(); }

@@ -8,8 +8,10 @@
 #include <libheif/heif.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace thumbrix::picture {
 
@@ -79,6 +81,26 @@ ColourModel profileModel(const QByteArray& icc)
     return icc.mid(16, 4) == "GRAY" ? ColourModel::Grey : ColourModel::Rgb;
 }
 
+// Of the picture's proportions, but for the rounding of its sides: a thumbnail kept without the
+// picture's rotation is not.
+bool sameProportions(QSize thumbnail, QSize picture)
+{
+    const std::int64_t across = std::int64_t(thumbnail.width()) * picture.height();
+    const std::int64_t down = std::int64_t(thumbnail.height()) * picture.width();
+    return std::abs(across - down) <= std::max(picture.width(), picture.height());
+}
+
+QByteArray rawProfile(const heif_image_handle* handle)
+{
+    QByteArray icc;
+    if (const std::size_t size = heif_image_handle_get_raw_color_profile_size(handle); size > 0) {
+        icc.resize(qsizetype(size));
+        if (heif_image_handle_get_raw_color_profile(handle, icc.data()).code)
+            icc.clear();
+    }
+    return icc;
+}
+
 class HeifReader final : public PictureReader {
 public:
     explicit HeifReader(QIODevice& file);
@@ -87,15 +109,20 @@ public:
     QByteArray iccProfile() const override { return icc_; }
     ColourModel colourModel() const override { return profileModel(icc_); }
     QString error() const override { return error_; }
-    QImage readWhole() override;
+    QImage readWhole() override { return decodedItem(handle_.get(), size_); }
+    QSize reducedSize(QSize need) override;
+    QImage readReduced() override;
 
 private:
     QString failure(const heif_error& error) const;
+    QImage decodedItem(const heif_image_handle* handle, QSize size);
 
     bool avif_ = false;
     HeifPtr<heif_context> context_;
     HeifPtr<const heif_image_handle> handle_;
+    HeifPtr<const heif_image_handle> thumbnail_; ///< the one reducedSize chose
     QSize size_;
+    QSize thumbnailSize_;
     QByteArray icc_;
     QString error_;
 };
@@ -125,11 +152,7 @@ HeifReader::HeifReader(QIODevice& file)
     // them: an orientation in the EXIF block is not looked at (the transforms are the file's own
     // word for it, and applying both would turn the picture twice).
     size_ = QSize(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle));
-    if (const std::size_t iccSize = heif_image_handle_get_raw_color_profile_size(handle); iccSize > 0) {
-        icc_.resize(qsizetype(iccSize));
-        if (heif_image_handle_get_raw_color_profile(handle, icc_.data()).code)
-            icc_.clear();
-    }
+    icc_ = rawProfile(handle);
 }
 
 QString HeifReader::failure(const heif_error& e) const
@@ -173,7 +196,46 @@ QString HeifReader::failure(const heif_error& e) const
     }
 }
 
-QImage HeifReader::readWhole()
+// The smallest thumbnail item that is large enough. Its size, like the picture's, is the one its
+// own transforms give.
+QSize HeifReader::reducedSize(QSize need)
+{
+    if (!error_.isEmpty())
+        return {};
+    std::vector<heif_item_id> ids(
+        std::size_t(std::max(heif_image_handle_get_number_of_thumbnails(handle_.get()), 0)));
+    ids.resize(std::size_t(std::max(
+        heif_image_handle_get_list_of_thumbnail_IDs(handle_.get(), ids.data(), int(ids.size())), 0)));
+    for (const heif_item_id id : ids) {
+        heif_image_handle* found = nullptr;
+        if (heif_image_handle_get_thumbnail(handle_.get(), id, &found).code)
+            continue;
+        HeifPtr<const heif_image_handle> thumbnail(found);
+        const QSize size(heif_image_handle_get_width(found), heif_image_handle_get_height(found));
+        const bool smaller
+            = std::int64_t(size.width()) * size.height() < std::int64_t(size_.width()) * size_.height();
+        const bool better = !thumbnail_ || size.width() < thumbnailSize_.width();
+        if (size.width() >= need.width() && size.height() >= need.height() && smaller && better
+            && sameProportions(size, size_)) {
+            thumbnail_ = std::move(thumbnail);
+            thumbnailSize_ = size;
+        }
+    }
+    return thumbnail_ ? thumbnailSize_ : QSize();
+}
+
+// A thumbnail without a profile of its own is taken to be in the picture's colours, as the writers
+// that keep thumbnails make them.
+QImage HeifReader::readReduced()
+{
+    if (!thumbnail_)
+        return {};
+    if (QByteArray icc = rawProfile(thumbnail_.get()); !icc.isEmpty())
+        icc_ = std::move(icc);
+    return decodedItem(thumbnail_.get(), thumbnailSize_);
+}
+
+QImage HeifReader::decodedItem(const heif_image_handle* handle, QSize expected)
 {
     if (!error_.isEmpty())
         return {};
@@ -183,7 +245,7 @@ QImage HeifReader::readWhole()
     options->convert_hdr_to_8bit = 1; // 10 and 12 bits to 8 by the decoder's own conversion
     heif_image* decoded = nullptr;
     if (const heif_error e = heif_decode_image(
-            handle_.get(), &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, options.get());
+            handle, &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, options.get());
         e.code) {
         error_ = failure(e);
         return {};
@@ -193,14 +255,14 @@ QImage HeifReader::readWhole()
     std::uint8_t* pixels = heif_image_get_plane(image.get(), heif_channel_interleaved, &stride);
     const QSize size(heif_image_get_width(image.get(), heif_channel_interleaved),
         heif_image_get_height(image.get(), heif_channel_interleaved));
-    if (!pixels || size != size_ || stride < size.width() * 4) {
+    if (!pixels || size != expected || stride < size.width() * 4) {
         error_ = QCoreApplication::translate(
             "picture", "the HEIF file's picture is not the size its header says");
         return {};
     }
     // Red, green, blue, alpha turned into ARGB32's blue, green, red, alpha in place; the decoder's
     // buffer becomes the picture's, released with it.
-    const bool alpha = heif_image_handle_has_alpha_channel(handle_.get());
+    const bool alpha = heif_image_handle_has_alpha_channel(handle);
     for (int y = 0; y < size.height(); ++y) {
         std::uint8_t* p = pixels + std::ptrdiff_t(y) * stride;
         for (int x = 0; x < size.width(); ++x, p += 4) {

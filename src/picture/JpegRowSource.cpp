@@ -170,9 +170,33 @@ struct JpegRowSource::Decoder {
         cinfo.do_fancy_upsampling = TRUE;
         cinfo.scale_num = 1;
         cinfo.scale_denom = unsigned(denominator);
+        earlyPass = denominator == 8 && cinfo.progressive_mode;
+        if (earlyPass) {
+            cinfo.buffered_image = TRUE;
+            cinfo.do_block_smoothing = FALSE;
+        }
         jpeg_start_decompress(&cinfo);
+        if (earlyPass)
+            startEarlyPass();
         started = true;
         return true;
+    }
+
+    // At 1/8 the transform takes each block's DC alone: a progressive file's picture is whole once
+    // the scan that brings the last bit of every component's DC is read, and the scans after it
+    // (the low bits of the rest, the largest) are never decoded.
+    void startEarlyPass()
+    {
+        const auto dcComplete = [this] {
+            for (int c = 0; c < cinfo.num_components; ++c) {
+                if (cinfo.coef_bits[c][0] != 0)
+                    return false;
+            }
+            return true;
+        };
+        // A scan counts from its start; its rows are decoded as the output asks for them.
+        while (!dcComplete() && jpeg_consume_input(&cinfo) != JPEG_REACHED_EOI) { }
+        jpeg_start_output(&cinfo, cinfo.input_scan_number);
     }
 
     bool readScanline(unsigned char* into)
@@ -182,8 +206,9 @@ struct JpegRowSource::Decoder {
         JSAMPROW row = into;
         jpeg_read_scanlines(&cinfo, &row, 1);
         // After the last row the decoder reads on to the end marker, as the whole-picture reader
-        // does: a file that goes wrong there is refused by both.
-        if (cinfo.output_scanline == cinfo.output_height)
+        // does: a file that goes wrong there is refused by both. (The early pass has its picture
+        // whole before the file's last scans, and leaves them unread.)
+        if (cinfo.output_scanline == cinfo.output_height && !earlyPass)
             jpeg_finish_decompress(&cinfo);
         return true;
     }
@@ -195,6 +220,7 @@ struct JpegRowSource::Decoder {
     bool started = false;
     bool cmyk = false;
     bool grey = false;
+    bool earlyPass = false; ///< a progressive file read from its first scans only
     JOCTET* icc = nullptr; // the embedded colour profile, allocated by the decoder
     unsigned iccLength = 0;
 };

@@ -63,6 +63,21 @@ LoadedPicture decodedScaled(DecodePlan& plan, QRgb background)
         colour.note };
 }
 
+// A copy the file offers, taken as it is: the stretch to the target starts from it.
+LoadedPicture decodedCopy(DecodePlan& plan, QRgb background)
+{
+    PictureReader& reader = *plan.reader;
+    QImage image = reader.readReduced();
+    if (image.isNull())
+        return { {}, {}, reader.error() };
+    const ColourStep colour = colourStepFor(reader.iccProfile(), reader.colourModel());
+    image = colouredPicture(std::move(image), colour);
+    if (image.hasAlphaChannel())
+        image = alphaOverBackground(std::move(image), background);
+    return { opaque(madeOrThrow(turnedUpright(std::move(image), plan.turn)), background), plan.upright, {},
+        colour.note };
+}
+
 // Each block of pixels averaged as the rows come, so that no more than the reduced picture is
 // ever held.
 LoadedPicture decodedByBlocks(DecodePlan& plan, QRgb background)
@@ -99,6 +114,8 @@ LoadedPicture decodePlanned(DecodePlan& plan, QRgb background)
         return { {}, {}, plan.error };
     switch (plan.way) {
     case DecodeWay::Reduced:
+        if (plan.copy.isValid())
+            return decodedCopy(plan, background);
         return plan.decoderScales ? decodedScaled(plan, background) : decodedByBlocks(plan, background);
     case DecodeWay::Whole:
         return decodedWhole(plan, background);

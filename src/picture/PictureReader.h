@@ -58,6 +58,18 @@ public:
     }
     /// The whole picture at 1/scale of its size, for a scale that decoderScale gave; as readWhole.
     virtual QImage readScaled(int scale) { return scale == 1 ? readWhole() : QImage(); }
+    /// The smallest reduced copy of the picture that the file holds or its decoder makes at little
+    /// cost (a thumbnail kept beside it, a reduced-resolution page, a decoder that scales to any
+    /// size), at least `need` each way and smaller than the picture, as stored: the same picture,
+    /// turned upright by transformation() like it; an empty size when there is none. Asked before
+    /// the rows are taken, and only when decoderScale gives 1.
+    virtual QSize reducedSize(QSize need)
+    {
+        (void)need;
+        return {};
+    }
+    /// The copy reducedSize found, as readWhole; iccProfile() then speaks of it.
+    virtual QImage readReduced() { return {}; }
     /// Why the file could not be opened or read, for a user to read; empty while all is well.
     virtual QString error() const = 0;
 };

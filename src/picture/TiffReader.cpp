@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -394,23 +395,92 @@ private:
     QString error_;
 };
 
+// Which page of the file: one in the chain of pages, or a SubIFD of the first.
+struct TiffPage {
+    int directory = 0;
+    std::uint64_t subIfd = 0; ///< its offset; 0 for a page of the chain
+};
+
+// How many reduced copies of the first page are looked for, at most: a pyramid has about a dozen.
+constexpr int kMostReducedPages = 32;
+
+void openClient(TiffFile& f, QIODevice& file, qint64 base)
+{
+    Device& d = f.device;
+    d.file = &file;
+    d.base = base;
+    const std::unique_ptr<TIFFOpenOptions, FreeOptions> options(TIFFOpenOptionsAlloc());
+    if (!options)
+        throw std::bad_alloc();
+    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), onError, &d);
+    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), onWarning, &d);
+    // libtiff reads the header from where the device stands.
+    if (file.pos() != base && !file.seek(base)) {
+        d.readFailed = true;
+        return;
+    }
+    // "m": no mapping; the device is read through the callbacks alone.
+    f.tif.reset(TIFFClientOpenExt(kTiffName, "rm", &d, readProc, writeProc, seekProc, closeProc, sizeProc,
+        mapProc, unmapProc, options.get()));
+}
+
+bool isReducedImage(TIFF* tif)
+{
+    std::uint32_t type = 0;
+    return TIFFGetField(tif, TIFFTAG_SUBFILETYPE, &type) && (type & FILETYPE_REDUCEDIMAGE);
+}
+
+// The reduced-resolution copies of the first page: its SubIFDs marked so, and the pages that follow
+// it marked so, up to the next page of its own. Looked for on a handle of their own, so that the
+// first page's stays as it was set up.
+std::vector<TiffPage> reducedPages(QIODevice& file, qint64 base)
+{
+    TiffFile scan;
+    openClient(scan, file, base);
+    TIFF* tif = scan.tif.get();
+    std::vector<TiffPage> pages;
+    if (!tif)
+        return pages;
+    std::uint16_t count = 0;
+    std::uint64_t* offsets = nullptr;
+    std::vector<std::uint64_t> subIfds;
+    if (TIFFGetField(tif, TIFFTAG_SUBIFD, &count, &offsets) && offsets)
+        subIfds.assign(offsets, offsets + std::min<int>(count, kMostReducedPages));
+    for (int n = 1; n <= kMostReducedPages && TIFFReadDirectory(tif) && isReducedImage(tif); ++n)
+        pages.push_back({ n, 0 });
+    for (const std::uint64_t offset : subIfds) {
+        if (TIFFSetSubDirectory(tif, offset) && isReducedImage(tif))
+            pages.push_back({ 0, offset });
+    }
+    return pages;
+}
+
+// Of the page's proportions, but for the rounding of its sides.
+bool sameProportions(QSize copy, QSize page)
+{
+    const std::int64_t across = std::int64_t(copy.width()) * page.height();
+    const std::int64_t down = std::int64_t(copy.height()) * page.width();
+    return std::abs(across - down) <= std::max(page.width(), page.height());
+}
+
 class TiffReader final : public PictureReader {
 public:
     explicit TiffReader(QIODevice& file)
+        : TiffReader(file, file.pos(), {})
+    {
+    }
+
+    TiffReader(QIODevice& file, qint64 base, TiffPage page)
         : file_(std::make_unique<TiffFile>())
     {
         Device& d = file_->device;
-        d.file = &file;
-        d.base = file.pos();
-        const std::unique_ptr<TIFFOpenOptions, FreeOptions> options(TIFFOpenOptionsAlloc());
-        if (!options)
-            throw std::bad_alloc();
-        TIFFOpenOptionsSetErrorHandlerExtR(options.get(), onError, &d);
-        TIFFOpenOptionsSetWarningHandlerExtR(options.get(), onWarning, &d);
-        // "m": no mapping; the device is read through the callbacks alone.
-        file_->tif.reset(TIFFClientOpenExt(kTiffName, "rm", &d, readProc, writeProc, seekProc, closeProc,
-            sizeProc, mapProc, unmapProc, options.get()));
+        openClient(*file_, file, base);
         if (!file_->tif) {
+            error_ = failure(d);
+            return;
+        }
+        if (page.subIfd ? !TIFFSetSubDirectory(file_->tif.get(), page.subIfd)
+                        : page.directory > 0 && !TIFFSetDirectory(file_->tif.get(), tdir_t(page.directory))) {
             error_ = failure(d);
             return;
         }
@@ -481,6 +551,37 @@ public:
         if (!file_ || !error_.isEmpty())
             return {};
         return file_->layout.kind == Kind::Whole ? readThroughRgba() : readByRows();
+    }
+
+    // The smallest reduced-resolution copy that holds `need`, turned and coloured as the page is.
+    QSize reducedSize(QSize need) override
+    {
+        if (!file_ || !error_.isEmpty())
+            return {};
+        QIODevice& file = *file_->device.file;
+        const qint64 base = file_->device.base;
+        for (const TiffPage& page : reducedPages(file, base)) {
+            auto copy = std::make_unique<TiffReader>(file, base, page);
+            const QSize size = copy->size_;
+            if (copy->error_.isEmpty() && size.width() >= need.width() && size.height() >= need.height()
+                && std::int64_t(size.width()) * size.height() < std::int64_t(size_.width()) * size_.height()
+                && sameProportions(size, size_) && copy->turn_ == turn_ && copy->model_ == model_
+                && (!copy_ || size.width() < copy_->size_.width()))
+                copy_ = std::move(copy);
+        }
+        return copy_ ? copy_->size_ : QSize();
+    }
+
+    // A copy without a profile of its own is in the page's colours.
+    QImage readReduced() override
+    {
+        if (!copy_)
+            return {};
+        QImage image = copy_->readWhole();
+        error_ = copy_->error_;
+        if (!copy_->profile_.isEmpty())
+            profile_ = copy_->profile_;
+        return image;
     }
 
     QString error() const override { return error_; }
@@ -562,6 +663,7 @@ private:
     }
 
     std::unique_ptr<TiffFile> file_;
+    std::unique_ptr<TiffReader> copy_; ///< the reduced copy reducedSize chose
     QSize size_;
     QImageIOHandler::Transformations turn_;
     std::int64_t memory_ = 0;

@@ -1,6 +1,7 @@
 #include "WebpReader.h"
 
 #include "CannotRead.h"
+#include "DecodePlan.h"
 #include "ExifOrientation.h"
 #include "PictureLimits.h"
 
@@ -10,6 +11,7 @@
 #include <webp/decode.h>
 #include <webp/demux.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -65,9 +67,11 @@ public:
     QByteArray iccProfile() const override { return icc_; }
     QString error() const override { return error_; }
     QImage readWhole() override;
+    QSize reducedSize(QSize need) override;
+    QImage readReduced() override;
 
 private:
-    QImage stillPicture();
+    QImage stillPicture(QSize size);
     QImage firstFrame();
 
     // The decoder reads from memory only, so the file is read into it once, whole.
@@ -78,6 +82,7 @@ private:
     QImageIOHandler::Transformations turn_;
     QByteArray icc_;
     QString error_;
+    QSize scaled_; ///< the size reducedSize chose
 };
 
 WebpReader::WebpReader(QIODevice& file)
@@ -124,14 +129,38 @@ QImage WebpReader::readWhole()
 {
     if (!error_.isEmpty())
         return {};
-    QImage image = animated_ ? firstFrame() : stillPicture();
+    QImage image = animated_ ? firstFrame() : stillPicture(size_);
     bytes_.clear();
     return image;
 }
 
-QImage WebpReader::stillPicture()
+// libwebp scales as it decodes, to any size: to the smallest of the picture's proportions that
+// holds `need`, where that halves it at least (less would save little of the decoding). Not for an
+// animation, whose frames are composed at full size.
+QSize WebpReader::reducedSize(QSize need)
 {
-    QImage image(size_, alpha_ ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (!error_.isEmpty() || animated_ || bytes_.isEmpty() || reductionFactor(size_, need) < 2)
+        return {};
+    const std::int64_t w = size_.width(), h = size_.height();
+    const std::int64_t across = std::max(need.width(), 1), down = std::max(need.height(), 1);
+    // The side that binds is kept as needed; the other is rounded up, so that it holds its need.
+    scaled_ = across * h >= down * w ? QSize(int(across), int((across * h + w - 1) / w))
+                                     : QSize(int((down * w + h - 1) / h), int(down));
+    return scaled_;
+}
+
+QImage WebpReader::readReduced()
+{
+    if (!error_.isEmpty() || !scaled_.isValid())
+        return {};
+    QImage image = stillPicture(scaled_);
+    bytes_.clear();
+    return image;
+}
+
+QImage WebpReader::stillPicture(QSize size)
+{
+    QImage image(size, alpha_ ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (image.isNull())
         throw std::bad_alloc();
     // Decoded straight into the picture: blue, green, red, alpha is ARGB32's order in memory.
@@ -139,6 +168,11 @@ QImage WebpReader::stillPicture()
     WebPInitDecoderConfig(&config);
     config.output.colorspace = MODE_BGRA;
     config.output.is_external_memory = 1;
+    if (size != size_) {
+        config.options.use_scaling = 1;
+        config.options.scaled_width = size.width();
+        config.options.scaled_height = size.height();
+    }
     config.output.u.RGBA.rgba = image.bits();
     config.output.u.RGBA.stride = int(image.bytesPerLine());
     config.output.u.RGBA.size = std::size_t(image.sizeInBytes());

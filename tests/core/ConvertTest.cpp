@@ -6,7 +6,9 @@
 #include "picture/PictureDecoder.h"
 
 #include "Fixtures.h"
+#include "FormatEncoders.h"
 #include "QtPrinters.h"
+#include "TiffEncoder.h"
 #include "TestSettings.h"
 
 #include <QDir>
@@ -258,6 +260,49 @@ TEST(ConvertPicture, OnlyThePlainMethodDecodesAJpegReducedAndKeepsTwiceTheOutput
         EXPECT_EQ(surfaces.loadPic.image().size(), c.decoded);
         EXPECT_EQ(surfaces.loadPic.scaleWidth(), 800);
         EXPECT_EQ(decoded(r.output).size(), c.target);
+    }
+}
+
+// The copy differs from its picture in colour here, so that the output tells which was read.
+TEST(ConvertPicture, OnlyThePlainMethodReadsAReducedCopyTheFileKeeps)
+{
+    const QRgb full = qRgb(200, 40, 40), copy = qRgb(40, 40, 200);
+    QImage picture(640, 480, QImage::Format_RGB32), small(160, 120, QImage::Format_RGB32);
+    picture.fill(full);
+    small.fill(copy);
+    fixtures::HeifEncoding heif;
+    heif.thumbnails = { small };
+    QTemporaryDir dir;
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath("photo.heic"), fixtures::heifFile(picture, heif).value()));
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath("scan.tif"), fixtures::reducedCopiesTiff({ picture, small }, true)));
+    const struct {
+        const char* file;
+        std::int16_t commit;
+        QSize loaded; // the picture held; none when read by its rows
+        QRgb colour;
+    } cases[] = {
+        { "photo.heic", 0, { 160, 120 }, copy },
+        { "photo.heic", 1, { 640, 480 }, full },
+        { "scan.tif", 0, { 160, 120 }, copy },
+        { "scan.tif", 1, { 0, 0 }, full },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.file << ", Commit " << c.commit);
+        Settings s = defaultSettings();
+        s.commit = c.commit;
+        s.width = 64;
+        s.height = 48;
+        Surfaces surfaces(s);
+        const ConversionResult r = convertPicture(dir.filePath(c.file), s, surfaces.loadPic, surfaces.view);
+        ASSERT_EQ(r.outcome, Outcome::Converted) << r.error.toStdString();
+        EXPECT_EQ(surfaces.loadPic.image().size(), c.loaded);
+        const QImage out = decoded(r.output);
+        ASSERT_EQ(out.size(), QSize(64, 48));
+        for (const QPoint at : { QPoint(0, 0), QPoint(32, 24), QPoint(63, 47) }) {
+            const QRgb p = out.pixel(at);
+            EXPECT_LE(std::abs(qRed(p) - qRed(c.colour)) + std::abs(qBlue(p) - qBlue(c.colour)), 24)
+                << std::hex << p;
+        }
     }
 }
 

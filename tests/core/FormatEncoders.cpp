@@ -179,28 +179,9 @@ heif_error appendHeif(heif_context*, const void* data, std::size_t size, void* u
     return heif_error { heif_error_Ok, heif_suberror_Unspecified, "" };
 }
 
-} // namespace
-
-std::optional<QByteArray> heifFile(const QImage& picture, const HeifEncoding& encoding)
+// The picture as libheif's encoder takes it.
+heif_image* heifImage(const QImage& picture, const HeifEncoding& encoding)
 {
-    // Debian 12's libheif sets up libaom wrongly for more than 8 bits, which then fails an
-    // assertion and ends the process.
-    if (encoding.codec == HeifCodec::Av1 && encoding.bitDepth > 8)
-        return std::nullopt;
-    heif_context* context = heif_context_alloc();
-    heif_encoder* encoder = nullptr;
-    const heif_compression_format format
-        = encoding.codec == HeifCodec::Hevc ? heif_compression_HEVC : heif_compression_AV1;
-    if (heif_context_get_encoder_for_format(context, format, &encoder).code) {
-        heif_context_free(context);
-        return std::nullopt;
-    }
-    heif_encoder_set_lossy_quality(encoder, 95);
-    if (encoding.codec == HeifCodec::Av1)
-        heif_encoder_set_parameter(encoder, "speed", "9");
-    else
-        heif_encoder_set_parameter(encoder, "preset", "ultrafast");
-
     const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
     const bool alpha = picture.hasAlphaChannel();
     const bool high = encoding.bitDepth > 8;
@@ -241,12 +222,50 @@ std::optional<QByteArray> heifFile(const QImage& picture, const HeifEncoding& en
     }
     if (!encoding.icc.isEmpty())
         heif_image_set_raw_color_profile(image, "prof", encoding.icc.constData(), std::size_t(encoding.icc.size()));
+    return image;
+}
+
+} // namespace
+
+std::optional<QByteArray> heifFile(const QImage& picture, const HeifEncoding& encoding)
+{
+    // Debian 12's libheif sets up libaom wrongly for more than 8 bits, which then fails an
+    // assertion and ends the process.
+    if (encoding.codec == HeifCodec::Av1 && encoding.bitDepth > 8)
+        return std::nullopt;
+    heif_context* context = heif_context_alloc();
+    heif_encoder* encoder = nullptr;
+    const heif_compression_format format
+        = encoding.codec == HeifCodec::Hevc ? heif_compression_HEVC : heif_compression_AV1;
+    if (heif_context_get_encoder_for_format(context, format, &encoder).code) {
+        heif_context_free(context);
+        return std::nullopt;
+    }
+    heif_encoder_set_lossy_quality(encoder, 95);
+    if (encoding.codec == HeifCodec::Av1)
+        heif_encoder_set_parameter(encoder, "speed", "9");
+    else
+        heif_encoder_set_parameter(encoder, "preset", "ultrafast");
+
+    heif_image* image = heifImage(picture, encoding);
     heif_encoding_options* options = heif_encoding_options_alloc();
     options->image_orientation = heif_orientation(encoding.orientation);
     heif_image_handle* handle = nullptr;
     const heif_error encoded = heif_context_encode_image(context, image, encoder, options, &handle);
     std::optional<QByteArray> bytes;
     if (!encoded.code) {
+        // As a camera's writer keeps them: libheif scales a larger picture down to the thumbnail's
+        // size, and gives it the transforms of the picture it belongs to.
+        for (const QImage& small : encoding.thumbnails) {
+            heif_image* thumbnail = heifImage(small.scaled(small.size() * 2), encoding);
+            heif_image_handle* thumbnailHandle = nullptr;
+            if (!heif_context_encode_thumbnail(context, thumbnail, handle, encoder, options,
+                    std::max(small.width(), small.height()), &thumbnailHandle)
+                     .code
+                && thumbnailHandle)
+                heif_image_handle_release(thumbnailHandle);
+            heif_image_release(thumbnail);
+        }
         if (!encoding.exif.isEmpty())
             heif_context_add_exif_metadata(context, handle, encoding.exif.constData(), int(encoding.exif.size()));
         heif_writer writer { 1, appendHeif };

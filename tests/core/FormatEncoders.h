@@ -44,6 +44,7 @@ struct HeifEncoding {
         = 1; ///< written as the file's rotation and mirror transforms, numbered as EXIF numbers them
     QByteArray exif; ///< an EXIF block stored beside the picture
     QByteArray icc;
+    std::vector<QImage> thumbnails; ///< thumbnail items of the picture, of these sizes and colours, stored way round
 };
 
 /// A HEIF file of one picture (ARGB32 or RGB32; grey takes the green channel) at good quality;

@@ -260,6 +260,26 @@ TEST(JpegDecoder, SamePixelsAsQtsReaderAtEveryScale)
     }
 }
 
+// At 1/8 a progressive file is whole once its DC is: a fault in a scan after that is never met
+// there, while the full picture meets it. (The pixels at 1/8 are held to Qt's reader above.)
+TEST(JpegDecoder, AProgressiveFileAtAnEighthStopsReadingOnceItsDcIsWhole)
+{
+    std::mt19937 rng(53);
+    const QImage picture = photoLike(96, 64, rng);
+    QByteArray bytes = encodeJpeg(picture, { JpegKind::Colour::Rgb, 2, 2, true });
+    // The last scan's component named wrongly: fatal to whoever decodes that scan.
+    const qsizetype lastScan = bytes.lastIndexOf("\xFF\xDA");
+    ASSERT_GT(lastScan, 0);
+    bytes[lastScan + 5] = char(0x77);
+    const QSize eighth(12, 8);
+    const picture::LoadedPicture reduced
+        = picture::decodePicture(bytes, qRgb(255, 255, 255), [&](QSize) { return eighth; });
+    ASSERT_TRUE(reduced.ok()) << reduced.error.toStdString();
+    EXPECT_EQ(reduced.image.size(), eighth);
+    const picture::LoadedPicture full = picture::decodePicture(bytes, qRgb(255, 255, 255));
+    EXPECT_TRUE(full.error.contains("cannot be read as a picture")) << full.error.toStdString();
+}
+
 TEST(StreamedBmp, SameBytesAsTheWholePicture)
 {
     std::mt19937 rng(31);

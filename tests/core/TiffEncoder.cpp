@@ -116,6 +116,44 @@ QByteArray encodeTiff(
     return file.readAll();
 }
 
+QByteArray reducedCopiesTiff(const std::vector<QImage>& pages, bool asSubIfds, int orientation)
+{
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.filePath("pages.tif"));
+    TIFF* tif = TIFFOpen(path.constData(), "w");
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const QImage& page = pages[i];
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, std::uint32_t(page.width()));
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, std::uint32_t(page.height()));
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 16);
+        if (orientation != 0)
+            TIFFSetField(tif, TIFFTAG_ORIENTATION, std::uint16_t(orientation));
+        if (i > 0)
+            TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_REDUCEDIMAGE);
+        std::vector<std::uint64_t> subIfds(pages.size() - 1, 0);
+        if (i == 0 && asSubIfds && !subIfds.empty())
+            TIFFSetField(tif, TIFFTAG_SUBIFD, std::uint16_t(subIfds.size()), subIfds.data());
+        std::vector<unsigned char> row(std::size_t(page.width()) * 3);
+        for (int y = 0; y < page.height(); ++y) {
+            for (int x = 0; x < page.width(); ++x) {
+                const QRgb c = page.pixel(x, y);
+                row[std::size_t(x) * 3] = static_cast<unsigned char>(qRed(c));
+                row[std::size_t(x) * 3 + 1] = static_cast<unsigned char>(qGreen(c));
+                row[std::size_t(x) * 3 + 2] = static_cast<unsigned char>(qBlue(c));
+            }
+            TIFFWriteScanline(tif, row.data(), std::uint32_t(y), 0);
+        }
+        TIFFWriteDirectory(tif);
+    }
+    TIFFClose(tif);
+    QFile file(QString::fromLocal8Bit(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QImage referenceTiff(const QByteArray& file)
 {
     QTemporaryDir dir;

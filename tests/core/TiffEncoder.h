@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <random>
+#include <vector>
 
 namespace fixtures {
 
@@ -31,6 +32,10 @@ struct TiffKind {
 /// its orientation tag set when `orientation` is not 0; an ICC profile when one is given.
 QByteArray encodeTiff(int w, int h, const TiffKind& kind, std::mt19937& rng, int orientation = 0,
     const QByteArray& iccProfile = {});
+
+/// An 8-bit RGB TIFF of `pages`: the first one full, the rest marked as its reduced-resolution
+/// copies, as pages that follow it or as its SubIFDs; each with this orientation tag when not 0.
+QByteArray reducedCopiesTiff(const std::vector<QImage>& pages, bool asSubIfds, int orientation = 0);
 
 /// The file's first page as libtiff's RGBA interface gives it, top row first, laid over white
 /// (its colours are premultiplied): RGB32. A null image when it cannot read it.
