@@ -7,7 +7,9 @@
 #include "host/FileName.h"
 #include "host/FileSystem.h"
 #include "host/PathSeparator.h"
+#include "picture/OutputFormat.h"
 #include "picture/PictureLimits.h"
+#include "settings/IconSizes.h"
 #include "settings/IniNumber.h"
 
 #include <QCommandLineParser>
@@ -55,9 +57,9 @@ ParsedOptions parseConvertOptions(const QStringList& arguments)
     QCommandLineParser parser;
     parser.setApplicationDescription(QCoreApplication::translate("cli",
         "Converts picture files (BMP, JPEG, ICO, PNG, GIF, WebP, TIFF, HEIC, HEIF, AVIF, JPEG XL, SVG,\n"
-        "camera raw) to BMP files of the target size, exactly as a drop on the Thumbrix window would.\n"
-        "The settings come from Thumbrix.ini; the options below change them for this run only, and\n"
-        "the file is never written."));
+        "camera raw) to BMP, PNG, JPEG, WebP or icon files of the target size, exactly as a drop on\n"
+        "the Thumbrix window would. The settings come from Thumbrix.ini; the options below change\n"
+        "them for this run only, and the file is never written."));
     const QCommandLineOption help({ QStringLiteral("h"), QStringLiteral("help") },
         QCoreApplication::translate("cli", "Show this help."));
     const QCommandLineOption ini(QStringLiteral("ini"),
@@ -76,6 +78,15 @@ ParsedOptions parseConvertOptions(const QStringList& arguments)
         QCoreApplication::translate("cli", "Name prefix (tokens allowed)."), QStringLiteral("TEXT"));
     const QCommandLineOption suffix(QStringLiteral("suffix"),
         QCoreApplication::translate("cli", "Name suffix (tokens allowed)."), QStringLiteral("TEXT"));
+    const QCommandLineOption format(QStringLiteral("format"),
+        QCoreApplication::translate("cli", "Output format: bmp, png, jpg, webp or ico."),
+        QStringLiteral("FORMAT"));
+    const QCommandLineOption quality(QStringLiteral("quality"),
+        QCoreApplication::translate("cli", "JPEG and WebP quality, 1 to 100 (WebP 100 is lossless)."),
+        QStringLiteral("N"));
+    const QCommandLineOption iconSizes(QStringLiteral("icon-sizes"),
+        QCoreApplication::translate("cli", "Further sides of an icon's pictures, e.g. 16,32,48,256."),
+        QStringLiteral("LIST"));
     const QCommandLineOption out(QStringLiteral("out"),
         QCoreApplication::translate("cli", "Write into DIR instead of beside each source."),
         QStringLiteral("DIR"));
@@ -102,7 +113,7 @@ ParsedOptions parseConvertOptions(const QStringList& arguments)
         QCoreApplication::translate("cli",
             "Print the file name extensions that are converted, one per line in lower case, and exit."));
     const QList<QCommandLineOption> options { help, version, listExtensions, ini, size, keep, noKeep, method,
-        rate, prefix, suffix, out, jobs, recursive, filesFrom, null, update, quiet };
+        rate, prefix, suffix, format, quality, iconSizes, out, jobs, recursive, filesFrom, null, update, quiet };
     parser.addOptions(options);
     parser.addPositionalArgument(QStringLiteral("FILE"),
         QCoreApplication::translate("cli", "Picture files (and folders, with -r)."),
@@ -195,6 +206,33 @@ ParsedOptions parseConvertOptions(const QStringList& arguments)
         s.prefix = parser.value(prefix);
     if (parser.isSet(suffix))
         s.suffix = parser.value(suffix);
+    if (parser.isSet(format)) {
+        const QString word = parser.value(format).toLower();
+        const picture::OutputFormat named = picture::outputFormatNamed(word);
+        // Any other word in a settings file means bmp; on the command line it is a mistake.
+        if (word != picture::outputFormatName(named)
+            && !(word == u"jpeg" && named == picture::OutputFormat::Jpeg))
+            return usage(QCoreApplication::translate("cli", "--format takes bmp, png, jpg, webp or ico"));
+        s.format = picture::outputFormatName(named);
+    }
+    if (parser.isSet(quality)) {
+        const auto value = parseIniInteger(parser.value(quality));
+        if (!value || *value < 1 || *value > 100 || parser.value(quality).contains(u'.'))
+            return usage(QCoreApplication::translate("cli", "--quality takes a whole number from 1 to 100"));
+        s.quality = *value;
+    }
+    if (parser.isSet(iconSizes)) {
+        bool allTaken = false;
+        const std::vector<int> sides = iconSizesIn(parser.value(iconSizes), &allTaken);
+        if (!allTaken)
+            return usage(QCoreApplication::translate(
+                "cli", "--icon-sizes takes whole numbers from 1 to %1, such as 16,32,48,256")
+                             .arg(kLargestIconSide));
+        QStringList words;
+        for (const int side : sides)
+            words << QString::number(side);
+        s.iconSizes = words.join(u',');
+    }
     // Whether from the settings file or the options: refused before anything is looked at or made.
     if (const auto refused = refusedNameParts(s))
         return usage(*refused);

@@ -1,15 +1,20 @@
 #include "ConvertPicture.h"
 
+#include "OutputChoice.h"
 #include "OutputName.h"
 #include "OutputStamp.h"
 #include "QtMessages.h"
 #include "ResampleSettings.h"
+#include "ResizeKeepingAlpha.h"
 #include "picture/AlphaOver.h"
 #include "picture/BmpWriter.h"
 #include "host/FileName.h"
+#include "picture/PictureChannels.h"
 #include "picture/PictureDecoder.h"
+#include "picture/PictureKeepingAlpha.h"
 #include "picture/PictureLimits.h"
 #include "picture/PictureRows.h"
+#include "picture/PictureWriter.h"
 #include "resample/FitSize.h"
 #include "resample/DrawResized.h"
 
@@ -66,7 +71,22 @@ bool holdsNul(const QString& source, const QString& output)
 // picture made before the batch's memory budget is asked, so larger ones are converted as ever.
 constexpr qint64 kLargestKeptOutput = qint64(16) << 20;
 
-bool keptOrThrow(const OutputStamp& stamp, const QString& output, picture::PictureSurface& view)
+// What an output file holds, as the view shows it: with its transparency where it has any (of an
+// icon, its largest picture).
+QImage shownPicture(picture::OutputFormat format, const QByteArray& bytes, const QString& output, QRgb background)
+{
+    if (format == picture::OutputFormat::Bmp)
+        return picture::decodeBmp24(bytes);
+    if (!picture::keepsAlpha(format))
+        return picture::decodePicture(bytes, background).image;
+    picture::PictureWithAlpha read = picture::loadPictureKeepingAlpha(output);
+    if (!read.ok() || read.alpha.isNull())
+        return read.overWhite;
+    return picture::pictureWithAlpha(read.overWhite, read.alpha);
+}
+
+bool keptOrThrow(
+    const OutputStamp& stamp, const QString& output, const Settings& settings, picture::PictureSurface& view)
 {
     if (!stamp.usable())
         return false;
@@ -76,7 +96,7 @@ bool keptOrThrow(const OutputStamp& stamp, const QString& output, picture::Pictu
     const auto bytes = there.bytes(kLargestKeptOutput);
     if (!bytes || !stamp.stamps(there.attribute(), *bytes))
         return false;
-    QImage picture = picture::decodeBmp24(*bytes);
+    QImage picture = shownPicture(outputFormatOf(settings), *bytes, output, view.background());
     if (picture.isNull() || !there.keep())
         return false;
     view.setPicture(std::move(picture));
@@ -113,29 +133,52 @@ ConversionResult convertOrThrow(const QString& source, const QString& output, co
 
     // Taken before the source is read: a change while it is read shows in the next run's stamp.
     const OutputStamp stamp(source, settings, loadPic.background());
-    if (check == OutputCheck::First && keptOrThrow(stamp, output, view))
+    if (check == OutputCheck::First && keptOrThrow(stamp, output, settings, view))
         return { Outcome::Converted, source, output, {} };
 
-    picture::DecodePlan plan = planned ? std::move(*planned) : planConversion(source, settings);
-    const Method method = resampleMethod(settings);
-    QString failure, note;
-    if (method == Method::Plain
-        || !drawStreamed(plan, settings, loadPic, view, failure, note)) {
-        picture::LoadedPicture picture = picture::decodePlanned(plan, loadPic.background());
-        if (!picture.ok())
-            return { Outcome::Failed, source, output, picture.error };
-        note = picture.note;
-        loadPic.setPicture(std::move(picture.image), picture.fullSize);
-        if (!drawResized(targetSize(settings), method, settings.rate, loadPic, view))
-            return outOfMemory(source, output);
+    const OutputChoice choice = outputChoiceOf(settings);
+    QByteArray bytes;
+    QString note;
+    if (picture::keepsAlpha(choice.format)) {
+        // The colours and the alpha are read and resized side by side, by a reading of their own.
+        AlphaKeptOutput made
+            = encodeKeepingAlpha(source, settings, choice.format, choice.quality, choice.iconSizes);
+        if (!made.ok())
+            return { Outcome::Failed, source, output, made.error };
+        bytes = std::move(made.bytes);
+        note = made.note;
+        view.setPicture(std::move(made.picture));
+    } else {
+        picture::DecodePlan plan = planned ? std::move(*planned) : planConversion(source, settings);
+        const Method method = resampleMethod(settings);
+        QString failure;
+        if (method == Method::Plain || !drawStreamed(plan, settings, loadPic, view, failure, note)) {
+            picture::LoadedPicture picture = picture::decodePlanned(plan, loadPic.background());
+            if (!picture.ok())
+                return { Outcome::Failed, source, output, picture.error };
+            note = picture.note;
+            loadPic.setPicture(std::move(picture.image), picture.fullSize);
+            if (!drawResized(targetSize(settings), method, settings.rate, loadPic, view))
+                return outOfMemory(source, output);
+        }
+        if (!failure.isEmpty())
+            return { Outcome::Failed, source, output, failure };
+        if (choice.format == picture::OutputFormat::Jpeg) {
+            picture::EncodedPicture encoded = picture::encodePicture(choice.format, view.image(), choice.quality);
+            if (!encoded.ok())
+                return { Outcome::Failed, source, output, encoded.error };
+            bytes = std::move(encoded.bytes);
+            // The view shows the picture as written, as it shows a kept output's.
+            if (QImage written = shownPicture(choice.format, bytes, output, view.background()); !written.isNull())
+                view.setPicture(std::move(written));
+        } else {
+            bytes = picture::encodeBmp24(view.image());
+        }
     }
-    if (!failure.isEmpty())
-        return { Outcome::Failed, source, output, failure };
 
     // A conversion with something to tell is not stamped: it is made, and told, on every run.
-    const QByteArray bytes = picture::encodeBmp24(view.image());
     const bool quiet = note.isEmpty() && !qtMessagesCaught();
-    if (const auto error = picture::saveBmp(
+    if (const auto error = picture::saveEncoded(
             bytes, output, quiet ? stamp.attributeFor(bytes) : host::FileAttribute { kOutputStampName, {} }))
         return { Outcome::Failed, source, output,
             QCoreApplication::translate("convert", "cannot write %1: %2")
@@ -186,7 +229,7 @@ std::optional<ConversionResult> keptOutput(const QString& source, const QString&
         || !picture::fitsPictureLimits(std::max(settings.width, 1), std::max(settings.height, 1)))
         return std::nullopt;
     try {
-        if (keptOrThrow(OutputStamp(source, settings, loadPic.background()), output, view))
+        if (keptOrThrow(OutputStamp(source, settings, loadPic.background()), output, settings, view))
             return ConversionResult { ConversionResult::Outcome::Converted, source, output, {} };
     } catch (const std::bad_alloc&) {
         // Judged again, and said, by the conversion itself.

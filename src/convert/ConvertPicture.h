@@ -17,7 +17,7 @@ struct ConversionResult {
     enum class Outcome { Ignored, Converted, Failed };
     Outcome outcome = Outcome::Ignored;
     QString source;
-    QString output; ///< the BMP file written, or the one that could not be written
+    QString output; ///< the output file written, or the one that could not be written
     QString error; ///< for Failed: what went wrong, for a user to read
     QString note = {}; ///< for Converted: what the user should know all the same (an ignored profile)
 };
@@ -25,9 +25,11 @@ struct ConversionResult {
 /// Whether convertFile first asks keptOutput, or its caller has asked already.
 enum class OutputCheck { First, Done };
 
-/// Turns one picture file into one BMP file at `output`, named already: loads it into `loadPic`,
-/// lets drawResized draw the result into `view`, and saves the view's image. A file that cannot be
-/// read, or an output that cannot be written, fails this one conversion and writes nothing.
+/// Turns one picture file into one output file of the settings' format at `output`, named
+/// already: loads it into `loadPic`, lets drawResized draw the result into `view` (a format that
+/// keeps transparency is resized by resizeKeepingAlpha instead), and saves what the view then
+/// holds. A file that cannot be read, or an output that cannot be written, fails this one
+/// conversion and writes nothing.
 ConversionResult convertFile(const QString& source, const QString& output, const Settings& settings,
     picture::PictureSurface& loadPic, picture::PictureSurface& view, OutputCheck check = OutputCheck::First);
 

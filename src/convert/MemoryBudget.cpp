@@ -1,6 +1,7 @@
 #include "MemoryBudget.h"
 
 #include "ConvertPicture.h"
+#include "OutputChoice.h"
 #include "ResampleSettings.h"
 #include "host/AvailableMemory.h"
 #include "resample/FitSize.h"
@@ -33,17 +34,20 @@ std::int64_t outputBytes(const Settings& settings, QSize upright)
 
 std::int64_t estimateOrThrow(const picture::DecodePlan& plan, const Settings& settings)
 {
+    // An output that keeps transparency carries the alpha beside the colours, as a picture of its
+    // own through the same steps.
+    const bool alpha = picture::keepsAlpha(outputFormatOf(settings));
     if (!plan.ok())
         return kBaseBytes; // it fails early
     if (plan.way == picture::DecodeWay::Rows) {
         // A row, the running column sums and a few copies of them, a few centre rows.
-        const std::int64_t perColumn = 4 + 12 + 3 * 12 + 2 * 4;
+        const std::int64_t perColumn = (alpha ? 2 : 1) * (4 + 12 + 3 * 12 + 2 * 4);
         return kBaseBytes + plan.decoderMemory + perColumn * plan.stored.width() + outputBytes(settings, plan.upright);
     }
     // The picture as read, laid over the background, and turned; the averaging method's grid. One
     // reduced by its blocks as the rows come is counted whole: its reader's buffers are not known.
     const QSize held = plan.decoderScales ? plan.heldSize() : plan.stored;
-    const std::int64_t perPixel = resampleMethod(settings) == Method::Plain ? 8 : 12;
+    const std::int64_t perPixel = (resampleMethod(settings) == Method::Plain ? 8 : 12) + (alpha ? 4 : 0);
     return kBaseBytes + plan.decoderMemory + std::int64_t(held.width()) * held.height() * perPixel
         + outputBytes(settings, plan.upright);
 }

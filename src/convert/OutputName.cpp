@@ -1,5 +1,6 @@
 #include "OutputName.h"
 
+#include "OutputChoice.h"
 #include "SourcePath.h"
 #include "host/PathSeparator.h"
 
@@ -25,7 +26,7 @@ std::optional<QString> outputPathFor(
 
     // The separator is added even when FolderName ends in one already.
     const QString folder = settings.sameFolder == 1 ? settings.folderName + separator : pieces->folder;
-    return folder + prefix + pieces->baseName + suffix + QStringLiteral(".bmp");
+    return folder + prefix + pieces->baseName + suffix + picture::outputExtension(outputFormatOf(settings));
 }
 
 std::optional<QString> refusedNameParts(const Settings& settings)

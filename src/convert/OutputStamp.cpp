@@ -1,6 +1,7 @@
 #include "OutputStamp.h"
 
 #include "BuildIdentity.h"
+#include "OutputChoice.h"
 
 #include "host/FileIdentity.h"
 
@@ -70,6 +71,11 @@ OutputStamp::OutputStamp(const QString& source, const Settings& settings, QRgb b
     // The name parts (prefix, suffix, folder) choose the output's path, not its bytes.
     digest.add({ settings.stretch, settings.width, settings.height, settings.commit, settings.rate,
         std::int64_t(background) });
+    // The output's kind as it is made, so that a Quality changed for JPEGs keeps the PNGs.
+    const OutputChoice choice = outputChoiceOf(settings);
+    digest.add({ std::int64_t(choice.format), choice.quality, std::int64_t(choice.iconSizes.size()) });
+    for (const int side : choice.iconSizes)
+        digest.add({ side });
     digest.add({ identity->device, identity->inode, identity->size, identity->modifiedSeconds,
         identity->modifiedNanoseconds, identity->changedSeconds, identity->changedNanoseconds });
     maker_ = digest.result();

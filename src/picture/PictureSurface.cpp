@@ -18,8 +18,9 @@ PictureSurface::PictureSurface(QRgb background)
 void PictureSurface::setPicture(QImage picture, QSize fullSize)
 {
     image_ = std::move(picture);
-    if (image_.format() != QImage::Format_RGB32)
-        image_.convertTo(QImage::Format_RGB32);
+    const QImage::Format kept = image_.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+    if (image_.format() != kept)
+        image_.convertTo(kept);
     scaleSize_ = fullSize;
 }
 

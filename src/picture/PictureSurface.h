@@ -19,7 +19,9 @@ public:
 
     QRgb background() const { return background_; }
 
-    /// Takes a picture and its size (AutoSize): the scale size becomes `fullSize`.
+    /// Takes a picture and its size (AutoSize): the scale size becomes `fullSize`. It is kept as
+    /// RGB32, or as ARGB32 with straight alpha when it has an alpha channel (an output that keeps
+    /// transparency, shown as written).
     void setPicture(QImage picture, QSize fullSize);
     /// Takes a picture at its own size.
     void setPicture(QImage picture)

@@ -1,7 +1,7 @@
 #include "IniFile.h"
 
-#include "host/AtomicFile.h"
 #include "IniText.h"
+#include "host/AtomicFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -49,8 +49,11 @@ std::optional<QString> writeIniValues(const QString& path, const std::vector<Ini
     }
 
     IniText text(existing);
-    for (const IniEntry& entry : entries)
+    for (const IniEntry& entry : entries) {
+        if (entry.absentMeans && entry.value == *entry.absentMeans && !text.value(entry.section, entry.key))
+            continue;
         text.setValue(entry.section, entry.key, entry.value);
+    }
     const QByteArray out = text.bytes();
     if (info.exists() && out == existing)
         return std::nullopt;

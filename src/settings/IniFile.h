@@ -12,6 +12,9 @@ struct IniEntry {
     QString section;
     QString key;
     QString value;
+    /// What a missing key stands for: a value equal to it is not added where the key is missing,
+    /// so that a file never told of the key keeps its bytes.
+    std::optional<QString> absentMeans = std::nullopt;
 };
 
 /// The value of a key in the INI file at `path`; none when the file, the section or the key is missing.

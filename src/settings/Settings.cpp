@@ -75,6 +75,10 @@ void loadSettingsFrom(Settings& settings, const QString& iniPath, const QString&
         readIniValue(path, kSaveFile, kFolderNameBytes));
     settings.commit = readInt16(path, kSupplement, QStringLiteral("Commit"), 0);
     settings.rate = readInt32(path, kSupplement, QStringLiteral("Rate"), 40);
+    settings.format
+        = readIniString(kSaveFile, QStringLiteral("Format"), QString::fromUtf16(kDefaultFormat), path);
+    settings.quality = readInt32(path, kSaveFile, QStringLiteral("Quality"), kDefaultQuality);
+    settings.iconSizes = readIniString(kSaveFile, QStringLiteral("IconSizes"), QString(), path);
 }
 
 std::optional<QString> saveSettings(const Settings& settings)
@@ -91,6 +95,10 @@ std::optional<QString> saveSettings(const Settings& settings)
             plainFolder ? settings.folderName : host::displayFileName(settings.folderName) },
         { kSupplement, QStringLiteral("Commit"), QString::number(settings.commit) },
         { kSupplement, QStringLiteral("Rate"), QString::number(settings.rate) },
+        { kSaveFile, QStringLiteral("Format"), settings.format, QString::fromUtf16(kDefaultFormat) },
+        { kSaveFile, QStringLiteral("Quality"), QString::number(settings.quality),
+            QString::number(kDefaultQuality) },
+        { kSaveFile, QStringLiteral("IconSizes"), settings.iconSizes, QString() },
     };
     if (!plainFolder) {
         entries.push_back({ kSaveFile, kFolderNameBytes,

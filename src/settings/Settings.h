@@ -7,6 +7,10 @@
 
 namespace thumbrix {
 
+/// The defaults of the output format's keys, which a file without them stands for.
+inline constexpr auto kDefaultFormat = u"bmp";
+inline constexpr std::int32_t kDefaultQuality = 90;
+
 /// The persisted settings, fields named after their keys in Thumbrix.ini.
 struct Settings {
     QString iniPath; ///< the settings file; not itself stored in it
@@ -19,6 +23,10 @@ struct Settings {
     QString folderName; ///< destination folder when sameFolder is 1
     std::int16_t commit = 0; ///< 0 plain stretch; any other value the averaging filter
     std::int32_t rate = 0; ///< averaging window, in percent
+    /// The kind of output file, as stored: "bmp", "png", "jpg", "webp" or "ico"; any other is bmp.
+    QString format = QString::fromUtf16(kDefaultFormat);
+    std::int32_t quality = kDefaultQuality; ///< of a JPEG or WebP output, 1 to 100
+    QString iconSizes; ///< the further sides of an icon output's pictures, as stored ("16,32,48,256")
 
     friend bool operator==(const Settings&, const Settings&) = default;
 };
@@ -35,8 +43,10 @@ void loadSettings(Settings& settings, const QString& appFolder);
 /// host::firstOutputFolder).
 void loadSettingsFrom(Settings& settings, const QString& iniPath, const QString& appFolder);
 
-/// Writes the nine persisted fields to IniPath in one atomic replace. On failure the file stays as
-/// it was, the values stay in memory, and the reason is returned for the front end to tell.
+/// Writes the persisted fields to IniPath in one atomic replace; the output format's three keys
+/// only where the file has them already or they differ from their defaults, so that the file of a
+/// user who never chose a format keeps its bytes. On failure the file stays as it was, the values
+/// stay in memory, and the reason is returned for the front end to tell.
 std::optional<QString> saveSettings(const Settings& settings);
 
 } // namespace thumbrix

@@ -5,11 +5,13 @@
 #include "OptionBar.h"
 #include "ProgramIcon.h"
 #include "SettingsSaveReport.h"
+#include "convert/OutputChoice.h"
 #include "convert/OutputName.h"
 #include "convert/ResampleSettings.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -91,6 +93,15 @@ QScrollBar* scrollBar(QWidget* parent, const QRect& where, int minimum, int maxi
 {
     return place(new OptionBar(minimum, maximum, parent), where);
 }
+
+// The formats in the order the list shows them, each under the name people know it by.
+constexpr std::array<std::pair<picture::OutputFormat, const char16_t*>, 5> kFormats { {
+    { picture::OutputFormat::Bmp, u"BMP" },
+    { picture::OutputFormat::Png, u"PNG" },
+    { picture::OutputFormat::Jpeg, u"JPEG" },
+    { picture::OutputFormat::Webp, u"WebP" },
+    { picture::OutputFormat::Ico, u"アイコン" },
+} };
 
 // The drawn texts are the same in every language; a screen reader reads these, in the user's.
 void nameForScreenReaders(QWidget* widget, const QString& name, const QString& description)
@@ -174,6 +185,21 @@ OptionsDialog::OptionsDialog(Settings& settings, QWidget* parent)
     closeButton_ = place(new QPushButton(QStringLiteral("閉じる"), this), twips(3480, 4920, 855, 375));
     browseButton_->setAccessibleName(tr("Choose the destination folder"));
     closeButton_->setAccessibleName(tr("Close"));
+    // The output format sits in the room right of the method, which nothing else takes.
+    formatHeading_ = label(this, QStringLiteral("保存形式"), twips(2280, 120, 1215, 255), kHeading);
+    formatHeading_->setAccessibleName(tr("Output format"));
+    formatBox_ = place(new QComboBox(this), twips(2520, 360, 1335, 315));
+    for (const auto& [format, name] : kFormats)
+        formatBox_->addItem(QString::fromUtf16(name), int(format));
+    nameForScreenReaders(formatBox_, tr("Output format"), tr("The kind of file each picture is saved as"));
+    qualityLabel_ = label(this, QStringLiteral("画質"), twips(2280, 780, 480, 255), black);
+    qualityLabel_->setAccessibleName(tr("Quality"));
+    qualityValue_ = valueLabel(this, twips(2760, 750, 375, 255), Qt::AlignRight);
+    qualityBar_ = scrollBar(this, twips(3135, 750, 1095, 255), 1, 100);
+    qualityBar_->setToolTip(QStringLiteral("JPEG・WebP の画質（WebP は 100 で劣化なし）"));
+    nameForScreenReaders(qualityBar_, tr("Quality of JPEG and WebP files"),
+        tr("From 1 to 100; a WebP file at 100 is lossless"));
+
     // The two pairs are separate groups: choosing one button clears only its partner.
     for (const auto& [first, second] :
         { std::pair { plainRadio_, averagingRadio_ }, std::pair { sameFolderRadio_, otherFolderRadio_ } }) {
@@ -189,7 +215,8 @@ OptionsDialog::OptionsDialog(Settings& settings, QWidget* parent)
     for (const auto& [bar, value, spoken] :
         { std::tuple { rateBar_, rateValue_, tr("Averaging rate: %1 percent") },
             std::tuple { widthBar_, widthValue_, tr("Width: %1 pixels") },
-            std::tuple { heightBar_, heightValue_, tr("Height: %1 pixels") } }) {
+            std::tuple { heightBar_, heightValue_, tr("Height: %1 pixels") },
+            std::tuple { qualityBar_, qualityValue_, tr("Quality: %1") } }) {
         connect(bar, &QScrollBar::valueChanged, value, qOverload<int>(&QLabel::setNum));
         // While the thumb is dragged its label follows it; the value changes when it is let go.
         connect(bar, &QScrollBar::sliderMoved, value, qOverload<int>(&QLabel::setNum));
@@ -199,6 +226,7 @@ OptionsDialog::OptionsDialog(Settings& settings, QWidget* parent)
         connect(bar, &QScrollBar::sliderMoved, value, speak);
         speak(bar->value());
     }
+    connect(formatBox_, &QComboBox::currentIndexChanged, this, &OptionsDialog::onFormatChosen);
     connect(browseButton_, &QPushButton::clicked, this, &OptionsDialog::onBrowseClicked);
     connect(closeButton_, &QPushButton::clicked, this, &OptionsDialog::onCloseClicked);
     // Quitting the application closes the dialog like any other way.
@@ -207,9 +235,9 @@ OptionsDialog::OptionsDialog(Settings& settings, QWidget* parent)
             done(QDialog::Accepted);
     });
 
-    const std::array<QWidget*, 12> tabOrder { widthBar_, prefixEdit_, sameFolderRadio_, otherFolderRadio_,
+    const std::array<QWidget*, 14> tabOrder { widthBar_, prefixEdit_, sameFolderRadio_, otherFolderRadio_,
         browseButton_, suffixEdit_, closeButton_, plainRadio_, averagingRadio_, rateBar_, heightBar_,
-        keepAspectCheck_ };
+        keepAspectCheck_, formatBox_, qualityBar_ };
     for (std::size_t i = 0; i + 1 < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i], tabOrder[i + 1]);
 
@@ -232,6 +260,18 @@ void OptionsDialog::showSettings()
         value->setNum(bar->value());
     }
     folderLabel_->setFolder(settings_.folderName);
+    formatBox_->setCurrentIndex(formatBox_->findData(int(outputFormatOf(settings_))));
+    qualityBar_->setValue(std::clamp(settings_.quality, qualityBar_->minimum(), qualityBar_->maximum()));
+    qualityValue_->setNum(qualityBar_->value());
+    onFormatChosen();
+}
+
+void OptionsDialog::onFormatChosen()
+{
+    // The quality is kept for a later JPEG or WebP, and shown dimmed where the format has none.
+    const bool applies = hasQuality(picture::OutputFormat(formatBox_->currentData().toInt()));
+    for (QWidget* w : std::initializer_list<QWidget*> { qualityLabel_, qualityValue_, qualityBar_ })
+        w->setEnabled(applies);
 }
 
 void OptionsDialog::onBrowseClicked()
@@ -258,6 +298,11 @@ void OptionsDialog::storeSettings()
     settings_.width = widthBar_->value();
     settings_.height = heightBar_->value();
     settings_.folderName = folderLabel_->folder();
+    // A format left as it was keeps its spelling; an unknown word still means BMP.
+    const auto chosen = picture::OutputFormat(formatBox_->currentData().toInt());
+    if (chosen != outputFormatOf(settings_))
+        settings_.format = picture::outputFormatName(chosen);
+    settings_.quality = qualityBar_->value();
     tellSettingsSaveFailure(this, settings_.iniPath, saveSettings(settings_));
     // Kept as typed, as a hand-edited settings file keeps them; said now rather than first by
     // every file of the next drop.

@@ -7,6 +7,7 @@
 #include <functional>
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -46,6 +47,11 @@ public:
     FolderLabel* folderLabel() const { return folderLabel_; }
     QPushButton* browseButton() const { return browseButton_; }
     QPushButton* closeButton() const { return closeButton_; }
+    QLabel* formatHeading() const { return formatHeading_; }
+    QComboBox* formatBox() const { return formatBox_; }
+    QLabel* qualityLabel() const { return qualityLabel_; }
+    QLabel* qualityValue() const { return qualityValue_; }
+    QScrollBar* qualityBar() const { return qualityBar_; }
 
 public slots:
     /// Asks for the folder to write into; a cancelled choice keeps the folder shown.
@@ -60,6 +66,7 @@ protected:
 private:
     void showSettings();
     void storeSettings();
+    void onFormatChosen();
 
     Settings& settings_;
     FolderChooser folderChooser_;
@@ -83,6 +90,11 @@ private:
     FolderLabel* folderLabel_ = nullptr;
     QPushButton* browseButton_ = nullptr;
     QPushButton* closeButton_ = nullptr;
+    QLabel* formatHeading_ = nullptr;
+    QComboBox* formatBox_ = nullptr;
+    QLabel* qualityLabel_ = nullptr;
+    QLabel* qualityValue_ = nullptr;
+    QScrollBar* qualityBar_ = nullptr;
 };
 
 } // namespace thumbrix::ui

@@ -24,6 +24,18 @@ PictureView::PictureView(picture::PictureSurface& surface, QWidget* parent)
     });
 }
 
+QBrush PictureView::checkerboard()
+{
+    constexpr int kSquare = 8;
+    QPixmap tile(2 * kSquare, 2 * kSquare);
+    tile.fill(QColor(255, 255, 255));
+    QPainter painter(&tile);
+    const QColor grey(204, 204, 204);
+    painter.fillRect(kSquare, 0, kSquare, kSquare, grey);
+    painter.fillRect(0, kSquare, kSquare, kSquare, grey);
+    return QBrush(tile);
+}
+
 void PictureView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -38,6 +50,10 @@ void PictureView::paintEvent(QPaintEvent*)
         painter.fillRect(rect(), Qt::white);
         painter.scale(block / ratio, block / ratio);
     }
+    // Transparent parts show over a light checkerboard, as picture editors show them: over the
+    // window's plain background an icon's margin could not be told from its picture.
+    if (image.hasAlphaChannel())
+        painter.fillRect(QRect(QPoint(0, 0), image.size()), checkerboard());
     painter.drawImage(QPoint(0, 0), image);
 }
 

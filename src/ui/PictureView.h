@@ -2,6 +2,7 @@
 
 #include "picture/PictureSurface.h"
 
+#include <QBrush>
 #include <QWidget>
 
 class QMimeData;
@@ -14,6 +15,9 @@ class PictureView : public QWidget {
     Q_OBJECT
 public:
     PictureView(picture::PictureSurface& surface, QWidget* parent);
+
+    /// What transparent parts of a picture are shown over: light squares of 8 pixels.
+    static QBrush checkerboard();
 
 signals:
     /// Something was dropped: the caller reads the file list, if there is one.

@@ -5,6 +5,7 @@
 #include "picture/PictureDecoder.h"
 
 #include "Fixtures.h"
+#include "FormatEncoders.h"
 #include "Mounts.h"
 #include "QtPrinters.h"
 
@@ -39,28 +40,50 @@ Settings batchSettings()
     return s;
 }
 
+// A kind of file by its extension and the name Qt writes it by.
+struct FileKind {
+    const char* extension;
+    const char* qtFormat;
+};
+
+// The pictures of a tangle: of the output's own kind (`own`), and of two others.
+struct TangleKinds {
+    const char* outputFormat; // the settings' Format
+    FileKind own, other, third;
+};
+
+constexpr TangleKinds kBmpTangle { "bmp", { "bmp", "BMP" }, { "jpg", "JPEG" }, { "jpeg", "JPEG" } };
+
 // A folder of pictures in which outputs collide with each other and with later sources.
-QStringList makeTangle(const QString& folder)
+QStringList makeTangle(const QString& folder, const TangleKinds& kinds = kBmpTangle)
 {
     std::mt19937 rng(9);
     const auto colour = [&] { return qRgb(int(rng() % 256), int(rng() % 256), int(rng() % 256)); };
     QStringList paths;
-    const auto add = [&](const QString& name, int w, int h, const char* format) {
-        EXPECT_TRUE(fixtures::writeSolid(folder + "/" + name, w, h, colour(), format));
+    const auto add = [&](const char* base, const FileKind& kind, int w, int h) {
+        const QString name = QString::fromUtf8(base) + '.' + kind.extension;
+        if (QByteArray(kind.qtFormat) == "WEBP") { // which Qt may not write
+            QImage solid(w, h, QImage::Format_RGB32);
+            solid.fill(colour());
+            EXPECT_TRUE(fixtures::writeFile(folder + "/" + name, fixtures::webpFile(solid)));
+        } else {
+            EXPECT_TRUE(fixtures::writeSolid(folder + "/" + name, w, h, colour(), kind.qtFormat));
+        }
         paths << folder + "/" + name;
     };
-    add("p.jpg", 90, 60, "JPEG"); // writes p.bmp ...
-    add("p.bmp", 30, 70, "BMP"); // ... which is read here, after that write, and written again
-    add("q.bmp", 64, 64, "BMP"); // read here first ...
-    add("q.jpg", 20, 20, "JPEG"); // ... before this one writes q.bmp
-    add("r.jpg", 50, 50, "JPEG"); // r.bmp
-    add("r.jpeg", 80, 10, "JPEG"); // r.bmp again: the later one wins
+    add("p", kinds.other, 90, 60); // writes p's output ...
+    add("p", kinds.own, 30, 70); // ... which is read here, after that write, and written again
+    add("q", kinds.own, 64, 64); // read here first ...
+    add("q", kinds.other, 20, 20); // ... before this one writes q's output
+    add("r", kinds.other, 50, 50); // r's output
+    add("r", kinds.third, 80, 10); // r's output again: the later one wins
     for (int i = 0; i < 12; ++i)
-        add(QStringLiteral("s%1.bmp").arg(i), 40 + i * 7, 30 + i * 3, i % 2 ? "BMP" : "JPEG");
+        add(qPrintable(QStringLiteral("s%1").arg(i)), i % 2 ? kinds.own : kinds.other, 40 + i * 7,
+            30 + i * 3);
     EXPECT_TRUE(fixtures::writeFile(folder + "/bad.jpg", "not a picture"));
     paths.insert(7, folder + "/bad.jpg");
     paths.insert(3, folder + "/notes.txt");
-    paths << folder + "/p.bmp"; // once more at the end
+    paths << folder + "/p." + kinds.own.extension; // once more at the end
     return paths;
 }
 
@@ -105,33 +128,41 @@ TEST(Batch, ParallelGivesExactlyTheOneByOneResult)
         decltype(&lastReady) choose;
     } runs[] = { { "all at once", 8, nullptr }, { "latest first, one worker", 1, lastReady },
         { "latest first, three workers", 3, lastReady } };
-    for (const auto& run : runs) {
-        SCOPED_TRACE(run.name);
-        QTemporaryDir one, many;
-        const QStringList sequential = makeTangle(one.path());
-        const QStringList parallel = makeTangle(many.path());
-        const Settings s = batchSettings();
-        const std::vector<Outcome> expected = oneByOneOutcomes(sequential, s);
+    // Every format, its outputs meeting sources of their own kind.
+    const TangleKinds tangles[]
+        = { kBmpTangle, { "png", { "png", "PNG" }, { "jpg", "JPEG" }, { "bmp", "BMP" } },
+              { "jpg", { "jpg", "JPEG" }, { "bmp", "BMP" }, { "png", "PNG" } },
+              { "webp", { "webp", "WEBP" }, { "jpg", "JPEG" }, { "png", "PNG" } },
+              { "ico", { "ico", "ICO" }, { "png", "PNG" }, { "jpg", "JPEG" } } };
+    for (const TangleKinds& kinds : tangles)
+        for (const auto& run : runs) {
+            SCOPED_TRACE(std::string(kinds.outputFormat) + ", " + run.name);
+            QTemporaryDir one, many;
+            const QStringList sequential = makeTangle(one.path(), kinds);
+            const QStringList parallel = makeTangle(many.path(), kinds);
+            Settings s = batchSettings();
+            s.format = QString::fromUtf8(kinds.outputFormat);
+            const std::vector<Outcome> expected = oneByOneOutcomes(sequential, s);
 
-        std::vector<std::size_t> order;
-        std::vector<Outcome> got;
-        BatchControl control;
-        if (run.choose)
-            control.chooseNext = run.choose;
-        runBatch(
-            planBatch(parallel, s), s, run.jobs,
-            [&](std::size_t index, const BatchResult& done) {
-                order.push_back(index);
-                got.push_back(done.result.outcome);
-                if (done.result.outcome == Outcome::Converted) {
-                    EXPECT_FALSE(done.view.isNull());
-                }
-            },
-            control);
-        EXPECT_EQ(order, inputOrder(parallel.size()));
-        EXPECT_EQ(got, expected);
-        EXPECT_EQ(contents(many.path()), contents(one.path()));
-    }
+            std::vector<std::size_t> order;
+            std::vector<Outcome> got;
+            BatchControl control;
+            if (run.choose)
+                control.chooseNext = run.choose;
+            runBatch(
+                planBatch(parallel, s), s, run.jobs,
+                [&](std::size_t index, const BatchResult& done) {
+                    order.push_back(index);
+                    got.push_back(done.result.outcome);
+                    if (done.result.outcome == Outcome::Converted) {
+                        EXPECT_FALSE(done.view.isNull());
+                    }
+                },
+                control);
+            EXPECT_EQ(order, inputOrder(parallel.size()));
+            EXPECT_EQ(got, expected);
+            EXPECT_EQ(contents(many.path()), contents(one.path()));
+        }
 }
 
 #ifdef Q_OS_LINUX

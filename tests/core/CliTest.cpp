@@ -108,8 +108,12 @@ TEST(ThumbrixConvert, ExitStatus)
         { QStringList { "--size", "64", "good.bmp" }, QStringList { "--size", "16385x16", "good.bmp" },
             QStringList { "--size", "99999999999x16", "good.bmp" },
             QStringList { "--method", "fancy", "good.bmp" }, QStringList { "--rate", "101", "good.bmp" },
-            QStringList { "--bogus", "good.bmp" }, QStringList { "--ini", "missing.ini", "good.bmp" },
-            QStringList {} }) {
+            QStringList { "--bogus", "good.bmp" }, QStringList { "--format", "gif", "good.bmp" },
+            QStringList { "--quality", "0", "good.bmp" }, QStringList { "--quality", "101", "good.bmp" },
+            QStringList { "--quality", "9.5", "good.bmp" },
+            QStringList { "--icon-sizes", "16,300", "good.bmp" },
+            QStringList { "--icon-sizes", "16,big", "good.bmp" },
+            QStringList { "--ini", "missing.ini", "good.bmp" }, QStringList {} }) {
         SCOPED_TRACE(bad.join(' ').toStdString());
         r = convert(bad, dir.path());
         EXPECT_EQ(r.exitCode, 2);
@@ -633,6 +637,58 @@ TEST(ThumbrixConvert, UpdatePassesOverFilesWithNewerOutputs)
     }
 }
 
+// Each format names its outputs with its own extension, and --update and a walk over the
+// outputs of an earlier run know them by it.
+TEST(ThumbrixConvert, EachFormatNamesUpdatesAndWalksByItsExtension)
+{
+    for (const char* format : { "png", "jpg", "jpeg", "webp", "ico" }) {
+        SCOPED_TRACE(format);
+        QTemporaryDir dir;
+        ASSERT_TRUE(fixtures::writeFile(dir.filePath("empty.ini"), ""));
+        QDir().mkpath(dir.filePath("in"));
+        ASSERT_TRUE(fixtures::writeSolid(dir.filePath("in/pic.png"), 40, 20, qRgb(0, 0, 255), "PNG"));
+        const QString extension = QString(format) == "jpeg" ? "jpg" : format;
+        const QString output = dir.filePath("in/tx_pic." + extension);
+        const QStringList run { "--ini", "empty.ini", "--format", format, "--size", "32x32",
+            "--keep-aspect" };
+
+        ProcessRun r = convert(run + QStringList { "-r", "in" }, dir.path());
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out, output + "\n");
+        EXPECT_EQ(sizeOf(output), extension == "ico" ? QSize(32, 32) : QSize(32, 16));
+        // The output of the first run is no source of the second, though it is a picture too.
+        r = convert(run + QStringList { "-r", "in" }, dir.path());
+        EXPECT_EQ(r.out, output + "\n");
+        EXPECT_EQ(QDir(dir.filePath("in")).entryList(QDir::Files).size(), 2);
+
+        setModified(dir.filePath("in/pic.png"), QDateTime(QDate(2020, 1, 1), QTime(12, 0)));
+        r = convert(run + QStringList { "--update", "in/pic.png" }, dir.path());
+        EXPECT_EQ(r.out, QString());
+        EXPECT_TRUE(r.err.contains("1 file was up to date")) << r.err.toStdString();
+    }
+}
+
+// An output named like its source, as a BMP made from a BMP: the source gives way to its
+// thumbnail, written whole, and nothing else is left beside it.
+TEST(ThumbrixConvert, AnOutputNamedLikeItsSourceReplacesIt)
+{
+    for (const auto& [format, name, qtFormat] : { std::tuple { "png", "pic.png", "PNG" },
+             std::tuple { "jpg", "pic.jpg", "JPEG" }, std::tuple { "ico", "pic.ico", "ICO" } }) {
+        SCOPED_TRACE(format);
+        QTemporaryDir dir;
+        ASSERT_TRUE(fixtures::writeFile(dir.filePath("empty.ini"), ""));
+        ASSERT_TRUE(fixtures::writeSolid(dir.filePath(name), 64, 32, qRgb(0, 120, 0), qtFormat));
+        const ProcessRun r
+            = convert({ "--ini", "empty.ini", "--prefix", "", "--format", format, "--size", "16x16", name },
+                dir.path());
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out, dir.filePath(name) + "\n");
+        EXPECT_EQ(sizeOf(dir.filePath(name)), QSize(16, 16));
+        EXPECT_EQ(
+            QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList { "empty.ini", name }));
+    }
+}
+
 TEST(ThumbrixConvert, UpdateDecidesPerOutputOverAllItsSources)
 {
     QTemporaryDir dir;
@@ -775,7 +831,8 @@ TEST(ThumbrixConvert, ReplacingMoreOutputsThanItMayHoldOpenReplacesThemAll)
         sources << QStringLiteral("p%1.jpg").arg(i);
         ASSERT_TRUE(fixtures::writeSolid(dir.filePath(sources.back()), 40, 30, qRgb(3 * i, 90, 255), "JPEG"));
     }
-    ASSERT_EQ(convert(QStringList { "--ini", "empty.ini", "--size", "20x20" } + sources, dir.path()).exitCode, 0);
+    ASSERT_EQ(
+        convert(QStringList { "--ini", "empty.ini", "--size", "20x20" } + sources, dir.path()).exitCode, 0);
 
     QProcess shell;
     shell.setWorkingDirectory(dir.path());

@@ -89,6 +89,32 @@ const NamingCase kNamingCases[] = {
     { "Japanese names", R"(C:\写真\写真.JPG)", R"(C:\写真\tx_写真.bmp)", none },
     { "Unicode-aware lowercasing", R"(C:\Photos\Beach.JPG)", R"(C:\Photos\äö_Beach.bmp)",
         [](Settings& s) { s.prefix = "ÄÖ_"; } },
+    { "png output", R"(C:\Photos\Beach.JPG)", R"(C:\Photos\tx_Beach.png)",
+        [](Settings& s) { s.format = "png"; } },
+    { "jpg output, named by either word in any case", R"(C:\Photos\Beach.JPG)", R"(C:\Photos\tx_Beach.jpg)",
+        [](Settings& s) { s.format = " JPEG "; } },
+    { "webp output with a suffix", R"(C:\Photos\Beach.JPG)", R"(C:\Photos\tx_Beach_120.webp)",
+        [](Settings& s) {
+            s.format = "WebP";
+            s.suffix = "$sizew";
+            s.width = 120;
+        } },
+    { "ico output into a folder", R"(C:\Photos\app.png)", R"(D:\Icons\app.ico)",
+        [](Settings& s) {
+            s.format = "ico";
+            s.prefix = "";
+            s.sameFolder = 1;
+            s.folderName = R"(D:\Icons)";
+        } },
+    { "png output is its own source", R"(C:\Photos\shot.png)", R"(C:\Photos\shot.png)",
+        [](Settings& s) {
+            s.format = "png";
+            s.prefix = "";
+        } },
+    { "an unknown format is bmp", R"(C:\Photos\Beach.JPG)", R"(C:\Photos\tx_Beach.bmp)",
+        [](Settings& s) { s.format = "gif"; } },
+    { "an empty format is bmp", R"(C:\Photos\Beach.JPG)", R"(C:\Photos\tx_Beach.bmp)",
+        [](Settings& s) { s.format = ""; } },
     { "no dot", R"(C:\Photos\README)", "", none },
     { "dot in the folder only", R"(C:\My.Pictures\notes)", "", none },
     { "another extension", R"(C:\Photos\clip.txt)", "", none },

@@ -37,7 +37,8 @@ struct ProcessRun {
     QString err;
 };
 
-ProcessRun convert(const QStringList& arguments, const QString& folder, const QProcessEnvironment& environment = {})
+ProcessRun convert(
+    const QStringList& arguments, const QString& folder, const QProcessEnvironment& environment = {})
 {
     QProcess process;
     process.setWorkingDirectory(folder);
@@ -69,7 +70,7 @@ void waitPastTimesOf(const QStringList& paths)
     for (const QString& path : paths) {
         const struct stat st = statusOf(path);
         const auto past = [&] {
-            timespec now { };
+            timespec now {};
             ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
             for (const timespec& t : { st.st_atim, st.st_ctim, st.st_mtim })
                 if (t.tv_sec > now.tv_sec || (t.tv_sec == now.tv_sec && t.tv_nsec >= now.tv_nsec))
@@ -348,6 +349,46 @@ TEST(Rerun, AKeptOutputHandsOnThePictureAConversionWould)
         EXPECT_EQ(again[k].result.output, first[k].result.output);
         EXPECT_EQ(again[k].view, first[k].view);
         EXPECT_EQ(again[k].view.format(), first[k].view.format());
+    }
+}
+
+// Each format's output is named and stamped as its own: run again it is kept, and only what
+// changes that format's bytes makes it again.
+TEST(Rerun, EachFormatIsKeptUntilWhatMakesItsBytesChanges)
+{
+    ReadsShow place;
+    SKIP_OR_FAIL_UNLESS_MOUNTED(place);
+    const struct {
+        const char* format;
+        const char* output;
+        QStringList makesAgain, keeps; // further arguments of a third run
+    } cases[] = {
+        { "bmp", "tx_b.bmp", { "--rate", "60" }, { "--quality", "50" } },
+        { "png", "tx_b.png", { "--size", "20x24" }, { "--quality", "50" } },
+        { "jpg", "tx_b.jpg", { "--quality", "50" }, { "--icon-sizes", "16" } },
+        { "webp", "tx_b.webp", { "--quality", "100" }, { "--icon-sizes", "16" } },
+        { "ico", "tx_b.ico", { "--icon-sizes", "16" }, { "--quality", "50" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        const QString folder = place.disk.path() + "/" + c.format;
+        QDir().mkpath(folder);
+        const QString source = makeSources(folder)[1], output = folder + "/" + c.output;
+        const QStringList first { "--size", "24x24", "--method", "average", "--format", c.format };
+        const auto read = [&](const QStringList& more) {
+            waitPastTimesOf({ source });
+            const timespec before = statusOf(source).st_atim;
+            const ProcessRun r = convert(first + more + QStringList { "b.bmp" }, folder);
+            EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+            EXPECT_EQ(r.out, output + "\n");
+            return !(statusOf(source).st_atim == before);
+        };
+        EXPECT_TRUE(read({}));
+        EXPECT_FALSE(read({}));
+        EXPECT_FALSE(read(c.keeps));
+        EXPECT_TRUE(read(c.makesAgain));
+        EXPECT_FALSE(read(c.makesAgain));
+        EXPECT_EQ(QDir(folder).entryList({ "tx_*" }), QStringList { c.output });
     }
 }
 

@@ -1,4 +1,5 @@
 #include "settings/Settings.h"
+#include "settings/IconSizes.h"
 #include "host/FileName.h"
 #include "settings/IniNumber.h"
 #include "settings/TextUtil.h"
@@ -131,6 +132,24 @@ TEST(Settings, HandEditedFiles)
                 EXPECT_EQ(s.height, 12);
                 EXPECT_EQ(s.rate, 14);
             } },
+        { "the output format's keys are read as stored and written back so",
+            QByteArray(full).replace(
+                "FolderName=/out/\n", "FolderName=/out/\nFormat=PNG\nQuality=75\nIconSizes=16, 32\n"),
+            QByteArray(full).replace(
+                "FolderName=/out/\n", "FolderName=/out/\nFormat=PNG\nQuality=75\nIconSizes=16, 32\n"),
+            [](const Settings& s) {
+                EXPECT_EQ(s.format, "PNG");
+                EXPECT_EQ(s.quality, 75);
+                EXPECT_EQ(s.iconSizes, "16, 32");
+            } },
+        { "a default format already in the file stays; a quality that is no number is 90",
+            QByteArray(full).replace("Rate=40\n", "Rate=40\n[SaveFileSetting]\nFormat=bmp\nQuality=best\n"),
+            QByteArray(full).replace("Rate=40\n", "Rate=40\n[SaveFileSetting]\nFormat=bmp\nQuality=90\n"),
+            [](const Settings& s) {
+                EXPECT_EQ(s.format, "bmp");
+                EXPECT_EQ(s.quality, 90);
+                EXPECT_EQ(s.iconSizes, "");
+            } },
         { "comments, unknown sections, odd letter case and CRLF keep every other line",
             "; my settings\r\n[Extra]\r\nfoo = bar\r\n\r\n[picturesetting]\r\nwidth=100\r\n; keep "
             "me\r\n[SAVEFILESETTING]\r\n"
@@ -158,6 +177,25 @@ TEST(Settings, HandEditedFiles)
         loadSettingsFrom(again, ini, QStringLiteral("/app"));
         EXPECT_EQ(again, s);
     }
+}
+
+// A file that never had the output format's keys gets them once a format other than the
+// default is chosen, behind the other keys of their section.
+TEST(Settings, AChosenFormatIsAddedToItsSection)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("Thumbrix.ini");
+    const QByteArray before = "[SaveFileSetting]\nPrefix=Tx_\nSuffix=\nSameFolder=0\nFolderName=/out/\n"
+                              "; mine\n[SupplementSetting]\nCommit=0\nRate=40\n";
+    writeFile(ini, before);
+    Settings s;
+    loadSettingsFrom(s, ini, QStringLiteral("/app"));
+    s.format = QStringLiteral("webp");
+    s.quality = 80;
+    EXPECT_EQ(saveSettings(s), std::nullopt);
+    EXPECT_EQ(readFile(ini),
+        "[SaveFileSetting]\nPrefix=Tx_\nSuffix=\nSameFolder=0\nFolderName=/out/\nFormat=webp\nQuality=80\n"
+        "; mine\n[SupplementSetting]\nCommit=0\nRate=40\n[PictureSetting]\nStretch=0\nWidth=64\nHeight=64\n");
 }
 
 TEST(Settings, LongAndJapaneseTextsSurviveARoundTrip)
@@ -338,6 +376,25 @@ TEST(Settings, AFileThatCannotBeReadWholeIsNotRewritten)
     EXPECT_EQ(saveSettings(s), QStringLiteral("it cannot be read"));
 }
 #endif
+
+TEST(IconSizes, ListsAreReadWordByWord)
+{
+    const struct {
+        const char* text;
+        std::vector<int> sides;
+        bool allTaken;
+    } cases[] = {
+        { "", {}, true }, { "16,32,48,256", { 16, 32, 48, 256 }, true },
+        { " 256, 16  32,,48 ", { 16, 32, 48, 256 }, true }, { "48,16,48", { 16, 48 }, true },
+        { "0,16,257,-8,1e2,24px,32.0,99999", { 16 }, false }, { "１６", {}, false }, // only ASCII digits
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        bool allTaken = !c.allTaken;
+        EXPECT_EQ(iconSizesIn(QString::fromUtf8(c.text), &allTaken), c.sides);
+        EXPECT_EQ(allTaken, c.allTaken);
+    }
+}
 
 TEST(IniNumber, Conversions)
 {

@@ -358,6 +358,45 @@ TEST(MainWindow, ViewShowsEachPicturePixelAsAWholeBlockOfDevicePixels)
     EXPECT_EQ(picture::loadPicture(dir.filePath("tx_p.bmp"), 0).image, pixels);
 }
 
+// The view shows a result as written: a format that keeps transparency shows its transparent
+// parts over a light checkerboard; a BMP holds the source laid over white.
+TEST(MainWindow, TheViewShowsTransparentPartsOverACheckerboard)
+{
+    QTemporaryDir dir;
+    QImage halves(16, 16, QImage::Format_ARGB32);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            halves.setPixel(x, y, x < 8 ? qRgba(255, 0, 0, 255) : qRgba(0, 0, 255, 0));
+    ASSERT_TRUE(halves.save(dir.filePath("h.png"), "PNG"));
+    const QRgb grey = qRgb(204, 204, 204), white = qRgb(255, 255, 255);
+    const struct {
+        const char* format;
+        const char* output;
+        QRgb rightTop, rightBelow; // at (12, 2) and (12, 10)
+    } cases[] = {
+        { "png", "tx_h.png", grey, white },
+        { "ico", "tx_h.ico", grey, white },
+        { "bmp", "tx_h.bmp", white, white },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        Settings s = defaultSettings();
+        s.width = s.height = 16;
+        s.format = c.format;
+        MainWindow window(s);
+        window.convertFile(dir.filePath("h.png"));
+        EXPECT_TRUE(QFileInfo::exists(dir.filePath(c.output)));
+        QImage screen(16, 16, QImage::Format_RGB32);
+        screen.fill(Qt::black);
+        QPainter painter(&screen);
+        window.view()->render(&painter);
+        painter.end();
+        EXPECT_EQ(screen.pixel(3, 3), qRgb(255, 0, 0));
+        EXPECT_EQ(screen.pixel(12, 2), c.rightTop);
+        EXPECT_EQ(screen.pixel(12, 10), c.rightBelow);
+    }
+}
+
 } // namespace
 
 namespace {

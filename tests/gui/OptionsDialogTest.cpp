@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -138,6 +139,64 @@ TEST(OptionsDialog, LoadAndCloseMapping)
         loadSettingsFrom(saved, s.iniPath, dir.path());
         EXPECT_EQ(saved, s);
     }
+}
+
+// The format list and the quality bar beside the method: the quality only where the format has
+// one; a format left alone keeps its spelling, and a file never told of a format stays without it.
+TEST(OptionsDialog, FormatAndQuality)
+{
+    const struct {
+        const char* name;
+        const char* format;
+        int quality;
+        int choose; // the list's row to choose, or -1
+        const char* shown;
+        bool qualityApplies;
+        const char* storedFormat;
+        int storedQuality;
+    } cases[] = {
+        { "the default", "bmp", 90, -1, "BMP", false, "bmp", 90 },
+        { "a word in capitals", "PNG", 90, -1, "PNG", false, "PNG", 90 },
+        { "an unknown word shows BMP and stays", "gif", 90, -1, "BMP", false, "gif", 90 },
+        { "jpeg with its quality", "jpeg", 75, -1, "JPEG", true, "jpeg", 75 },
+        { "a quality out of range is limited", "webp", 500, -1, "WebP", true, "webp", 100 },
+        { "WebP chosen", "bmp", 90, 3, "WebP", true, "webp", 90 },
+        { "the icon chosen", "jpg", 40, 4, "アイコン", false, "ico", 40 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        Settings s = defaultsIn(dir);
+        s.format = c.format;
+        s.quality = c.quality;
+        OptionsDialog dialog(s);
+        if (c.choose >= 0)
+            dialog.formatBox()->setCurrentIndex(c.choose);
+        EXPECT_EQ(dialog.formatBox()->currentText(), QString::fromUtf8(c.shown));
+        EXPECT_EQ(dialog.qualityBar()->isEnabled(), c.qualityApplies);
+        EXPECT_EQ(dialog.qualityValue()->text(), QString::number(std::clamp(c.quality, 1, 100)));
+        dialog.show();
+        QTest::mouseClick(dialog.closeButton(), Qt::LeftButton);
+        EXPECT_EQ(s.format, c.storedFormat);
+        EXPECT_EQ(s.quality, c.storedQuality);
+        Settings saved;
+        loadSettingsFrom(saved, s.iniPath, dir.path());
+        EXPECT_EQ(saved, s);
+    }
+
+    QTemporaryDir dir;
+    Settings s = defaultsIn(dir);
+    OptionsDialog dialog(s);
+    EXPECT_EQ(dialog.formatHeading()->text(), "保存形式");
+    EXPECT_EQ(dialog.formatHeading()->palette().color(QPalette::WindowText), QColor(0, 0, 128));
+    const auto at = [&](QWidget* w) { return QRect(w->mapTo(&dialog, QPoint(0, 0)), w->size()); };
+    // Clear of the method's options and of the rate's row below.
+    EXPECT_GE(at(dialog.formatBox()).left(), at(dialog.averagingRadio()).right());
+    EXPECT_LT(at(dialog.qualityBar()).bottom(), at(dialog.rateBar()).top());
+    EXPECT_LE(at(dialog.qualityBar()).right(), dialog.width());
+    dialog.close();
+    EXPECT_FALSE(fixtures::readFile(s.iniPath).contains("Format"));
+    EXPECT_FALSE(fixtures::readFile(s.iniPath).contains("Quality"));
 }
 
 TEST(OptionsDialog, ClosingByTheCloseBoxSavesLike閉じる)
@@ -270,7 +329,7 @@ TEST(OptionsDialog, LayoutTextsAndFocus)
     const QList<QWidget*> order { dialog.widthBar(), dialog.prefixEdit(), dialog.sameFolderRadio(),
         dialog.otherFolderRadio(), dialog.browseButton(), dialog.suffixEdit(), dialog.closeButton(),
         dialog.plainRadio(), dialog.averagingRadio(), dialog.rateBar(), dialog.heightBar(),
-        dialog.keepAspectCheck() };
+        dialog.keepAspectCheck(), dialog.formatBox(), dialog.qualityBar() };
     QWidget* w = dialog.widthBar();
     for (int i = 1; i < order.size(); ++i) {
         do {

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Bash completion of thumbrix-convert: options, --method values, pictures and folders.
+# Bash completion of thumbrix-convert: options, --method and --format values, pictures and folders.
 #   completion.sh COMPLETION_FILE
 set -euo pipefail
 source /usr/share/bash-completion/bash_completion
@@ -29,6 +29,10 @@ expect() { # expected, words...
 expect '--files-from ' thumbrix-convert --files
 expect '--recursive ' thumbrix-convert --rec
 expect 'average plain ' thumbrix-convert --method ''
+expect 'bmp ico jpg png webp ' thumbrix-convert --format ''
+expect 'webp ' thumbrix-convert --format w
+expect ' ' thumbrix-convert --quality ''
+expect '--icon-sizes ' thumbrix-convert --ico
 expect 'B.JPEG E.TIFF a.jpg c.ico d.png f.heic sub ' thumbrix-convert -r ''
 expect 'sub ' thumbrix-convert --out ''
 expect 'B.JPEG E.TIFF a.jpg c.ico d.png f.heic notes.txt sub ' thumbrix-convert --files-from ''

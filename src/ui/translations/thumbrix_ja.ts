@@ -213,13 +213,37 @@ Try &apos;thumbrix-convert --help&apos;.</source>
     </message>
     <message>
         <source>Converts picture files (BMP, JPEG, ICO, PNG, GIF, WebP, TIFF, HEIC, HEIF, AVIF, JPEG XL, SVG,
-camera raw) to BMP files of the target size, exactly as a drop on the Thumbrix window would.
-The settings come from Thumbrix.ini; the options below change them for this run only, and
-the file is never written.</source>
+camera raw) to BMP, PNG, JPEG, WebP or icon files of the target size, exactly as a drop on
+the Thumbrix window would. The settings come from Thumbrix.ini; the options below change
+them for this run only, and the file is never written.</source>
         <translation>画像ファイル（BMP、JPEG、ICO、PNG、GIF、WebP、TIFF、HEIC、HEIF、AVIF、JPEG XL、SVG、カメラの RAW）を、
-Thumbrix のウィンドウにドロップしたときとまったく同じように、目標サイズの BMP ファイルに変換します。
-設定は Thumbrix.ini から読みます。下のオプションはこの実行のときだけ設定を変えるもので、Thumbrix.ini
-には書き込みません。</translation>
+Thumbrix のウィンドウにドロップしたときとまったく同じように、目標サイズの BMP、PNG、JPEG、WebP または
+アイコンのファイルに変換します。設定は Thumbrix.ini から読みます。下のオプションはこの実行のときだけ
+設定を変えるもので、Thumbrix.ini には書き込みません。</translation>
+    </message>
+    <message>
+        <source>Output format: bmp, png, jpg, webp or ico.</source>
+        <translation>出力形式: bmp、png、jpg、webp、ico のいずれか。</translation>
+    </message>
+    <message>
+        <source>JPEG and WebP quality, 1 to 100 (WebP 100 is lossless).</source>
+        <translation>JPEG と WebP の画質、1〜100（WebP の 100 は可逆）。</translation>
+    </message>
+    <message>
+        <source>Further sides of an icon&apos;s pictures, e.g. 16,32,48,256.</source>
+        <translation>アイコンに加える画像の一辺の大きさ。例: 16,32,48,256。</translation>
+    </message>
+    <message>
+        <source>--format takes bmp, png, jpg, webp or ico</source>
+        <translation>--format には bmp、png、jpg、webp、ico のいずれかを指定します</translation>
+    </message>
+    <message>
+        <source>--quality takes a whole number from 1 to 100</source>
+        <translation>--quality には 1 から 100 までの整数を指定します</translation>
+    </message>
+    <message>
+        <source>--icon-sizes takes whole numbers from 1 to %1, such as 16,32,48,256</source>
+        <translation>--icon-sizes には 1 から %1 までの整数を 16,32,48,256 のように指定します</translation>
     </message>
     <message>
         <source>unknown option %1; for the file of that name write -- before it, or ./%1</source>
@@ -919,6 +943,30 @@ Thumbrix のウィンドウにドロップしたときとまったく同じよ�
     <message>
         <source>Every file dropped fails with this reason until the prefix or suffix is changed.</source>
         <translation>接頭語か接尾語を変えるまで、ドロップしたファイルはすべてこの理由で失敗します。</translation>
+    </message>
+    <message>
+        <source>Output format</source>
+        <translation>保存形式</translation>
+    </message>
+    <message>
+        <source>The kind of file each picture is saved as</source>
+        <translation>各画像を保存するファイルの種類</translation>
+    </message>
+    <message>
+        <source>Quality</source>
+        <translation>画質</translation>
+    </message>
+    <message>
+        <source>Quality of JPEG and WebP files</source>
+        <translation>JPEG と WebP ファイルの画質</translation>
+    </message>
+    <message>
+        <source>From 1 to 100; a WebP file at 100 is lossless</source>
+        <translation>1 から 100 まで。WebP ファイルは 100 で劣化なし</translation>
+    </message>
+    <message>
+        <source>Quality: %1</source>
+        <translation>画質: %1</translation>
     </message>
 </context>
 <context>
