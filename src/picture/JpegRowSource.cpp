@@ -170,7 +170,7 @@ struct JpegRowSource::Decoder {
         cinfo.do_fancy_upsampling = TRUE;
         cinfo.scale_num = 1;
         cinfo.scale_denom = unsigned(denominator);
-        earlyPass = denominator == 8 && cinfo.progressive_mode;
+        earlyPass = denominator == 8 && cinfo.progressive_mode && eachComponentTakesItsDcAlone();
         if (earlyPass) {
             cinfo.buffered_image = TRUE;
             cinfo.do_block_smoothing = FALSE;
@@ -179,6 +179,20 @@ struct JpegRowSource::Decoder {
         if (earlyPass)
             startEarlyPass();
         started = true;
+        return true;
+    }
+
+    // At 1/8 a component whose blocks shrink to one pixel takes each block's DC alone. A subsampled
+    // one (the chroma of most photographs) is kept larger so that it needs no upsampling, and its
+    // smaller transform takes most of the coefficients: that file is read whole, or its colours
+    // would not be those of the full decode at 1/8.
+    bool eachComponentTakesItsDcAlone()
+    {
+        jpeg_calc_output_dimensions(&cinfo);
+        for (int c = 0; c < cinfo.num_components; ++c) {
+            if (cinfo.comp_info[c].DCT_scaled_size != 1)
+                return false;
+        }
         return true;
     }
 

@@ -324,22 +324,40 @@ TEST(JpegDecoder, SamePixelsAsQtsReaderAtEveryScale)
 
 // At 1/8 a progressive file is whole once its DC is: a fault in a scan after that is never met
 // there, while the full picture meets it. (The pixels at 1/8 are held to Qt's reader above.)
+// At 1/8 a progressive file is read only up to the scan that makes every DC whole, where that is
+// all the decoder's transform takes: the picture is then that of the whole file, and a damage in
+// the scans after it goes unseen. Subsampled chroma takes more than its DC, so such a file is read
+// whole.
 TEST(JpegDecoder, AProgressiveFileAtAnEighthStopsReadingOnceItsDcIsWhole)
 {
     std::mt19937 rng(53);
     const QImage picture = photoLike(96, 64, rng);
-    QByteArray bytes = encodeJpeg(picture, { JpegKind::Colour::Rgb, 2, 2, true });
-    // The last scan's component named wrongly: fatal to whoever decodes that scan.
-    const qsizetype lastScan = bytes.lastIndexOf("\xFF\xDA");
-    ASSERT_GT(lastScan, 0);
-    bytes[lastScan + 5] = char(0x77);
     const QSize eighth(12, 8);
-    const picture::LoadedPicture reduced
-        = picture::decodePicture(bytes, qRgb(255, 255, 255), [&](QSize) { return eighth; });
-    ASSERT_TRUE(reduced.ok()) << reduced.error.toStdString();
-    EXPECT_EQ(reduced.image.size(), eighth);
-    const picture::LoadedPicture full = picture::decodePicture(bytes, qRgb(255, 255, 255));
-    EXPECT_TRUE(full.error.contains("cannot be read as a picture")) << full.error.toStdString();
+    const auto atAnEighth = [&](const QByteArray& bytes) {
+        return picture::decodePicture(bytes, qRgb(255, 255, 255), [&](QSize) { return eighth; });
+    };
+    const struct {
+        const char* name;
+        int sample;
+        bool stopsEarly;
+    } cases[] = { { "4:4:4", 1, true }, { "4:2:0", 2, false } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray baseline = encodeJpeg(picture, { JpegKind::Colour::Rgb, c.sample, c.sample, false });
+        QByteArray bytes = encodeJpeg(picture, { JpegKind::Colour::Rgb, c.sample, c.sample, true });
+        const picture::LoadedPicture reduced = atAnEighth(bytes);
+        ASSERT_TRUE(reduced.ok()) << reduced.error.toStdString();
+        EXPECT_EQ(reduced.image.size(), eighth);
+        // The same coefficients in another order: the same picture.
+        EXPECT_EQ(reduced.image, atAnEighth(baseline).image);
+        // The last scan's component named wrongly: fatal to whoever decodes that scan.
+        const qsizetype lastScan = bytes.lastIndexOf("\xFF\xDA");
+        ASSERT_GT(lastScan, 0);
+        bytes[lastScan + 5] = char(0x77);
+        EXPECT_EQ(atAnEighth(bytes).ok(), c.stopsEarly);
+        const picture::LoadedPicture full = picture::decodePicture(bytes, qRgb(255, 255, 255));
+        EXPECT_TRUE(full.error.contains("cannot be read as a picture")) << full.error.toStdString();
+    }
 }
 
 TEST(StreamedBmp, SameBytesAsTheWholePicture)
