@@ -3,8 +3,9 @@
 # frames and captions show, each window cut out with its frame and a small margin, at scale 1
 # and 2; and on a headless Wayland compositor (weston) at scale 1 and 2, the window with the
 # frame the toolkit draws there, cut out of the compositor's background. The main window shows
-# a photograph from Debian's mate-backgrounds; the report and the options dialog are taken under
-# a Japanese locale. SCREENSHOT_DISPLAY names the X display to use (:97 by default).
+# a photograph from Debian's mate-backgrounds, and once more an icon made from a transparent
+# drawing; the report and the options dialog are taken under a Japanese locale.
+# SCREENSHOT_DISPLAY names the X display to use (:97 by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -21,6 +22,24 @@ mkdir -p "$pictures"
 cp /usr/share/backgrounds/mate/nature/Garden.jpg "$pictures/Garden.jpg"
 printf 'not a picture' > "$pictures/メモ.jpg"
 head -c 4000 /usr/share/backgrounds/mate/nature/Dune.jpg > "$pictures/Dune.jpg"
+# A badge on a transparent ground, with a soft shadow: the icon's margin and the shadow show
+# over the view's checkerboard.
+cat > "$pictures/badge.svg" <<'SVG'
+<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 256 256">
+  <defs>
+    <radialGradient id="g" cx="40%" cy="35%" r="70%">
+      <stop offset="0" stop-color="#ffd45a"/><stop offset="1" stop-color="#e0572a"/>
+    </radialGradient>
+  </defs>
+  <circle cx="128" cy="134" r="112" fill="#000" fill-opacity="0.25"/>
+  <circle cx="128" cy="124" r="108" fill="url(#g)"/>
+  <path d="M128 52 L149 104 L205 108 L162 143 L176 198 L128 168 L80 198 L94 143 L51 108 L107 104 Z"
+        fill="#fff" fill-opacity="0.9"/>
+</svg>
+SVG
+# The showcase reads Thumbrix.ini from the temporary folder and writes its outputs there.
+mkdir "$work/icon"
+printf '[SaveFileSetting]\nFormat=ico\nIconSizes=16,32,48\n[SupplementSetting]\nCommit=1\nRate=40\n' > "$work/icon/Thumbrix.ini"
 
 display=${SCREENSHOT_DISPLAY:-:97}
 Xvfb "$display" -screen 0 2048x1536x24 >/dev/null 2>&1 &
@@ -56,6 +75,7 @@ shoot() { # window name, output, showcase arguments...
   wait $pid 2>/dev/null || true
 }
 shoot Thumbrix main-window --drop "$pictures/Garden.jpg"
+TMPDIR=$work/icon shoot Thumbrix main-window-icon --size 128x128 --drop "$pictures/badge.svg"
 LANG=ja_JP.UTF-8 shoot Thumbrix report-ja --drop "$pictures/Garden.jpg" "$pictures/メモ.jpg" "$pictures/Dune.jpg"
 LANG=ja_JP.UTF-8 shoot Options options-dialog --options
 QT_SCALE_FACTOR=2 shoot Thumbrix main-window-2x --drop "$pictures/Garden.jpg"
@@ -86,5 +106,5 @@ shoot_wayland() { # scale, output, showcase arguments...
 }
 shoot_wayland 1 main-window-wayland --drop "$pictures/Garden.jpg"
 shoot_wayland 2 main-window-wayland-2x --drop "$pictures/Garden.jpg"
-echo "docs/main-window.png docs/report-ja.png docs/options-dialog.png docs/main-window-2x.png"
+echo "docs/main-window.png docs/main-window-icon.png docs/report-ja.png docs/options-dialog.png docs/main-window-2x.png"
 echo "docs/main-window-wayland.png docs/main-window-wayland-2x.png"

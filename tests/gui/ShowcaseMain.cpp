@@ -1,7 +1,9 @@
 // Opens the real windows for a screenshot: the main window after a drop of the files given
 // (the drop goes through the same events a desktop sends, and a report follows when a file
-// fails), or the options dialog; in the language of the locale, as the program.
-//   thumbrix-showcase --drop FILE...   |   thumbrix-showcase --options
+// fails), or the options dialog; in the language of the locale, as the program. The settings are
+// those of Thumbrix.ini in the temporary folder (its output format, say), with a target of
+// 160 × 120 unless --size says otherwise.
+//   thumbrix-showcase [--size WxH] --drop FILE...   |   thumbrix-showcase --options
 
 #include "host/Translations.h"
 #include "ui/BatchReport.h"
@@ -14,6 +16,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QSize>
 #include <QTimer>
 #include <QUrl>
 
@@ -29,12 +32,19 @@ int main(int argc, char* argv[])
     QStringList args = QApplication::arguments().mid(1);
     const bool options = args.removeAll(QStringLiteral("--options")) > 0;
     args.removeAll(QStringLiteral("--drop"));
+    QSize target(160, 120);
+    if (const qsizetype at = args.indexOf(QStringLiteral("--size")); at >= 0 && at + 1 < args.size()) {
+        const QStringList sides = args.at(at + 1).split(u'x');
+        if (sides.size() == 2)
+            target = QSize(sides[0].toInt(), sides[1].toInt());
+        args.remove(at, 2);
+    }
 
     static Settings settings;
     loadSettings(settings, QDir::tempPath());
     settings.stretch = 1;
-    settings.width = 160;
-    settings.height = 120;
+    settings.width = target.width();
+    settings.height = target.height();
     settings.sameFolder = 1;
     settings.folderName = QDir::tempPath();
 
