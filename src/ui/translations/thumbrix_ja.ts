@@ -308,6 +308,10 @@ Thumbrix のウィンドウにドロップしたときとまったく同じよ�
 <context>
     <name>host</name>
     <message>
+        <source>a pipe, a device or a socket of that name is in the way</source>
+        <translation>同じ名前のパイプ、デバイス、ソケットなどがあります</translation>
+    </message>
+    <message>
         <source>it does not exist</source>
         <translation>ありません</translation>
     </message>
