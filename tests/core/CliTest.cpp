@@ -481,13 +481,15 @@ TEST(ThumbrixConvert, NamePartsThatCanMakeNoFileNameRefuseTheRun)
         const char* name;
         QStringList arguments;
         const char* reason;
+        const char* settingsFile; // named when the part came from it, instead of the --help hint
     } cases[] = {
         { "a prefix two folders up", { "--ini", "empty.ini", "--prefix", "../../", "photo.bmp" },
-            "the prefix \"../../\" holds the folder separator" },
+            "the prefix \"../../\" holds the folder separator", nullptr },
         { "a suffix from the settings file", { "--ini", "up.ini", "--out", "made", "photo.bmp" },
-            "the suffix \"/../../x\" holds the folder separator" },
+            "the suffix \"/../../x\" holds the folder separator", "work/up.ini" },
         // Else the output would be the source's own name, and replace it.
-        { "NULs at the end of the prefix", { "--ini", "nul.ini", "photo.bmp" }, "the prefix holds a NUL" },
+        { "NULs at the end of the prefix", { "--ini", "nul.ini", "photo.bmp" }, "the prefix holds a NUL",
+            "work/nul.ini" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -495,6 +497,10 @@ TEST(ThumbrixConvert, NamePartsThatCanMakeNoFileNameRefuseTheRun)
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_EQ(r.out, "");
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.reason))) << r.err.toStdString();
+        EXPECT_EQ(r.err.contains("--help"), !c.settingsFile) << r.err.toStdString();
+        if (c.settingsFile) {
+            EXPECT_TRUE(r.err.contains(c.settingsFile)) << r.err.toStdString();
+        }
         EXPECT_EQ(QDir(work).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
         EXPECT_EQ(
             QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList { "work" });

@@ -138,6 +138,10 @@ Try &apos;thumbrix-convert --help&apos;.</source>
         <translation>--rate には 0 から 100 までの整数を指定します</translation>
     </message>
     <message>
+        <source>%1 (in the settings file %2)</source>
+        <translation>%1（設定ファイル %2 の中）</translation>
+    </message>
+    <message>
         <source>--jobs takes a whole number from 1 to 1024</source>
         <translation>--jobs には 1 から 1024 までの整数を指定します</translation>
     </message>
