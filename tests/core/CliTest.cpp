@@ -597,13 +597,18 @@ TEST(ThumbrixConvert, ControlCharactersInNamesAreShownEscapedOnStandardError)
     const QString skip = QString::fromUtf8("skip\xc2\x9b"
                                            "1m.txt"); // a C1 control: CSI
     ASSERT_TRUE(fixtures::writeFile(dir.filePath(skip), "<svg/>"));
+    // Bidirectional controls, which would show the rest of the line reordered.
+    const QString turned = QString::fromUtf16(u"a\u202Egpj.\u2066b\u2069\u200F.jpg");
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath(turned), "not a picture"));
 
-    const ProcessRun r = convert({ "--ini", "empty.ini", good, bad, skip }, dir.path());
+    const ProcessRun r = convert({ "--ini", "empty.ini", good, bad, skip, turned }, dir.path());
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, dir.filePath("tx_" + good) + "\n");
     EXPECT_TRUE(r.err.contains(dir.filePath("bad\\x1B[2J\\x0D.jpg: "))) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(dir.filePath("skip\\x9B1m.txt: passed over"))) << r.err.toStdString();
-    for (const char16_t control : { u'\x1b', u'\r', u'\x9b' })
+    EXPECT_TRUE(r.err.contains(dir.filePath("a\\u202Egpj.\\u2066b\\u2069\\u200F.jpg: ")))
+        << r.err.toStdString();
+    for (const char16_t control : { u'\x1b', u'\r', u'\x9b', u'\u202E', u'\u2066', u'\u2069', u'\u200F' })
         EXPECT_FALSE(r.err.contains(QChar(control))) << r.err.toStdString();
 }
 #endif
