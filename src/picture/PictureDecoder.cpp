@@ -40,8 +40,7 @@ LoadedPicture decodedScaled(DecodePlan& plan, QRgb background)
     const QSize reduced(plan.stored.width() / plan.reduction, plan.stored.height() / plan.reduction);
     if (image.size() != reduced)
         image = madeOrThrow(image.scaled(reduced, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    return { opaque(turnedUpright(std::move(image), plan.turn), background), plan.upright, {},
-        colour.note };
+    return { opaque(turnedUpright(std::move(image), plan.turn), background), plan.upright, {}, colour.note };
 }
 
 // A copy the file offers, taken as it is: the stretch to the target starts from it.
@@ -55,8 +54,7 @@ LoadedPicture decodedCopy(DecodePlan& plan, QRgb background)
     image = colouredPicture(std::move(image), colour);
     if (image.hasAlphaChannel())
         image = alphaOverBackground(std::move(image), background);
-    return { opaque(turnedUpright(std::move(image), plan.turn), background), plan.upright, {},
-        colour.note };
+    return { opaque(turnedUpright(std::move(image), plan.turn), background), plan.upright, {}, colour.note };
 }
 
 // Each block of pixels averaged as the rows come, so that no more than the reduced picture is

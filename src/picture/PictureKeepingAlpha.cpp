@@ -6,7 +6,6 @@
 #include "ReducedKeepingAlpha.h"
 #include "TurnedUpright.h"
 
-
 #include <new>
 
 namespace thumbrix::picture {

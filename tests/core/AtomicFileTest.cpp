@@ -101,7 +101,8 @@ TEST(AtomicFile, RefusesWhatIsNeitherAFileNorALink)
                     return false;
                 std::memcpy(address.sun_path, p.constData(), std::size_t(p.size()));
                 const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-                const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+                const bool bound
+                    = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
                 if (fd >= 0)
                     ::close(fd);
                 return bound;
