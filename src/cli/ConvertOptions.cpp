@@ -234,8 +234,16 @@ ParsedOptions parseConvertOptions(const QStringList& arguments)
         s.iconSizes = words.join(u',');
     }
     // Whether from the settings file or the options: refused before anything is looked at or made.
-    if (const auto refused = refusedNameParts(s))
-        return usage(*refused);
+    if (const auto refused = refusedNameParts(s)) {
+        if (parser.isSet(prefix) || parser.isSet(suffix))
+            return usage(*refused);
+        // No option can mend it: the file is where the user looks.
+        parsed.exitCode = 2;
+        parsed.message = QStringLiteral("thumbrix-convert: ")
+            + QCoreApplication::translate("cli", "%1 (in the settings file %2)")
+                  .arg(*refused, cli::escapedControls(host::displayFileName(iniPath)));
+        return parsed;
+    }
     if (parser.isSet(out)) {
         QString folder = host::absolutePath(parser.value(out));
         // The output name adds one separator behind the folder.

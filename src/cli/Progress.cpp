@@ -29,13 +29,20 @@ QString escapedControls(const QString& text)
 {
     const auto isControl
         = [](QChar c) { return c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0); };
-    if (std::none_of(text.begin(), text.end(), isControl))
+    // The marks, embeddings, overrides and isolates that reorder what follows them on the line.
+    const auto isBidiControl = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+    };
+    if (std::none_of(text.begin(), text.end(), [&](QChar c) { return isControl(c) || isBidiControl(c); }))
         return text;
     QString shown;
     for (const QChar c : text) {
         if (isControl(c))
             shown
                 += QStringLiteral("\\x") + QString::number(c.unicode(), 16).toUpper().rightJustified(2, u'0');
+        else if (isBidiControl(c))
+            shown += QStringLiteral("\\u") + QString::number(c.unicode(), 16).toUpper();
         else
             shown += c;
     }

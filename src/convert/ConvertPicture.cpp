@@ -178,7 +178,7 @@ ConversionResult convertOrThrow(const QString& source, const QString& output, co
 
     // A conversion with something to tell is not stamped: it is made, and told, on every run.
     const bool quiet = note.isEmpty() && !qtMessagesCaught();
-    if (const auto error = picture::saveEncoded(
+    if (const auto error = picture::saveOutputFile(
             bytes, output, quiet ? stamp.attributeFor(bytes) : host::FileAttribute { kOutputStampName, {} }))
         return { Outcome::Failed, source, output,
             QCoreApplication::translate("convert", "cannot write %1: %2")

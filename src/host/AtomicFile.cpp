@@ -1,5 +1,7 @@
 #include "AtomicFile.h"
 
+#include <QCoreApplication>
+
 #ifdef Q_OS_WIN
 #include <QDateTime>
 #include <QFile>
@@ -557,6 +559,12 @@ std::optional<QString> writeFileAtomically(
     const QString& path, const QByteArray& bytes, const FileAttribute& attribute)
 {
     const WriteTarget target = writeTarget(fileNameToBytes(path));
+    // A rename would put the file in place of a pipe, a socket or a device: none of them is
+    // taken for an output. A folder is not replaced either, and is told of as such by the caller.
+    if (target.exists && S_ISDIR(target.status.st_mode))
+        return qt_error_string(EISDIR);
+    if (target.exists && !S_ISREG(target.status.st_mode) && !S_ISLNK(target.status.st_mode))
+        return QCoreApplication::translate("host", "a pipe, a device or a socket of that name is in the way");
     // A file made read-only stays as it is; a link is replaced whatever it points to.
     if (target.exists && !S_ISLNK(target.status.st_mode) && ::access(target.path.constData(), W_OK) != 0)
         return qt_error_string(errno);

@@ -25,10 +25,10 @@ bool setFileAttribute(int fd, const FileAttribute& attribute)
 bool putFileAttribute(const QByteArray& path, const FileAttribute& attribute)
 {
     if (!attribute.value.isEmpty())
-        return ::setxattr(path.constData(), attribute.name.constData(), attribute.value.constData(),
+        return ::lsetxattr(path.constData(), attribute.name.constData(), attribute.value.constData(),
                    std::size_t(attribute.value.size()), 0)
             == 0;
-    return ::removexattr(path.constData(), attribute.name.constData()) == 0 || errno == ENODATA;
+    return ::lremovexattr(path.constData(), attribute.name.constData()) == 0 || errno == ENODATA;
 }
 
 ExistingFile::ExistingFile(const QString& path, const QByteArray& attributeName)

@@ -1,11 +1,7 @@
 #include "BmpWriter.h"
 
-#include "host/AtomicFile.h"
-#include "host/FileName.h"
-#include "host/FileSystem.h"
-#include "host/PathSeparator.h"
+#include "PictureWriter.h"
 
-#include <QCoreApplication>
 #include <QtEndian>
 
 #include <algorithm>
@@ -106,34 +102,7 @@ QImage decodeBmp24(const QByteArray& bytes)
 
 std::optional<QString> saveBmp(const QImage& image, const QString& path)
 {
-    return saveBmp(encodeBmp24(image), path, {});
-}
-
-std::optional<QString> saveBmp(
-    const QByteArray& bytes, const QString& path, const host::FileAttribute& attribute)
-{
-    const auto error = host::writeFileAtomically(path, bytes, attribute);
-    if (!error)
-        return std::nullopt;
-    // Asked only once the write failed, which it does not for nearly every file.
-    const QString whole = host::absolutePath(path);
-    const QString folder = whole.left(std::max<qsizetype>(whole.lastIndexOf(host::kPathSeparator), 1));
-    switch (host::pathKind(folder)) {
-    case host::PathKind::Folder:
-        break;
-    case host::PathKind::Missing:
-        return QCoreApplication::translate("picture", "the folder %1 does not exist")
-            .arg(host::displayFileName(folder));
-    case host::PathKind::Unknown:
-        // No access to a folder above it: the write's own reason tells why.
-        break;
-    default:
-        return QCoreApplication::translate("picture", "%1 is not a folder")
-            .arg(host::displayFileName(folder));
-    }
-    if (host::pathKind(path) == host::PathKind::Folder)
-        return QCoreApplication::translate("picture", "a folder of that name is in the way");
-    return error;
+    return saveOutputFile(encodeBmp24(image), path, {});
 }
 
 } // namespace thumbrix::picture

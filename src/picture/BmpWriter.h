@@ -1,7 +1,5 @@
 #pragma once
 
-#include "host/FileAttribute.h"
-
 #include <QByteArray>
 #include <QImage>
 #include <QString>
@@ -17,13 +15,8 @@ QByteArray encodeBmp24(const QImage& image);
 /// other bytes.
 QImage decodeBmp24(const QByteArray& bytes);
 
-/// Writes the image as a BMP file through a temporary file that replaces `path` only when it
-/// is complete. Returns the reason when it could not be written.
+/// Writes the image as a BMP file (saveOutputFile). Returns the reason when it could not be
+/// written.
 std::optional<QString> saveBmp(const QImage& image, const QString& path);
-
-/// saveBmp for the file's bytes (encodeBmp24), with an attribute that arrives with them
-/// (host::writeFileAtomically).
-std::optional<QString> saveBmp(
-    const QByteArray& bytes, const QString& path, const host::FileAttribute& attribute);
 
 } // namespace thumbrix::picture

@@ -3,24 +3,16 @@
 #include "AlphaOver.h"
 #include "ColourProfile.h"
 #include "ReducedRows.h"
+#include "TurnedUpright.h"
 
 #include <QBuffer>
 #include <QPainter>
-#include <QTransform>
 
 #include <new>
 
 namespace thumbrix::picture {
 
 namespace {
-
-// Qt gives a null image when it cannot have the memory for one: a shortage like any other.
-QImage madeOrThrow(QImage image)
-{
-    if (image.isNull())
-        throw std::bad_alloc();
-    return image;
-}
 
 QImage opaque(QImage image, QRgb background)
 {
@@ -33,17 +25,6 @@ QImage opaque(QImage image, QRgb background)
     QPainter painter(&flat);
     painter.drawImage(0, 0, image);
     return flat;
-}
-
-// Mirrored or flipped first, then turned a quarter clockwise, as the orientation tag asks.
-QImage turnedUpright(QImage image, QImageIOHandler::Transformations t)
-{
-    if (t & (QImageIOHandler::TransformationMirror | QImageIOHandler::TransformationFlip))
-        image = image.mirrored(
-            t & QImageIOHandler::TransformationMirror, t & QImageIOHandler::TransformationFlip);
-    if (t & QImageIOHandler::TransformationRotate90)
-        image = image.transformed(QTransform().rotate(90));
-    return image;
 }
 
 // The decoder's own 1/2, 1/4 or 1/8 scale, then a smooth scaling to the reduced size rounded
@@ -59,8 +40,7 @@ LoadedPicture decodedScaled(DecodePlan& plan, QRgb background)
     const QSize reduced(plan.stored.width() / plan.reduction, plan.stored.height() / plan.reduction);
     if (image.size() != reduced)
         image = madeOrThrow(image.scaled(reduced, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    return { opaque(madeOrThrow(turnedUpright(std::move(image), plan.turn)), background), plan.upright, {},
-        colour.note };
+    return { opaque(turnedUpright(std::move(image), plan.turn), background), plan.upright, {}, colour.note };
 }
 
 // A copy the file offers, taken as it is: the stretch to the target starts from it.
@@ -74,8 +54,7 @@ LoadedPicture decodedCopy(DecodePlan& plan, QRgb background)
     image = colouredPicture(std::move(image), colour);
     if (image.hasAlphaChannel())
         image = alphaOverBackground(std::move(image), background);
-    return { opaque(madeOrThrow(turnedUpright(std::move(image), plan.turn)), background), plan.upright, {},
-        colour.note };
+    return { opaque(turnedUpright(std::move(image), plan.turn), background), plan.upright, {}, colour.note };
 }
 
 // Each block of pixels averaged as the rows come, so that no more than the reduced picture is
@@ -87,7 +66,7 @@ LoadedPicture decodedByBlocks(DecodePlan& plan, QRgb background)
     QImage image = reducedPicture(*rows, plan.reduction);
     if (image.isNull())
         return { {}, {}, rows->error() };
-    return { madeOrThrow(turnedUpright(std::move(image), plan.turn)), plan.upright, {}, colour.note };
+    return { turnedUpright(std::move(image), plan.turn), plan.upright, {}, colour.note };
 }
 
 LoadedPicture decodedWhole(DecodePlan& plan, QRgb background)
@@ -101,7 +80,7 @@ LoadedPicture decodedWhole(DecodePlan& plan, QRgb background)
     image = colouredPicture(std::move(image), colour);
     if (image.hasAlphaChannel())
         image = alphaOverBackground(std::move(image), background);
-    image = madeOrThrow(turnedUpright(std::move(image), plan.turn));
+    image = turnedUpright(std::move(image), plan.turn);
     const QSize full = image.size();
     return { opaque(std::move(image), background), full, {}, colour.note };
 }

@@ -4,32 +4,13 @@
 #include "ColourProfile.h"
 #include "PictureChannels.h"
 #include "ReducedKeepingAlpha.h"
-
-#include <QTransform>
+#include "TurnedUpright.h"
 
 #include <new>
 
 namespace thumbrix::picture {
 
 namespace {
-
-QImage madeOrThrow(QImage image)
-{
-    if (image.isNull())
-        throw std::bad_alloc();
-    return image;
-}
-
-// Mirrored or flipped first, then turned a quarter clockwise, as decodePlanned turns a picture.
-QImage turnedUpright(QImage image, QImageIOHandler::Transformations t)
-{
-    if (t & (QImageIOHandler::TransformationMirror | QImageIOHandler::TransformationFlip))
-        image = image.mirrored(
-            t & QImageIOHandler::TransformationMirror, t & QImageIOHandler::TransformationFlip);
-    if (t & QImageIOHandler::TransformationRotate90)
-        image = image.transformed(QTransform().rotate(90));
-    return madeOrThrow(std::move(image));
-}
 
 QImage opaque(QImage image)
 {

@@ -16,10 +16,10 @@ namespace thumbrix::picture {
 /// Throws std::bad_alloc when memory runs short.
 EncodedPicture encodePicture(OutputFormat format, const QImage& picture, int quality);
 
-/// Writes the bytes of an output file of any format as saveBmp writes a BMP: into a temporary
-/// file that replaces `path` only when complete, the attribute arriving with the bytes. Returns
-/// the reason when it could not be written.
-std::optional<QString> saveEncoded(
+/// Writes the bytes of an output file of any format into a temporary file that replaces `path`
+/// only when complete (host::writeFileAtomically), the attribute arriving with the bytes. Returns
+/// the reason when it could not be written, in words that name a missing folder or one in the way.
+std::optional<QString> saveOutputFile(
     const QByteArray& bytes, const QString& path, const host::FileAttribute& attribute);
 
 } // namespace thumbrix::picture

@@ -31,6 +31,7 @@ struct Sink {
     QByteArray* bytes = nullptr;
     std::jmp_buf jump;
     char message[200] {};
+    bool outOfMemory = false;
 };
 
 [[noreturn]] void fail(png_structp png, png_const_charp message)
@@ -45,11 +46,14 @@ void warn(png_structp, png_const_charp) { }
 void append(png_structp png, png_bytep data, std::size_t length)
 {
     auto* sink = static_cast<Sink*>(png_get_io_ptr(png));
+    // The jump out must not leave from inside the handler: only the flag is set there.
     try {
         sink->bytes->append(reinterpret_cast<const char*>(data), qsizetype(length));
     } catch (const std::bad_alloc&) {
-        png_error(png, "out of memory");
+        sink->outOfMemory = true;
     }
+    if (sink->outOfMemory)
+        png_error(png, "out of memory");
 }
 
 void flush(png_structp) { }
@@ -168,6 +172,8 @@ EncodedPicture encodePng(const QImage& source, const PngOptions& options)
     const bool written = writeAll(
         png, info, sink, picture, kind, palette, options.srgbTag, row.data(), entries.data(), alphas.data());
     png_destroy_write_struct(&png, &info);
+    if (sink.outOfMemory)
+        throw std::bad_alloc();
     if (!written)
         return { {},
             QCoreApplication::translate("picture", "the %1 encoder failed (%2)")

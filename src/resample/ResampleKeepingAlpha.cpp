@@ -1,47 +1,12 @@
 #include "ResampleKeepingAlpha.h"
 
-#include "AveragingFilter.h"
-#include "AveragingWindow.h"
+#include "RowFilter.h"
 #include "picture/AlphaOver.h"
 
 #include <algorithm>
 #include <memory>
 
 namespace thumbrix {
-
-namespace {
-
-// resampleRows's filter for one target grid.
-std::unique_ptr<AveragingFilter> filterInto(
-    PixelGrid& target, QSize stored, const RowLayout& layout, std::int32_t Rate)
-{
-    const QSize upright = uprightSize(stored, layout);
-    const float r = averagingRateFraction(Rate);
-    std::vector<AveragingWindow> xs = averagingWindows(upright.width(), target.upperX(), r);
-    std::vector<AveragingWindow> ys = averagingWindows(upright.height(), target.upperY(), r);
-    std::vector<AveragingWindow> along = layout.rowsAreColumns ? std::move(ys) : std::move(xs);
-    std::vector<AveragingWindow> across = layout.rowsAreColumns ? std::move(xs) : std::move(ys);
-    if (layout.alongMirrored)
-        along = mirroredWindows(std::move(along), stored.width());
-    const std::size_t lastAcross = across.size() - 1;
-    if (layout.acrossMirrored) {
-        across = mirroredWindows(std::move(across), stored.height());
-        std::reverse(across.begin(), across.end());
-    }
-    return std::make_unique<AveragingFilter>(stored.width(), stored.height(), std::move(along),
-        std::move(across), [&target, layout, lastAcross](std::size_t m, const std::vector<PixelCell>& cells) {
-            const auto a = std::int64_t(layout.acrossMirrored ? lastAcross - m : m);
-            for (std::size_t i = 0; i < cells.size(); ++i) {
-                PixelCell& out
-                    = layout.rowsAreColumns ? target(a, std::int64_t(i)) : target(std::int64_t(i), a);
-                out.red = cells[i].red;
-                out.green = cells[i].green;
-                out.blue = cells[i].blue;
-            }
-        });
-}
-
-} // namespace
 
 bool resampleRowsKeepingAlpha(
     picture::RowSource& rows, const RowLayout& layout, std::vector<AlphaTargets>& targets, std::int32_t Rate)
@@ -51,14 +16,19 @@ bool resampleRowsKeepingAlpha(
         return false;
     const bool opaque = !rows.hasAlpha();
     std::vector<std::unique_ptr<AveragingFilter>> overWhite, alpha;
+    std::vector<picture::RowSource::Run> held;
     for (AlphaTargets& target : targets) {
         if (target.overWhite.upperX() < 1 || target.overWhite.upperY() < 1)
             return false;
-        overWhite.push_back(filterInto(target.overWhite, stored, layout, Rate));
+        RowFilter colour = rowFilterInto(target.overWhite, stored, layout, Rate);
+        held.insert(held.end(), colour.held.begin(), colour.held.end());
+        overWhite.push_back(std::move(colour.filter));
         // Opaque rows leave the alpha grids as they are.
         if (!opaque)
-            alpha.push_back(filterInto(target.alpha, stored, layout, Rate));
+            alpha.push_back(rowFilterInto(target.alpha, stored, layout, Rate).filter);
     }
+    // Only the pixels some target's windows hold are looked at: a colour step may pass the others by.
+    rows.readOnly(mergedRuns(std::move(held)));
     const std::size_t width = std::size_t(stored.width());
     std::vector<PixelCell> row(width), alphaRow(width);
     for (int t = 0; t < stored.height(); ++t) {

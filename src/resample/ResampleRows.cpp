@@ -1,32 +1,10 @@
 #include "ResampleRows.h"
 
-#include "AveragingFilter.h"
-#include "AveragingWindow.h"
+#include "RowFilter.h"
 
 #include <algorithm>
 
 namespace thumbrix {
-
-namespace {
-
-// The pixels of a row that the along windows hold (index k is pixel k - 1), as runs in order.
-std::vector<picture::RowSource::Run> heldRuns(const std::vector<AveragingWindow>& along)
-{
-    std::vector<std::pair<std::int64_t, std::int64_t>> held;
-    for (const AveragingWindow& w : along)
-        held.emplace_back(w.lo - 1, w.hi);
-    std::sort(held.begin(), held.end());
-    std::vector<picture::RowSource::Run> runs;
-    for (const auto& [from, to] : held) {
-        if (!runs.empty() && from <= runs.back().first + runs.back().count)
-            runs.back().count = std::max(runs.back().count, int(to) - runs.back().first);
-        else
-            runs.push_back({ int(from), int(to - from) });
-    }
-    return runs;
-}
-
-} // namespace
 
 RowLayout rowLayoutFor(QImageIOHandler::Transformations transformation, bool bottomUp)
 {
@@ -81,35 +59,10 @@ bool resampleRows(picture::RowSource& rows, const RowLayout& layout, PixelGrid& 
     if (W < 1 || H < 1 || target.upperX() < 1 || target.upperY() < 1)
         return false;
 
-    // The filter is the same along both axes: it slides down whichever axis the rows cross.
-    const float r = averagingRateFraction(rate);
-    std::vector<AveragingWindow> xs = averagingWindows(W, target.upperX(), r);
-    std::vector<AveragingWindow> ys = averagingWindows(H, target.upperY(), r);
-    std::vector<AveragingWindow> along = layout.rowsAreColumns ? std::move(ys) : std::move(xs);
-    std::vector<AveragingWindow> across = layout.rowsAreColumns ? std::move(xs) : std::move(ys);
-    if (layout.alongMirrored)
-        along = mirroredWindows(std::move(along), alongUpper);
-    const std::size_t lastAcross = across.size() - 1;
-    if (layout.acrossMirrored) {
-        across = mirroredWindows(std::move(across), acrossUpper);
-        std::reverse(across.begin(), across.end());
-    }
-
+    RowFilter built = rowFilterInto(target, stored, layout, rate);
+    AveragingFilter& filter = *built.filter;
     // Only the pixels some along window holds are looked at: a colour step may pass the others by.
-    rows.readOnly(heldRuns(along));
-
-    AveragingFilter filter(alongUpper, acrossUpper, std::move(along), std::move(across),
-        [&](std::size_t m, const std::vector<PixelCell>& cells) {
-            const auto a = std::int64_t(layout.acrossMirrored ? lastAcross - m : m);
-            for (std::size_t i = 0; i < cells.size(); ++i) {
-                PixelCell& out
-                    = layout.rowsAreColumns ? target(a, std::int64_t(i)) : target(std::int64_t(i), a);
-                out.red = cells[i].red;
-                out.green = cells[i].green;
-                out.blue = cells[i].blue;
-            }
-        });
-
+    rows.readOnly(std::move(built.held));
 
     // The row is read straight after it is written. libjpeg-turbo writes rows that start on a
     // 16- or 32-byte boundary past the caches (non-temporal stores), so this one starts off it.

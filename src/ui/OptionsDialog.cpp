@@ -22,9 +22,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <tuple>
 #include <utility>
 
@@ -39,6 +41,28 @@ QRect twips(int left, int top, int width, int height)
 }
 
 const QColor kHeading(0, 0, 128);
+
+// Calls back when the application is asked to quit: before it closes its windows, which it does
+// before aboutToQuit and long before closingDown() turns true.
+class QuitRequestWatch : public QObject {
+public:
+    QuitRequestWatch(std::function<void()> onQuit, QObject* parent)
+        : QObject(parent)
+        , onQuit_(std::move(onQuit))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit)
+            onQuit_();
+        return false;
+    }
+
+private:
+    std::function<void()> onQuit_;
+};
 
 template <typename W> W* place(W* widget, const QRect& where)
 {
@@ -231,9 +255,17 @@ OptionsDialog::OptionsDialog(Settings& settings, QWidget* parent)
     connect(closeButton_, &QPushButton::clicked, this, &OptionsDialog::onCloseClicked);
     // Quitting the application closes the dialog like any other way.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        quitting_ = true;
         if (isVisible())
             done(QDialog::Accepted);
     });
+    // A window that refuses to close stops the quit, and the dialog goes on as before.
+    new QuitRequestWatch(
+        [this] {
+            quitting_ = true;
+            QTimer::singleShot(0, this, [this] { quitting_ = false; });
+        },
+        this);
 
     const std::array<QWidget*, 14> tabOrder { widthBar_, prefixEdit_, sameFolderRadio_, otherFolderRadio_,
         browseButton_, suffixEdit_, closeButton_, plainRadio_, averagingRadio_, rateBar_, heightBar_,
@@ -305,8 +337,9 @@ void OptionsDialog::storeSettings()
     settings_.quality = qualityBar_->value();
     tellSettingsSaveFailure(this, settings_.iniPath, saveSettings(settings_));
     // Kept as typed, as a hand-edited settings file keeps them; said now rather than first by
-    // every file of the next drop.
-    if (const auto refused = refusedNameParts(settings_)) {
+    // every file of the next drop. Not while the program quits: a modal box would hold it up.
+    const bool quitting = quitting_ || QCoreApplication::closingDown();
+    if (const auto refused = refusedNameParts(settings_); refused && !quitting) {
         QMessageBox box(QMessageBox::Warning, tr("Output names cannot be made"),
             tr("No file can be converted with these settings: %1.").arg(*refused), QMessageBox::Ok, this);
         box.setInformativeText(

@@ -71,6 +71,7 @@ private:
     Settings& settings_;
     FolderChooser folderChooser_;
     bool stored_ = false;
+    bool quitting_ = false; // the application is quitting: nothing more is asked of the user
 
     QLabel* methodHeading_ = nullptr;
     QRadioButton* plainRadio_ = nullptr;

@@ -10,13 +10,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+
 #ifdef Q_OS_LINUX
 #include <QThread>
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -77,6 +82,48 @@ TEST(AtomicFile, ReplacesWhatIsAtTheNameAndLeavesNothingElse)
 }
 
 #ifdef Q_OS_LINUX
+
+// Nothing is written where the rename would put the file in place of something else.
+TEST(AtomicFile, RefusesWhatIsNeitherAFileNorALink)
+{
+    const struct {
+        const char* name;
+        std::function<bool(const QByteArray& path)> make;
+        mode_t kind;
+    } cases[] = {
+        { "a folder", [](const QByteArray& p) { return ::mkdir(p.constData(), 0755) == 0; }, S_IFDIR },
+        { "a pipe", [](const QByteArray& p) { return ::mkfifo(p.constData(), 0644) == 0; }, S_IFIFO },
+        { "a socket",
+            [](const QByteArray& p) {
+                sockaddr_un address { };
+                address.sun_family = AF_UNIX;
+                if (std::size_t(p.size()) >= sizeof address.sun_path)
+                    return false;
+                std::memcpy(address.sun_path, p.constData(), std::size_t(p.size()));
+                const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                const bool bound
+                    = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+                if (fd >= 0)
+                    ::close(fd);
+                return bound;
+            },
+            S_IFSOCK },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir(QStringLiteral("/tmp/af")); // a socket's path has at most 107 bytes
+        const QString path = dir.filePath(QStringLiteral("out.bmp"));
+        ASSERT_TRUE(c.make(QFile::encodeName(path)));
+
+        const auto error = host::writeFileAtomically(path, "new bytes");
+        ASSERT_TRUE(error);
+        EXPECT_FALSE(error->isEmpty());
+        struct stat st { };
+        ASSERT_EQ(::lstat(qPrintable(path), &st), 0);
+        EXPECT_EQ(st.st_mode & S_IFMT, c.kind);
+        EXPECT_EQ(namesIn(dir.path()), QStringList { "out.bmp" });
+    }
+}
 
 struct stat statusOf(const QString& path)
 {

@@ -481,13 +481,15 @@ TEST(ThumbrixConvert, NamePartsThatCanMakeNoFileNameRefuseTheRun)
         const char* name;
         QStringList arguments;
         const char* reason;
+        const char* settingsFile; // named when the part came from it, instead of the --help hint
     } cases[] = {
         { "a prefix two folders up", { "--ini", "empty.ini", "--prefix", "../../", "photo.bmp" },
-            "the prefix \"../../\" holds the folder separator" },
+            "the prefix \"../../\" holds the folder separator", nullptr },
         { "a suffix from the settings file", { "--ini", "up.ini", "--out", "made", "photo.bmp" },
-            "the suffix \"/../../x\" holds the folder separator" },
+            "the suffix \"/../../x\" holds the folder separator", "work/up.ini" },
         // Else the output would be the source's own name, and replace it.
-        { "NULs at the end of the prefix", { "--ini", "nul.ini", "photo.bmp" }, "the prefix holds a NUL" },
+        { "NULs at the end of the prefix", { "--ini", "nul.ini", "photo.bmp" }, "the prefix holds a NUL",
+            "work/nul.ini" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -495,6 +497,10 @@ TEST(ThumbrixConvert, NamePartsThatCanMakeNoFileNameRefuseTheRun)
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_EQ(r.out, "");
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.reason))) << r.err.toStdString();
+        EXPECT_EQ(r.err.contains("--help"), !c.settingsFile) << r.err.toStdString();
+        if (c.settingsFile) {
+            EXPECT_TRUE(r.err.contains(c.settingsFile)) << r.err.toStdString();
+        }
         EXPECT_EQ(QDir(work).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
         EXPECT_EQ(
             QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList { "work" });
@@ -591,13 +597,18 @@ TEST(ThumbrixConvert, ControlCharactersInNamesAreShownEscapedOnStandardError)
     const QString skip = QString::fromUtf8("skip\xc2\x9b"
                                            "1m.txt"); // a C1 control: CSI
     ASSERT_TRUE(fixtures::writeFile(dir.filePath(skip), "<svg/>"));
+    // Bidirectional controls, which would show the rest of the line reordered.
+    const QString turned = QString::fromUtf16(u"a\u202Egpj.\u2066b\u2069\u200F.jpg");
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath(turned), "not a picture"));
 
-    const ProcessRun r = convert({ "--ini", "empty.ini", good, bad, skip }, dir.path());
+    const ProcessRun r = convert({ "--ini", "empty.ini", good, bad, skip, turned }, dir.path());
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, dir.filePath("tx_" + good) + "\n");
     EXPECT_TRUE(r.err.contains(dir.filePath("bad\\x1B[2J\\x0D.jpg: "))) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(dir.filePath("skip\\x9B1m.txt: passed over"))) << r.err.toStdString();
-    for (const char16_t control : { u'\x1b', u'\r', u'\x9b' })
+    EXPECT_TRUE(r.err.contains(dir.filePath("a\\u202Egpj.\\u2066b\\u2069\\u200F.jpg: ")))
+        << r.err.toStdString();
+    for (const char16_t control : { u'\x1b', u'\r', u'\x9b', u'\u202E', u'\u2066', u'\u2069', u'\u200F' })
         EXPECT_FALSE(r.err.contains(QChar(control))) << r.err.toStdString();
 }
 #endif

@@ -5,6 +5,7 @@
 #include "convert/Batch.h"
 #include "convert/ConvertPicture.h"
 #include "convert/ResampleSettings.h"
+#include "picture/PngWriter.h"
 #include "resample/DrawResized.h"
 
 #include "Fixtures.h"
@@ -23,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <random>
 
 // The sanitizer reserves terabytes of address space for itself: no cap can work there.
 #if defined(Q_OS_LINUX) && defined(__GLIBC__) && !defined(THUMBRIX_SANITIZED)
@@ -240,6 +242,38 @@ TEST(MemoryShortage, ABatchWithoutAThreadFailsItsFilesAtOnce)
         std::_Exit(0);
     };
     EXPECT_EXIT(run(), testing::ExitedWithCode(0), "no thread could be started");
+}
+
+// The PNG file grows as the encoder hands it over: a growth that cannot be had throws, as the other
+// encoders' shortages do, instead of coming back as the encoder's own English words.
+TEST(MemoryShortage, APngFileThatCannotGrowThrows)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto run = [] {
+        mallopt(M_ARENA_MAX, 1);
+        // Noise, of more colours than a palette holds: its file is about as large as its 12 MiB
+        // of samples.
+        QImage noise(2048, 2048, QImage::Format_ARGB32);
+        std::mt19937 rng(7);
+        for (int y = 0; y < noise.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(noise.scanLine(y));
+            for (int x = 0; x < noise.width(); ++x)
+                line[x] = 0xFF000000u | (rng() & 0xFFFFFFu);
+        }
+        (void)picture::encodePng(noise.copy(0, 0, 16, 16)); // the encoder's own buffers in place first
+        const rlimit capped { rlim_t(fixtures::processMemory("VmSize") + 8 * kMiB), RLIM_INFINITY };
+        setrlimit(RLIMIT_AS, &capped);
+        try {
+            const picture::EncodedPicture png = picture::encodePng(noise);
+            std::fprintf(stderr, "no shortage: %lld bytes, %s\n", static_cast<long long>(png.bytes.size()),
+                qPrintable(png.error));
+        } catch (const std::bad_alloc&) {
+            std::fputs("bad_alloc\n", stderr);
+            std::_Exit(0);
+        }
+        std::_Exit(1);
+    };
+    EXPECT_EXIT(run(), testing::ExitedWithCode(0), "bad_alloc");
 }
 #else
 TEST(MemoryShortage, FailsTheFileWithAClearReason)

@@ -129,4 +129,22 @@ TEST(SettingsSaveReport, TheOptionsDialogSaysWhenNoOutputNameCanBeMade)
     }
 }
 
+// Quitting closes the dialog and keeps what was typed, without a box that would hold up the quit.
+TEST(SettingsSaveReport, TheOptionsDialogSaysNothingWhileTheProgramQuits)
+{
+    QTemporaryDir dir;
+    Settings s;
+    loadSettingsFrom(s, dir.filePath("Thumbrix.ini"), dir.path());
+    ui::OptionsDialog dialog(s);
+    dialog.prefixEdit()->setText(QStringLiteral("../"));
+    dialog.show();
+    const auto shown = messagesDuring([] {
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QApplication::exec();
+    });
+    EXPECT_TRUE(shown.empty());
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(s.prefix, "../");
+}
+
 } // namespace

@@ -138,6 +138,10 @@ Try &apos;thumbrix-convert --help&apos;.</source>
         <translation>--rate には 0 から 100 までの整数を指定します</translation>
     </message>
     <message>
+        <source>%1 (in the settings file %2)</source>
+        <translation>%1（設定ファイル %2 の中）</translation>
+    </message>
+    <message>
         <source>--jobs takes a whole number from 1 to 1024</source>
         <translation>--jobs には 1 から 1024 までの整数を指定します</translation>
     </message>
@@ -307,6 +311,10 @@ Thumbrix のウィンドウにドロップしたときとまったく同じよ�
 </context>
 <context>
     <name>host</name>
+    <message>
+        <source>a pipe, a device or a socket of that name is in the way</source>
+        <translation>同じ名前のパイプ、デバイス、ソケットなどがあります</translation>
+    </message>
     <message>
         <source>it does not exist</source>
         <translation>ありません</translation>
