@@ -432,7 +432,7 @@ TEST(IniNumber, Conversions)
     }
 }
 
-TEST(TextUtil, TrimNullsAndAddBackslash)
+TEST(TextUtil, TrimNullsAndTrailingSeparator)
 {
     const QChar nul(u'\0');
     EXPECT_EQ(trimNulls(""), "");

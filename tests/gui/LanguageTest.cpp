@@ -65,7 +65,7 @@ TEST(Translations, JapaneseForOurMessagesAndQtsOwnTexts)
         EXPECT_EQ(strip.text(), "12 件中 3 件完了");
         EXPECT_EQ(QCoreApplication::translate("SettingsSaveReport", "Settings not saved"),
             "設定を保存できませんでした");
-        EXPECT_EQ(ui::FolderPicker(nullptr, "p").windowTitle(), "フォルダーの参照");
+        EXPECT_EQ(ui::FolderPicker(nullptr, "p").windowTitle(), "フォルダの参照");
         // Qt's own texts in the file-open dialog and the buttons of the pickers.
         EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), "アドレス:");
         EXPECT_NE(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancel");

@@ -108,16 +108,18 @@ Host *
   LogLevel ERROR
 EOF
 } >"$work/ssh_config"
-# The recipes' ssh: this test's configuration, and their keep-alive shortened to a second, so
-# that a hung host is given up within seconds. A recipe that sets none hangs, and fails below.
+# The recipes' ssh: this test's configuration, and their keep-alive shortened so that a hung
+# host is given up after 20 s of silence: long enough that a loaded machine's slow answers are
+# not taken for a hang, short enough that the run still ends within its minute. A recipe that
+# sets none hangs, and fails below.
 mkdir -p "$work/client-bin"
 cat >"$work/client-bin/ssh" <<EOF
 #!/bin/bash
 args=()
 for a in "\$@"; do
   case \$a in
-    ServerAliveInterval=*) a=ServerAliveInterval=1 ;;
-    ServerAliveCountMax=*) a=ServerAliveCountMax=5 ;;
+    ServerAliveInterval=*) a=ServerAliveInterval=2 ;;
+    ServerAliveCountMax=*) a=ServerAliveCountMax=10 ;;
   esac
   args+=("\$a")
 done
@@ -165,7 +167,8 @@ stop_hosts() {
 }
 await_host() {
   local tries
-  for tries in $(seq 50); do
+  # Up to 30 s: a loaded machine may take that long to start sshd.
+  for tries in $(seq 300); do
     ssh -F "$work/ssh_config" "$1" true 2>/dev/null && return
     sleep 0.1
   done

@@ -6,7 +6,7 @@
     <message>
         <source>Folder</source>
         <comment>All other platforms</comment>
-        <translation>フォルダー</translation>
+        <translation>フォルダ</translation>
     </message>
     <message>
         <source>Drive</source>
@@ -85,7 +85,7 @@
     </message>
     <message>
         <source>Convert the pictures in the folders given, and in their subfolders; with --out, the subfolders are laid out again below DIR.</source>
-        <translation>指定したフォルダーとそのサブフォルダーの画像を変換します。--out があれば、サブフォルダーを DIR の下に同じ形で作ります。</translation>
+        <translation>指定したフォルダとそのサブフォルダの画像を変換します。--out があれば、サブフォルダを DIR の下に同じ形で作ります。</translation>
     </message>
     <message>
         <source>Read paths from FILE, one per line (&apos;-&apos; for standard input).</source>
@@ -109,7 +109,7 @@
     </message>
     <message>
         <source>Picture files (and folders, with -r).</source>
-        <translation>画像ファイル（-r があればフォルダーも）。</translation>
+        <translation>画像ファイル（-r があればフォルダも）。</translation>
     </message>
     <message>
         <source>
@@ -159,19 +159,19 @@ Try &apos;thumbrix-convert --help&apos;.</source>
     </message>
     <message>
         <source>passed over: a folder (--recursive converts the pictures in it)</source>
-        <translation>飛ばしました: フォルダーです（--recursive で中の画像を変換します）</translation>
+        <translation>飛ばしました: フォルダです（--recursive で中の画像を変換します）</translation>
     </message>
     <message>
         <source>: the folder cannot be made (%1)</source>
-        <translation>: フォルダーを作れません（%1）</translation>
+        <translation>: フォルダを作れません（%1）</translation>
     </message>
     <message>
         <source>the folder cannot be found</source>
-        <translation>フォルダーが見つかりません</translation>
+        <translation>フォルダが見つかりません</translation>
     </message>
     <message>
         <source>the folder cannot be read (%1)</source>
-        <translation>フォルダーを読めません（%1）</translation>
+        <translation>フォルダを読めません（%1）</translation>
     </message>
     <message>
         <source>thumbrix-convert: the list %1 cannot be read (%2)
@@ -286,7 +286,7 @@ Thumbrix のウィンドウにドロップしたときとまったく同じよ�
     </message>
     <message>
         <source>the name of its output holds a NUL character (from the prefix, the suffix or the folder of the settings), which no file name may hold</source>
-        <translation>出力の名前に NUL 文字があります（設定の接頭語、接尾語、フォルダーから）。ファイル名に NUL 文字は使えません</translation>
+        <translation>出力の名前に NUL 文字があります（設定の接頭語、接尾語、フォルダから）。ファイル名に NUL 文字は使えません</translation>
     </message>
     <message>
         <source>the prefix holds a NUL character, which no file name may hold</source>
@@ -294,7 +294,7 @@ Thumbrix のウィンドウにドロップしたときとまったく同じよ�
     </message>
     <message>
         <source>the prefix &quot;%1&quot; holds the folder separator &quot;%2&quot;: a prefix is part of the file&apos;s name and names no folder</source>
-        <translation>接頭語「%1」にフォルダーの区切り「%2」があります。接頭語はファイル名の一部で、フォルダーを指定できません</translation>
+        <translation>接頭語「%1」にフォルダの区切り「%2」があります。接頭語はファイル名の一部で、フォルダを指定できません</translation>
     </message>
     <message>
         <source>the suffix holds a NUL character, which no file name may hold</source>
@@ -302,7 +302,7 @@ Thumbrix のウィンドウにドロップしたときとまったく同じよ�
     </message>
     <message>
         <source>the suffix &quot;%1&quot; holds the folder separator &quot;%2&quot;: a suffix is part of the file&apos;s name and names no folder</source>
-        <translation>接尾語「%1」にフォルダーの区切り「%2」があります。接尾語はファイル名の一部で、フォルダーを指定できません</translation>
+        <translation>接尾語「%1」にフォルダの区切り「%2」があります。接尾語はファイル名の一部で、フォルダを指定できません</translation>
     </message>
     <message>
         <source>an icon holds pictures of 1 to %1 pixels a side, not %2</source>
@@ -325,7 +325,7 @@ Thumbrix のウィンドウにドロップしたときとまったく同じよ�
     </message>
     <message>
         <source>%1 is not a folder</source>
-        <translation>%1 はフォルダーではありません</translation>
+        <translation>%1 はフォルダではありません</translation>
     </message>
 </context>
 <context>
@@ -340,15 +340,15 @@ Thumbrix のウィンドウにドロップしたときとまったく同じよ�
     </message>
     <message>
         <source>the folder %1 does not exist</source>
-        <translation>フォルダー %1 がありません</translation>
+        <translation>フォルダ %1 がありません</translation>
     </message>
     <message>
         <source>%1 is not a folder</source>
-        <translation>%1 はフォルダーではありません</translation>
+        <translation>%1 はフォルダではありません</translation>
     </message>
     <message>
         <source>a folder of that name is in the way</source>
-        <translation>同じ名前のフォルダーがあります</translation>
+        <translation>同じ名前のフォルダがあります</translation>
     </message>
     <message>
         <source>it cannot be read as a picture (%1)</source>
@@ -376,7 +376,7 @@ Thumbrix のウィンドウにドロップしたときとまったく同じよ�
     </message>
     <message>
         <source>it is a folder</source>
-        <translation>フォルダーです</translation>
+        <translation>フォルダです</translation>
     </message>
     <message>
         <source>it is not a regular file (a pipe, a device or a socket)</source>
@@ -751,7 +751,7 @@ Thumbrix のウィンドウにドロップしたときとまったく同じよ�
     </message>
     <message>
         <source>its folder cannot be created</source>
-        <translation>そのフォルダーを作れません</translation>
+        <translation>そのフォルダを作れません</translation>
     </message>
 </context>
 <context>
@@ -796,7 +796,7 @@ Thumbrix のウィンドウにドロップしたときとまったく同じよ�
     <name>thumbrix::ui::FolderPicker</name>
     <message>
         <source>Browse for Folder</source>
-        <translation>フォルダーの参照</translation>
+        <translation>フォルダの参照</translation>
     </message>
 </context>
 <context>
