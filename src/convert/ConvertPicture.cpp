@@ -8,6 +8,7 @@
 #include "ResizeKeepingAlpha.h"
 #include "picture/AlphaOver.h"
 #include "picture/BmpWriter.h"
+#include "picture/IcoReader.h"
 #include "host/FileName.h"
 #include "picture/PictureChannels.h"
 #include "picture/PictureDecoder.h"
@@ -18,6 +19,7 @@
 #include "resample/FitSize.h"
 #include "resample/DrawResized.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 
 #include <algorithm>
@@ -72,13 +74,22 @@ bool holdsNul(const QString& source, const QString& output)
 constexpr qint64 kLargestKeptOutput = qint64(16) << 20;
 
 // What an output file holds, as the view shows it: with its transparency where it has any (of an
-// icon, its largest picture).
-QImage shownPicture(picture::OutputFormat format, const QByteArray& bytes, const QString& output, QRgb background)
+// icon, its picture of the target's larger side).
+QImage shownPicture(const Settings& settings, const QByteArray& bytes, const QString& output, QRgb background)
 {
+    const picture::OutputFormat format = outputFormatOf(settings);
     if (format == picture::OutputFormat::Bmp)
         return picture::decodeBmp24(bytes);
     if (!picture::keepsAlpha(format))
         return picture::decodePicture(bytes, background).image;
+    if (format == picture::OutputFormat::Ico) {
+        QBuffer file;
+        file.setData(bytes);
+        file.open(QIODevice::ReadOnly);
+        const std::unique_ptr<picture::PictureReader> icon = picture::openIcon(file, shownIconSide(settings));
+        const QImage image = icon->readWhole();
+        return image.isNull() ? image : image.convertToFormat(QImage::Format_ARGB32);
+    }
     picture::PictureWithAlpha read = picture::loadPictureKeepingAlpha(output);
     if (!read.ok() || read.alpha.isNull())
         return read.overWhite;
@@ -96,7 +107,7 @@ bool keptOrThrow(
     const auto bytes = there.bytes(kLargestKeptOutput);
     if (!bytes || !stamp.stamps(there.attribute(), *bytes))
         return false;
-    QImage picture = shownPicture(outputFormatOf(settings), *bytes, output, view.background());
+    QImage picture = shownPicture(settings, *bytes, output, view.background());
     if (picture.isNull() || !there.keep())
         return false;
     view.setPicture(std::move(picture));
@@ -169,7 +180,7 @@ ConversionResult convertOrThrow(const QString& source, const QString& output, co
                 return { Outcome::Failed, source, output, encoded.error };
             bytes = std::move(encoded.bytes);
             // The view shows the picture as written, as it shows a kept output's.
-            if (QImage written = shownPicture(choice.format, bytes, output, view.background()); !written.isNull())
+            if (QImage written = shownPicture(settings, bytes, output, view.background()); !written.isNull())
                 view.setPicture(std::move(written));
         } else {
             bytes = picture::encodeBmp24(view.image());

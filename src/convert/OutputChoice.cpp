@@ -11,6 +11,18 @@ picture::OutputFormat outputFormatOf(const Settings& settings)
     return picture::outputFormatNamed(settings.format);
 }
 
+int shownIconSide(const Settings& settings)
+{
+    return std::max({ settings.width, settings.height, 1 });
+}
+
+QSize shownSizeOf(const Settings& settings)
+{
+    if (outputFormatOf(settings) == picture::OutputFormat::Ico)
+        return { shownIconSide(settings), shownIconSide(settings) };
+    return { settings.width, settings.height };
+}
+
 bool hasQuality(picture::OutputFormat format)
 {
     return format == picture::OutputFormat::Jpeg || format == picture::OutputFormat::Webp;

@@ -3,6 +3,8 @@
 #include "picture/OutputFormat.h"
 #include "settings/Settings.h"
 
+#include <QSize>
+
 #include <vector>
 
 namespace thumbrix {
@@ -21,6 +23,12 @@ picture::OutputFormat outputFormatOf(const Settings& settings);
 
 /// The whole choice: Quality limited to 1..100, the IconSizes words that name a side.
 OutputChoice outputChoiceOf(const Settings& settings);
+
+/// The side of the icon picture that the view shows: the target's larger side.
+int shownIconSide(const Settings& settings);
+
+/// The size of the picture the view shows at most: the target size, for an icon its square.
+QSize shownSizeOf(const Settings& settings);
 
 /// Whether the format is written at a quality.
 bool hasQuality(picture::OutputFormat format);

@@ -1,5 +1,6 @@
 #include "ResizeKeepingAlpha.h"
 
+#include "OutputChoice.h"
 #include "ResampleSettings.h"
 
 #include "picture/IcoWriter.h"
@@ -180,10 +181,12 @@ AlphaKeptOutput encoded(picture::DecodePlan* given, const QString& source, const
         break;
     case picture::OutputFormat::Ico: {
         std::vector<QImage> squares;
-        for (std::size_t i = 0; i < sides.size(); ++i)
+        for (std::size_t i = 0; i < sides.size(); ++i) {
             squares.push_back(picture::squareIconPicture(pictures.pictures[i], sides[i]));
+            if (sides[i] == shownIconSide(settings))
+                shown = squares.back();
+        }
         file = picture::encodeIco(squares);
-        shown = squares.back();
         break;
     }
     default:
@@ -212,7 +215,7 @@ AlphaKeptPictures resizeKeepingAlpha(
 std::vector<int> iconSides(const Settings& settings, const std::vector<int>& listed)
 {
     std::set<int> sides(listed.begin(), listed.end());
-    sides.insert(std::max({ settings.width, settings.height, 1 }));
+    sides.insert(shownIconSide(settings));
     return { sides.begin(), sides.end() };
 }
 

@@ -45,7 +45,7 @@ std::vector<int> iconSides(const Settings& settings, const std::vector<int>& lis
 /// An output file of a format that keeps transparency, made from one source.
 struct AlphaKeptOutput {
     QByteArray bytes; ///< the whole file
-    QImage picture; ///< what it holds (of an icon, its largest picture), to be shown
+    QImage picture; ///< what it holds (of an icon, its picture of the target's larger side), to be shown
     QString error; ///< why it could not be made; empty on success
     QString note = {};
 

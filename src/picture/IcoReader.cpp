@@ -113,7 +113,7 @@ QByteArray pngBytes(QIODevice& file, const Entry& e)
 
 class IcoReader final : public PictureReader {
 public:
-    explicit IcoReader(QIODevice& file);
+    IcoReader(QIODevice& file, int side);
 
     QSize storedSize() const override { return chosen_.size; }
     QImage readWhole() override;
@@ -132,7 +132,7 @@ private:
     ColourModel model_ = ColourModel::Rgb;
 };
 
-IcoReader::IcoReader(QIODevice& file)
+IcoReader::IcoReader(QIODevice& file, int side)
     : file_(file)
 {
     if (!file_.seek(0)) {
@@ -151,7 +151,7 @@ IcoReader::IcoReader(QIODevice& file)
         error_ = QCoreApplication::translate("picture", "an icon whose list of entries is cut short");
         return;
     }
-    std::array<std::int64_t, 2> bestKey { -1, -1 };
+    std::array<std::int64_t, 3> bestKey { -1, -1, -1 };
     for (int i = 0; i < listed; ++i) {
         Entry e = readEntry(file_, directory, i);
         if (!e.error.isEmpty()) {
@@ -159,7 +159,8 @@ IcoReader::IcoReader(QIODevice& file)
                 chosen_ = std::move(e);
             continue;
         }
-        const std::array<std::int64_t, 2> key { std::int64_t(e.size.width()) * e.size.height(), e.depth };
+        const bool asked = side > 0 && e.size == QSize(side, side);
+        const std::array<std::int64_t, 3> key { asked, std::int64_t(e.size.width()) * e.size.height(), e.depth };
         if (key > bestKey) {
             bestKey = key;
             chosen_ = std::move(e);
@@ -261,7 +262,12 @@ bool acceptsIcon(const QByteArray& head)
 
 std::unique_ptr<PictureReader> openIcon(QIODevice& file)
 {
-    return std::make_unique<IcoReader>(file);
+    return openIcon(file, 0);
+}
+
+std::unique_ptr<PictureReader> openIcon(QIODevice& file, int side)
+{
+    return std::make_unique<IcoReader>(file, side);
 }
 
 } // namespace thumbrix::picture

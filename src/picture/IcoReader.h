@@ -18,4 +18,7 @@ bool acceptsIcon(const QByteArray& head);
 /// entry with its mask, or a PNG entry by the PNG reader.
 std::unique_ptr<PictureReader> openIcon(QIODevice& file);
 
+/// As openIcon, with an entry of side × side chosen before any other.
+std::unique_ptr<PictureReader> openIcon(QIODevice& file, int side);
+
 } // namespace thumbrix::picture

@@ -31,22 +31,40 @@ PictureWithAlpha decodedByBlocks(DecodePlan& plan)
         colour.note };
 }
 
+// A picture read in one piece, coloured, its alpha split off and the rest laid over white.
+PictureWithAlpha splitAlpha(PictureReader& reader, QImage image, QImageIOHandler::Transformations turn)
+{
+    const ColourStep colour = colourStepFor(reader.iccProfile(), reader.colourModel());
+    image = colouredPicture(std::move(image), colour);
+    QImage alpha;
+    if (image.hasAlphaChannel()) {
+        alpha = turnedUpright(alphaAsGrey(image), turn);
+        image = alphaOverBackground(std::move(image), qRgb(255, 255, 255));
+    }
+    image = opaque(turnedUpright(std::move(image), turn));
+    const QSize full = image.size();
+    return { std::move(image), std::move(alpha), full, {}, colour.note };
+}
+
 PictureWithAlpha decodedWhole(DecodePlan& plan)
 {
     PictureReader& reader = *plan.reader;
     QImage image = reader.readWhole();
     if (image.isNull())
         return { {}, {}, {}, reader.error() };
-    const ColourStep colour = colourStepFor(reader.iccProfile(), reader.colourModel());
-    image = colouredPicture(std::move(image), colour);
-    QImage alpha;
-    if (image.hasAlphaChannel()) {
-        alpha = turnedUpright(alphaAsGrey(image), plan.turn);
-        image = alphaOverBackground(std::move(image), qRgb(255, 255, 255));
-    }
-    image = opaque(turnedUpright(std::move(image), plan.turn));
-    const QSize full = image.size();
-    return { std::move(image), std::move(alpha), full, {}, colour.note };
+    return splitAlpha(reader, std::move(image), plan.turn);
+}
+
+// A reduced copy the file offers (a drawing rendered small, a preview, a page) may carry alpha too.
+PictureWithAlpha decodedCopy(DecodePlan& plan)
+{
+    PictureReader& reader = *plan.reader;
+    QImage image = reader.readReduced();
+    if (image.isNull())
+        return { {}, {}, {}, reader.error() };
+    PictureWithAlpha copy = splitAlpha(reader, std::move(image), plan.turn);
+    copy.fullSize = plan.upright;
+    return copy;
 }
 
 } // namespace
@@ -55,6 +73,8 @@ PictureWithAlpha decodePlannedKeepingAlpha(DecodePlan& plan)
 {
     if (plan.ok() && plan.way == DecodeWay::Reduced && !plan.decoderScales)
         return decodedByBlocks(plan);
+    if (plan.ok() && plan.way == DecodeWay::Reduced && plan.copy.isValid())
+        return decodedCopy(plan);
     if (plan.ok() && plan.way == DecodeWay::Whole)
         return decodedWhole(plan);
     // The decoder's own scale is JPEG's, which has no alpha; the rest is decodePlanned's to refuse.

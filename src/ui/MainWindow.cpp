@@ -6,6 +6,7 @@
 #include "PictureView.h"
 #include "ProgramIcon.h"
 #include "ProgressStrip.h"
+#include "convert/OutputChoice.h"
 #include "convert/SourcePath.h"
 #include "host/FileName.h"
 #include "host/FileSystem.h"
@@ -130,10 +131,12 @@ void MainWindow::applyTargetSize()
     // for a 64 × 64 view: max(Width, 64) + 16 by max(Height, 64) + 32. With a thin frame this is
     // the outer size of max(Width, 64) + 22 by max(Height, 64) + 52 pixels the layout was drawn
     // for. A larger size than the screen has room for (a hand-edited settings file) stops at the
-    // screen, and the view shows the top-left part of each picture that fits.
+    // screen, and the view shows the top-left part of each picture that fits. An icon's picture
+    // is square.
     const QSize room = roomOnScreen() - kMargins;
-    const int width = std::clamp(settings_.width, 1, room.width());
-    const int height = std::clamp(settings_.height, 1, room.height());
+    const QSize shown = shownSizeOf(settings_);
+    const int width = std::clamp(shown.width(), 1, room.width());
+    const int height = std::clamp(shown.height(), 1, room.height());
     const QSize client
         = QSize(std::max(width, kSmallestSide), std::max(height, kSmallestSide)).boundedTo(room) + kMargins;
     setFixedSize(client);

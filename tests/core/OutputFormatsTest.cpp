@@ -48,6 +48,8 @@ struct Source {
     bool alpha; // some pixel is not opaque
     bool grey;
     int pngType = -1; // the PNG colour type of its outputs, when not the one its alpha and grey ask for
+    QByteArray file = {}; // saved instead of `picture`, under `suffix`
+    const char* suffix = "png";
 };
 
 std::vector<Source> sources()
@@ -81,6 +83,16 @@ std::vector<Source> sources()
     list.push_back({ "portrait",
         smoothPicture(70, 170, rng, [](int x, int y) { return (x + y) % 5 == 0 ? 0 : 255 - y; }), true,
         false });
+    // Both are read by the plain method as a reduced copy that the decoder makes, alpha and all.
+    list.push_back({ "drawing", {}, true, false, -1,
+        QByteArrayLiteral("<svg xmlns='http://www.w3.org/2000/svg' width='160' height='120'>"
+                          "<linearGradient id='g' x2='1' y2='1'><stop offset='0' stop-color='#2050c0'"
+                          " stop-opacity='0'/><stop offset='1' stop-color='#e0a020'/></linearGradient>"
+                          "<rect width='160' height='120' fill='url(#g)'/></svg>"),
+        "svg" });
+    const QImage webpPicture = smoothPicture(160, 120, rng, disc);
+    list.push_back({ "webp with alpha", {}, true, false, -1,
+        picture::encodeWebp(webpPicture, picture::webpOptionsFor(100)).bytes, "webp" });
     return list;
 }
 
@@ -113,10 +125,11 @@ QImage bmpOutput(const QString& source, const Settings& settings, const QTempora
 
 QString saved(const Source& source, const QTemporaryDir& dir)
 {
-    const QString path = dir.filePath(QString::fromUtf8(source.name) + QStringLiteral(".png"));
+    const QString path
+        = dir.filePath(QString::fromUtf8(source.name) + QLatin1Char('.') + QString::fromUtf8(source.suffix));
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(pngOf(source.picture));
+    file.write(source.file.isEmpty() ? pngOf(source.picture) : source.file);
     return path;
 }
 

@@ -20,6 +20,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDropEvent>
+#include <QFile>
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
@@ -28,6 +29,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QUrl>
@@ -394,6 +396,50 @@ TEST(MainWindow, TheViewShowsTransparentPartsOverACheckerboard)
         EXPECT_EQ(screen.pixel(3, 3), qRgb(255, 0, 0));
         EXPECT_EQ(screen.pixel(12, 2), c.rightTop);
         EXPECT_EQ(screen.pixel(12, 10), c.rightBelow);
+    }
+}
+
+// The entry of an icon file whose directory gives it `side`, as the PNG library reads it.
+QImage iconEntry(const QString& path, int side)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    const int count = bytes.size() >= 6 ? qFromLittleEndian<quint16>(bytes.constData() + 4) : 0;
+    for (int i = 0; i < count && 6 + 16 * (i + 1) <= bytes.size(); ++i) {
+        const char* entry = bytes.constData() + 6 + 16 * i;
+        if ((std::uint8_t(entry[0]) == 0 ? 256 : std::uint8_t(entry[0])) != side)
+            continue;
+        const QByteArray png = bytes.mid(qFromLittleEndian<quint32>(entry + 12), qFromLittleEndian<quint32>(entry + 8));
+        return QImage::fromData(png, "PNG").convertToFormat(QImage::Format_ARGB32);
+    }
+    return {};
+}
+
+// An icon's view shows its picture of the target's larger side, whole, in a square view: made
+// fresh, and again when the output is kept.
+TEST(MainWindow, TheViewOfAnIconIsItsPictureOfTheTargetsSide)
+{
+    QTemporaryDir dir;
+    QImage source(200, 150, QImage::Format_ARGB32);
+    for (int y = 0; y < source.height(); ++y)
+        for (int x = 0; x < source.width(); ++x)
+            source.setPixel(x, y, qRgba(x, y, 255 - x, x < 20 ? 0 : 255));
+    ASSERT_TRUE(source.save(dir.filePath("g.png"), "PNG"));
+    Settings s = defaultSettings();
+    s.width = 160;
+    s.height = 120;
+    s.format = QStringLiteral("ico");
+    s.iconSizes = QStringLiteral("256");
+    MainWindow window(s);
+    EXPECT_EQ(window.view()->geometry(), QRect(8, 24, 160, 160));
+    for (const char* run : { "fresh", "kept" }) {
+        SCOPED_TRACE(run);
+        window.convertFile(dir.filePath("g.png"));
+        const QImage entry = iconEntry(dir.filePath("tx_g.ico"), 160);
+        ASSERT_EQ(entry.size(), QSize(160, 160));
+        EXPECT_EQ(window.viewSurface().image().convertToFormat(QImage::Format_ARGB32), entry);
     }
 }
 
