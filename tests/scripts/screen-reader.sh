@@ -27,6 +27,10 @@ pids+=($!)
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb did not start"
 export DISPLAY=:$(cat "$work/display") QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+# The number is written as the server starts; on a loaded machine a client may still be turned
+# away a moment later, so the test waits until one is taken.
+for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+xdpyinfo >/dev/null 2>&1 || fail "Xvfb on $DISPLAY takes no client"
 unset LC_ALL LC_MESSAGES LANGUAGE
 "$launcher" --launch-immediately >/dev/null 2>&1 &
 pids+=($!)
