@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <thread>
@@ -215,12 +216,12 @@ QImage AvifReader::readWhole()
         return {};
     }
     if (!alpha) {
-        // The spare byte is left as libavif leaves it; RGB32 wants it opaque.
-        for (int y = 0; y < picture.height(); ++y) {
-            unsigned char* row = picture.scanLine(y);
-            for (int x = 0; x < picture.width(); ++x)
-                row[x * 4 + 3] = 255;
-        }
+        // The spare byte is left as libavif leaves it; RGB32 wants it opaque. Rows of 32-bit
+        // pixels are never padded: one pass over the whole picture, as words.
+        auto* pixel = reinterpret_cast<std::uint32_t*>(picture.bits());
+        const std::size_t count = std::size_t(picture.sizeInBytes()) / 4;
+        for (std::size_t i = 0; i < count; ++i)
+            pixel[i] |= 0xFF000000U;
     }
     if (crop_ == picture.rect())
         return picture;

@@ -11,6 +11,7 @@
 #include <jxl/thread_parallel_runner_cxx.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -42,6 +43,22 @@ QString damaged()
 QString cutShort()
 {
     return QCoreApplication::translate("picture", "the JPEG XL file is cut short");
+}
+
+// Red, green, blue and alpha bytes, as libjxl gives them, to the picture's own pixels (opaque
+// without alpha), in one pass of word operations that the compiler turns into vector ones.
+void toArgb(QImage& picture, bool alpha)
+{
+    // Rows of 32-bit pixels are never padded.
+    auto* pixel = reinterpret_cast<std::uint32_t*>(picture.bits());
+    const std::size_t count = std::size_t(picture.sizeInBytes()) / 4;
+    const std::uint32_t opaque = alpha ? 0 : 0xFF000000U;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint32_t v = pixel[i];
+        if constexpr (std::endian::native == std::endian::big)
+            v = __builtin_bswap32(v);
+        pixel[i] = (v & 0xFF00FF00U) | (v >> 16 & 0xFFU) | (v & 0xFFU) << 16 | opaque;
+    }
 }
 
 // The decoder, fed from the file as it asks, and the rows it has rendered that are not yet
@@ -217,14 +234,7 @@ bool JxlDecoding::decodePicture()
         }
         case JXL_DEC_FULL_IMAGE:
             // The first frame is the picture; the rest of the file is not read.
-            for (int y = 0; y < picture_.height(); ++y) {
-                unsigned char* p = picture_.scanLine(y);
-                for (int x = 0; x < picture_.width(); ++x, p += 4) {
-                    std::swap(p[0], p[2]);
-                    if (!alpha_)
-                        p[3] = 255;
-                }
-            }
+            toArgb(picture_, alpha_);
             return true;
         default:
             picture_ = QImage();

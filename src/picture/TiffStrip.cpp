@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -20,14 +21,17 @@ constexpr int kClear = 256, kEnd = 257, kFirstFree = 258, kMostCodes = 4096;
 } // namespace
 
 struct TiffStrip::Lzw {
-    // Side by side, for the walk down a string's prefixes.
+    // A string: its first eight bytes (all of it when shorter, the first in the lowest byte), and
+    // for a longer one the code of all but its last byte, and that byte.
     struct Entry {
+        std::uint64_t head = 0;
         std::uint16_t prefix = 0;
         std::uint16_t length = 0;
         unsigned char last = 0;
-        unsigned char first = 0;
     };
-    std::array<Entry, kMostCodes> table {};
+    // One more than the codes: once the table is full, each code's new string is written past
+    // its end and kept nowhere, which spares the loop a test.
+    std::array<Entry, kMostCodes + 1> table {};
     int free = kFirstFree;
     int width = 9;
     int previous = -1; // the code before, none just after a clear code
@@ -41,9 +45,24 @@ struct TiffStrip::Lzw {
     Lzw()
     {
         for (int i = 0; i < 256; ++i)
-            table[std::size_t(i)] = { 0, 1, static_cast<unsigned char>(i), static_cast<unsigned char>(i) };
+            table[std::size_t(i)] = { std::uint64_t(i), 0, 1, static_cast<unsigned char>(i) };
     }
 };
+
+namespace {
+
+// A string's first eight bytes to `to`, as one store where the machine keeps the lowest byte first.
+void putHead(unsigned char* to, std::uint64_t head)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(to, &head, 8);
+    } else {
+        for (int i = 0; i < 8; ++i)
+            to[i] = static_cast<unsigned char>(head >> (8 * i));
+    }
+}
+
+} // namespace
 
 struct TiffStrip::Zlib {
     z_stream stream {};
@@ -109,85 +128,132 @@ bool TiffStrip::lzw(unsigned char* out, std::size_t count)
         out += n;
         count -= n;
     }
+    if (count == 0)
+        return true;
+    if (z.ended)
+        return false;
+    // The decoder's state in locals for the loop: every byte stored through `out` could change
+    // any member, to the compiler's mind, and would have them all read again.
+    Lzw::Entry* const table = z.table.data();
+    unsigned char* const end = out + count;
     std::uint64_t bits = z.bits;
     int held = z.held;
-    while (count > 0) {
-        if (z.ended)
-            return false;
-        if (held < z.width) {
-            // As many whole bytes as the word takes.
-            while (held <= 56) {
-                if (at_ >= chunk_.size() && !fill())
+    int width = z.width;
+    int free = z.free;
+    int previous = z.previous;
+    // The previous code's string, for the one the next code adds.
+    std::uint64_t previousHead = previous >= 0 ? table[previous].head : 0;
+    std::size_t previousLength = previous >= 0 ? table[previous].length : 0;
+    int mask = (1 << width) - 1;
+    const unsigned char* in = chunk_.data() + at_;
+    const unsigned char* inEnd = chunk_.data() + chunk_.size();
+    bool ok = true;
+    while (out < end) {
+        if (held < width) {
+            if (inEnd - in >= 8) {
+                // Eight bytes at once, most significant first; as many whole ones kept as fit.
+                std::uint64_t word;
+                std::memcpy(&word, in, 8);
+                if constexpr (std::endian::native == std::endian::little)
+                    word = __builtin_bswap64(word);
+                const int take = (63 - held) >> 3; // 6 or 7: a code's bits are wanting
+                bits = bits << (8 * take) | word >> (64 - 8 * take);
+                held += 8 * take;
+                in += take;
+            } else {
+                while (held <= 56) {
+                    if (in == inEnd) {
+                        at_ = chunk_.size();
+                        if (!fill())
+                            break;
+                        in = chunk_.data();
+                        inEnd = in + chunk_.size();
+                    }
+                    bits = bits << 8 | *in++;
+                    held += 8;
+                }
+                if (held < width) {
+                    ok = false;
                     break;
-                bits = bits << 8 | chunk_[at_++];
-                held += 8;
-            }
-            if (held < z.width) {
-                z.bits = bits;
-                z.held = held;
-                return false;
+                }
             }
         }
-        const int code = int((bits >> (held - z.width)) & ((1u << z.width) - 1));
-        held -= z.width;
-        if (code == kClear) {
-            z.free = kFirstFree;
-            z.width = 9;
-            z.previous = -1;
-            continue;
-        }
-        if (code == kEnd) {
-            z.ended = true;
-            continue;
-        }
-        if (z.previous < 0) {
-            if (code >= 256)
-                return false;
-        } else {
-            // A code beyond the table, or the next one when the table is full, is damage.
-            if (code > z.free || (code == z.free && z.free >= kMostCodes))
-                return false;
-            // A code not yet in the table is the previous string and its own first byte.
-            const Lzw::Entry& before = z.table[std::size_t(z.previous)];
-            const unsigned char firstByte = code < z.free ? z.table[std::size_t(code)].first : before.first;
-            if (z.free < kMostCodes) {
-                z.table[std::size_t(z.free)]
-                    = { std::uint16_t(z.previous), std::uint16_t(before.length + 1), firstByte, before.first };
-                ++z.free;
-                // One code early, as every TIFF writer widens.
-                if (z.free >= (1 << z.width) - 1 && z.width < 12)
-                    ++z.width;
-            }
-        }
-        z.previous = code;
-        const Lzw::Entry* e = &z.table[std::size_t(code)];
-        const int length = e->length;
-        if (length == 1) {
-            *out++ = e->last;
-            --count;
-            continue;
-        }
-        // Straight into the row when it fits, else through the spare string.
-        unsigned char* to = std::size_t(length) <= count ? out : z.string.data();
-        for (int i = length - 1;; --i) {
-            to[i] = e->last;
-            if (i == 0)
+        const int code = int(bits >> (held - width)) & mask;
+        held -= width;
+        if (unsigned(code - kClear) < 2) [[unlikely]] {
+            if (code == kEnd) {
+                z.ended = true;
+                ok = false;
                 break;
-            e = &z.table[e->prefix];
+            }
+            free = kFirstFree;
+            width = 9;
+            mask = (1 << width) - 1;
+            previous = -1;
+            continue;
         }
+        if (previous >= 0) [[likely]] {
+            // A code beyond the table is damage; the one just beyond it is the previous string
+            // and its own first byte.
+            if (code > free) [[unlikely]] {
+                ok = false;
+                break;
+            }
+            const std::uint64_t firstByte = (code < free ? table[code].head : previousHead) & 0xFF;
+            table[free] = { previousLength < 8 ? previousHead | firstByte << (8 * previousLength) : previousHead,
+                std::uint16_t(previous), std::uint16_t(previousLength + 1), static_cast<unsigned char>(firstByte) };
+            free += free < kMostCodes;
+            // One code early, as every TIFF writer widens.
+            if (free == mask && width < 12) [[unlikely]]
+                mask = (1 << ++width) - 1;
+        } else if (code >= 256) {
+            ok = false;
+            break;
+        }
+        previous = code;
+        if (code < 256) {
+            *out++ = static_cast<unsigned char>(code);
+            previousHead = std::uint64_t(code);
+            previousLength = 1;
+            continue;
+        }
+        const Lzw::Entry* e = &table[code];
+        const std::size_t length = e->length;
+        previousHead = e->head;
+        previousLength = length;
+        const std::size_t room = std::size_t(end - out);
+        if (room >= 8 && length <= room) [[likely]] {
+            // Its head in one store (what it writes past a short string, the next codes write
+            // over), then any bytes beyond, backwards from its last.
+            putHead(out, e->head);
+            for (unsigned char* p = out + length; p != out + 8 && length > 8; e = &table[e->prefix])
+                *--p = e->last;
+            out += length;
+            continue;
+        }
+        // Near the row's end: straight into it when the string fits, else through the spare string.
+        unsigned char* const to = length <= room ? out : z.string.data();
+        std::size_t left = length;
+        for (; left > 8; e = &table[e->prefix])
+            to[--left] = e->last;
+        for (std::size_t i = 0; i < left; ++i)
+            to[i] = static_cast<unsigned char>(e->head >> (8 * i));
         if (to == out) {
             out += length;
-            count -= std::size_t(length);
         } else {
-            std::memcpy(out, to, count);
-            z.stringLength = length;
-            z.stringGiven = int(count);
-            count = 0;
+            std::memcpy(out, to, room);
+            z.stringLength = int(length);
+            z.stringGiven = int(room);
+            out = end;
         }
     }
     z.bits = bits;
     z.held = held;
-    return true;
+    z.width = width;
+    z.free = free;
+    z.previous = previous;
+    at_ = std::size_t(in - chunk_.data());
+    return ok;
 }
 
 bool TiffStrip::inflate(unsigned char* out, std::size_t count)

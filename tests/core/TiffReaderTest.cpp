@@ -496,3 +496,37 @@ TEST(TiffReader, OneCompressedStripIsReadAsItsBytesCome)
         }
     }
 }
+
+// One grey LZW strip of more than a megabyte (read in several chunks, a code's bits split across
+// them), of rows alike, rows of one level (strings of dozens of bytes, running on into the next
+// row) and rows of noise (strings of one and two bytes, a full table cleared again and again).
+TEST(TiffReader, OneLzwStripOfLongAndShortStrings)
+{
+    const QSize size(1500, 900);
+    std::mt19937 rng(307);
+    std::vector<unsigned char> pixels(std::size_t(size.width()) * std::size_t(size.height()));
+    for (int y = 0; y < size.height(); ++y) {
+        unsigned char* row = pixels.data() + std::size_t(y) * std::size_t(size.width());
+        for (int x = 0; x < size.width(); ++x)
+            row[x] = static_cast<unsigned char>(y % 8 == 0 ? y / 8 : y % 8 == 1 ? x / 64 : rng());
+    }
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.filePath("lzw.tif"));
+    TIFF* tif = TIFFOpen(path.constData(), "w");
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, std::uint32_t(size.width()));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, std::uint32_t(size.height()));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, std::uint16_t(8));
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, std::uint16_t(1));
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, std::uint32_t(size.height()));
+    for (int y = 0; y < size.height(); ++y)
+        TIFFWriteScanline(tif, pixels.data() + std::size_t(y) * std::size_t(size.width()), std::uint32_t(y), 0);
+    TIFFClose(tif);
+    const QByteArray file = readFile(QString::fromLocal8Bit(path));
+    ASSERT_GT(file.size(), 1 << 20);
+
+    const picture::LoadedPicture p = picture::decodePicture(file, qRgb(255, 255, 255));
+    ASSERT_TRUE(p.ok()) << p.error.toStdString();
+    EXPECT_EQ(largestDifference(p.image, referenceTiff(file)), 0);
+}
