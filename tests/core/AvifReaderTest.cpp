@@ -5,6 +5,7 @@
 #include "picture/PictureDecoder.h"
 
 #include "AvifEncoder.h"
+#include "Fixtures.h"
 #include "QtPrinters.h"
 
 #include <QTransform>
@@ -19,16 +20,6 @@ namespace {
 
 const QRgb kWhite = qRgb(255, 255, 255);
 
-QImage colourful(QSize size, bool alpha)
-{
-    QImage image(size, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y)
-        for (int x = 0; x < size.width(); ++x)
-            image.setPixel(x, y,
-                qRgba(x * 255 / (size.width() - 1), y * 255 / (size.height() - 1), (x * 3 + y * 5) % 256,
-                    alpha ? (x * 29 + y * 7) % 256 : 255));
-    return image;
-}
 
 // What the file shows, worked out here: libavif's pixels, the crop, then the rotation
 // anticlockwise, then the mirror.

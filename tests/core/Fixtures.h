@@ -163,6 +163,19 @@ inline bool writeSolid(const QString& path, int w, int h, QRgb colour, const cha
     return image.save(path, format, 95);
 }
 
+/// Gradients across and down, with every level of the third channel and of alpha met: a picture
+/// in which a swapped channel, a turned picture or a lost alpha shows.
+inline QImage colourful(QSize size, bool alpha)
+{
+    QImage image(size, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y,
+                qRgba(x * 255 / (size.width() - 1), y * 255 / (size.height() - 1), (x * 3 + y * 5) % 256,
+                    alpha ? (x * 29 + y * 7) % 256 : 255));
+    return image;
+}
+
 #ifdef Q_OS_LINUX
 /// The files this process holds open in the folder that no name leads to any more.
 inline QStringList heldWithoutAName(const QString& folder)

@@ -28,16 +28,6 @@ namespace {
 
 const QRgb kWhite = qRgb(255, 255, 255);
 
-QImage colourful(QSize size, bool alpha)
-{
-    QImage image(size, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y)
-        for (int x = 0; x < size.width(); ++x)
-            image.setPixel(x, y,
-                qRgba(x * 255 / (size.width() - 1), y * 255 / (size.height() - 1), (x * 37 + y * 11) % 256,
-                    alpha ? (x * 29 + y * 7) % 256 : 255));
-    return image;
-}
 
 // Adobe-like primaries and curve, far from sRGB.
 QByteArray wideProfile()
