@@ -1,3 +1,4 @@
+#include "ImageRows.h"
 #include "PngEncoder.h"
 #include "TestSettings.h"
 #include "WrittenFormats.h"
@@ -39,36 +40,6 @@ QImage randomWithAlpha(int w, int h, std::mt19937& rng)
         }
     return image;
 }
-
-class AlphaRows final : public picture::RowSource {
-public:
-    AlphaRows(QImage image, bool bottomUp)
-        : image_(std::move(image))
-        , bottomUp_(bottomUp)
-    {
-    }
-    QSize storedSize() const override { return image_.size(); }
-    bool bottomUp() const override { return bottomUp_; }
-    bool hasAlpha() const override { return true; }
-    bool readRow(unsigned char* pixels) override
-    {
-        const int y = bottomUp_ ? image_.height() - 1 - next_ : next_;
-        ++next_;
-        std::memcpy(pixels, image_.constScanLine(y), std::size_t(image_.width()) * 4);
-        return true;
-    }
-    bool skipRow() override
-    {
-        ++next_;
-        return true;
-    }
-    QString error() const override { return {}; }
-
-private:
-    QImage image_;
-    bool bottomUp_;
-    int next_ = 0;
-};
 
 // The grid of an upright picture, alpha in the spare byte.
 PixelGrid gridOf(const QImage& upright)
@@ -117,7 +88,7 @@ TEST(AlphaAveraging, RowsIntoManyTargetsAsTheWholePictureOverWhiteAndItsAlpha)
         QImage upright = stored.mirrored(t & T::TransformationMirror, t & T::TransformationFlip);
         if (t & T::TransformationRotate90)
             upright = upright.transformed(QTransform().rotate(90));
-        AlphaRows rows(stored, bottomUp);
+        fixtures::ImageRows rows(stored, bottomUp);
         ASSERT_TRUE(resampleRowsKeepingAlpha(rows, rowLayoutFor(t, bottomUp), targets, r));
         for (const AlphaTargets& target : targets) {
             PixelGrid overWhite(target.overWhite.upperX(), target.overWhite.upperY());

@@ -13,6 +13,7 @@
 #include "resample/ResampleRows.h"
 
 #include "Fixtures.h"
+#include "ImageRows.h"
 #include "JpegEncoder.h"
 #include "QtPrinters.h"
 #include "ResampleGridReference.h"
@@ -62,58 +63,6 @@ QImage photoLike(int w, int h, std::mt19937& rng)
         }
     return image;
 }
-
-// A stored picture handed out row by row, from the top or from the bottom; told which pixels are
-// looked at, it spoils every other one.
-class ImageRows final : public picture::RowSource {
-public:
-    ImageRows(QImage image, bool bottomUp)
-        : image_(std::move(image))
-        , bottomUp_(bottomUp)
-    {
-    }
-    QSize storedSize() const override { return image_.size(); }
-    bool bottomUp() const override { return bottomUp_; }
-    bool readRow(unsigned char* pixels) override
-    {
-        const int y = bottomUp_ ? image_.height() - 1 - next_ : next_;
-        ++next_;
-        std::memcpy(pixels, image_.constScanLine(y), std::size_t(image_.width()) * 4);
-        if (!runs_.empty()) {
-            int p = 0;
-            for (const Run& run : runs_) {
-                for (; p < run.first; ++p)
-                    spoil(pixels + 4 * p);
-                p = run.first + run.count;
-            }
-            for (; p < image_.width(); ++p)
-                spoil(pixels + 4 * p);
-        }
-        return true;
-    }
-    void readOnly(std::vector<Run> runs) override { runs_ = std::move(runs); }
-    bool skipRow() override
-    {
-        ++skipped_;
-        ++next_;
-        return true;
-    }
-    QString error() const override { return {}; }
-    int skipped() const { return skipped_; }
-
-private:
-    static void spoil(unsigned char* pixel)
-    {
-        for (int c = 0; c < 3; ++c)
-            pixel[c] = static_cast<unsigned char>(~pixel[c]);
-    }
-
-    QImage image_;
-    bool bottomUp_;
-    int next_ = 0;
-    int skipped_ = 0;
-    std::vector<Run> runs_;
-};
 
 bool sameCells(const PixelGrid& a, const PixelGrid& b)
 {
