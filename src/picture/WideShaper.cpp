@@ -73,20 +73,34 @@ struct Registers {
     Vector root, nodes1, nodes2, nodes3a, nodes3b, nodes4a, nodes4b, nodes4c, nodes4d;
     Vector pairs, seconds, bgr[2], kept[2];
     Vector weights[3][2];
+    Vector top;
 };
 
-// The output curve's level (in the low byte) of each of 32 indices 0..16384.
-THUMBRIX_WIDE_TARGET inline Vector levelsOf(const Registers& r, Vector index)
+// Blocks converted at a time: the tree's levels wait on each other, and four blocks' twelve
+// searches keep the processor busy where one block's three leave it waiting (five no better).
+constexpr int kGroup = 4;
+
+// The output curve's level (in the low byte) of each of 32 indices 0..16384, in each of `count`
+// vectors: a level of the tree for all of them at a time, as each level waits for the one before.
+template <int count>
+THUMBRIX_WIDE_TARGET inline void levelsOf(const Registers& r, Vector (&index)[count], Vector (&n)[count])
 {
-    Vector n = down(_mm512_set1_epi16(1), r.root, index); // 2..3
+    for (int i = 0; i < count; ++i)
+        n[i] = down(_mm512_set1_epi16(1), r.root, index[i]); // 2..3
     for (int level = 0; level < 4; ++level) // 4..31: permutes look at the node's low five bits
-        n = down(n, _mm512_permutexvar_epi16(n, r.nodes1), index);
-    n = down(n, _mm512_permutexvar_epi16(n, r.nodes2), index); // 32..63
-    n = down(n, _mm512_permutex2var_epi16(r.nodes3a, n, r.nodes3b), index); // 64..127
-    const __mmask32 upper = _mm512_test_epi16_mask(n, _mm512_set1_epi16(64)); // 128..255
-    const Vector last = _mm512_mask_blend_epi16(upper, _mm512_permutex2var_epi16(r.nodes4a, n, r.nodes4b),
-        _mm512_permutex2var_epi16(r.nodes4c, n, r.nodes4d));
-    return down(n, last, index); // 256 + the level
+        for (int i = 0; i < count; ++i)
+            n[i] = down(n[i], _mm512_permutexvar_epi16(n[i], r.nodes1), index[i]);
+    for (int i = 0; i < count; ++i)
+        n[i] = down(n[i], _mm512_permutexvar_epi16(n[i], r.nodes2), index[i]); // 32..63
+    for (int i = 0; i < count; ++i)
+        n[i] = down(n[i], _mm512_permutex2var_epi16(r.nodes3a, n[i], r.nodes3b), index[i]); // 64..127
+    for (int i = 0; i < count; ++i) {
+        const __mmask32 upper = _mm512_test_epi16_mask(n[i], _mm512_set1_epi16(64)); // 128..255
+        const Vector last = _mm512_mask_blend_epi16(upper,
+            _mm512_permutex2var_epi16(r.nodes4a, n[i], r.nodes4b),
+            _mm512_permutex2var_epi16(r.nodes4c, n[i], r.nodes4d));
+        n[i] = down(n[i], last, index[i]); // 256 + the level
+    }
 }
 
 // One output channel of 16 pixels: the matrix row applied to their pairs, in 1.14, shifted back.
@@ -96,6 +110,40 @@ THUMBRIX_WIDE_TARGET inline Vector sums(const Vector (&weights)[2], Vector pairs
         _mm512_dpwssd_epi32(_mm512_set1_epi32(1 << 13), pairs, weights[0]), seconds, weights[1]);
     // A plain shift of the lanes: GCC 12 warns of the shift intrinsic's undefined source.
     return Vector(__v16si(sum) >> 14);
+}
+
+// `count` blocks of pixels at a time, so that the searches of more vectors overlap.
+template <int count>
+THUMBRIX_WIDE_TARGET inline void convertGroup(const Registers& r, unsigned char* pixels)
+{
+    Vector in[count][2], index[3 * count], levels[3 * count];
+    for (int b = 0; b < count; ++b) {
+        Vector pairs[2], seconds[2];
+        for (int h = 0; h < 2; ++h) {
+            in[b][h] = _mm512_loadu_si512(pixels + 128 * b + 64 * h);
+            const __mmask64 upper = _mm512_movepi8_mask(in[b][h]);
+            const Vector low = lookedUp(in[b][h], upper, r.low[0], r.low[1], r.low[2], r.low[3]);
+            const Vector high = lookedUp(in[b][h], upper, r.high[0], r.high[1], r.high[2], r.high[3]);
+            pairs[h] = _mm512_permutex2var_epi8(low, r.pairs, high);
+            seconds[h] = _mm512_permutex2var_epi8(low, r.seconds, high);
+        }
+        // Red, green, blue: the pack puts 4 pixels of the first half, then 4 of the second, in
+        // each 128-bit lane; `bgr` undoes that.
+        for (int c = 0; c < 3; ++c)
+            index[3 * b + c] = _mm512_min_epu16(_mm512_packus_epi32(sums(r.weights[c], pairs[0], seconds[0]),
+                                                    sums(r.weights[c], pairs[1], seconds[1])),
+                r.top);
+    }
+    levelsOf(r, index, levels);
+    for (int b = 0; b < count; ++b) {
+        const Vector* level = levels + 3 * b;
+        for (int h = 0; h < 2; ++h) {
+            const Vector blueGreen = _mm512_permutex2var_epi8(level[2], r.bgr[h], level[1]);
+            const Vector redKept = _mm512_permutex2var_epi8(level[0], r.kept[h], in[b][h]);
+            _mm512_storeu_si512(pixels + 128 * b + 64 * h,
+                _mm512_mask_blend_epi8(__mmask64(0xCCCCCCCCCCCCCCCCULL), blueGreen, redKept));
+        }
+    }
 }
 
 THUMBRIX_WIDE_TARGET void convert(const WideShaper::Tables& t, unsigned char* pixels, int blocks)
@@ -123,34 +171,17 @@ THUMBRIX_WIDE_TARGET void convert(const WideShaper::Tables& t, unsigned char* pi
     for (int c = 0; c < 3; ++c)
         for (int k = 0; k < 2; ++k)
             r.weights[c][k] = _mm512_set1_epi32(t.weights[c][k]);
-    const Vector top = _mm512_set1_epi16(1 << 14);
+    r.top = _mm512_set1_epi16(1 << 14);
 
-    for (int b = 0; b < blocks; ++b, pixels += 4 * WideShaper::kBlock) {
-        const Vector in[2] = { _mm512_loadu_si512(pixels), _mm512_loadu_si512(pixels + 64) };
-        Vector pairs[2], seconds[2];
-        for (int h = 0; h < 2; ++h) {
-            const __mmask64 upper = _mm512_movepi8_mask(in[h]);
-            const Vector low = lookedUp(in[h], upper, r.low[0], r.low[1], r.low[2], r.low[3]);
-            const Vector high = lookedUp(in[h], upper, r.high[0], r.high[1], r.high[2], r.high[3]);
-            pairs[h] = _mm512_permutex2var_epi8(low, r.pairs, high);
-            seconds[h] = _mm512_permutex2var_epi8(low, r.seconds, high);
-        }
-        // Red, green, blue: the pack puts 4 pixels of the first half, then 4 of the second, in
-        // each 128-bit lane; `bgr` undoes that.
-        Vector levels[3];
-        for (int c = 0; c < 3; ++c) {
-            const Vector index = _mm512_min_epu16(
-                _mm512_packus_epi32(sums(r.weights[c], pairs[0], seconds[0]), sums(r.weights[c], pairs[1], seconds[1])),
-                top);
-            levels[c] = levelsOf(r, index);
-        }
-        for (int h = 0; h < 2; ++h) {
-            const Vector blueGreen = _mm512_permutex2var_epi8(levels[2], r.bgr[h], levels[1]);
-            const Vector redKept = _mm512_permutex2var_epi8(levels[0], r.kept[h], in[h]);
-            _mm512_storeu_si512(pixels + 64 * h,
-                _mm512_mask_blend_epi8(__mmask64(0xCCCCCCCCCCCCCCCCULL), blueGreen, redKept));
-        }
-    }
+    for (; blocks >= kGroup; blocks -= kGroup, pixels += 4 * WideShaper::kBlock * kGroup)
+        convertGroup<kGroup>(r, pixels);
+    static_assert(kGroup == 4);
+    if (blocks == 3)
+        convertGroup<3>(r, pixels);
+    else if (blocks == 2)
+        convertGroup<2>(r, pixels);
+    else if (blocks == 1)
+        convertGroup<1>(r, pixels);
 }
 
 } // namespace

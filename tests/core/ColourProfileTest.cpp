@@ -553,8 +553,10 @@ TEST(MatrixShaper, FastestLoopGivesThePortableBytesForEveryColour)
         const auto portable
             = picture::matrixShaperConversion(profile.get(), srgb.get(), picture::ShaperLoop::Portable);
         ASSERT_TRUE(fastest && portable);
-        // A blue at a time: every red and green, alpha a byte of its own; in rows of 1021 pixels
-        // (whole blocks of the wide loop and a rest), the last one shorter.
+        // A blue at a time: every red and green, alpha a byte of its own; in rows of each width
+        // here in turn (the wide loop takes blocks of 32 pixels, 4 at a time, and leaves the rest
+        // to the portable one), the last one shorter.
+        const int widths[] = { 1021, 97, 32, 64, 7 };
         std::vector<unsigned char> ours(256 * 256 * 4), theirs;
         for (int b = 0; b < 256; ++b) {
             for (std::size_t i = 0; i < 256 * 256; ++i) {
@@ -565,10 +567,11 @@ TEST(MatrixShaper, FastestLoopGivesThePortableBytesForEveryColour)
                 ours[4 * i + 3] = static_cast<unsigned char>(r ^ g ^ b);
             }
             theirs = ours;
-            for (std::size_t at = 0; at < ours.size(); at += 1021 * 4) {
-                const int width = int(std::min<std::size_t>(1021, (ours.size() - at) / 4));
+            for (std::size_t at = 0, row = 0; at < ours.size(); ++row) {
+                const int width = int(std::min<std::size_t>(std::size_t(widths[row % 5]), (ours.size() - at) / 4));
                 fastest->convertRow(ours.data() + at, width);
                 portable->convertRow(theirs.data() + at, width);
+                at += std::size_t(width) * 4;
             }
             if (ours != theirs) {
                 const auto at = std::size_t(std::mismatch(ours.begin(), ours.end(), theirs.begin()).first - ours.begin()) / 4;
