@@ -18,8 +18,8 @@ namespace thumbrix::picture {
 // 2. each pixel's levels gathered into two pairs of 16-bit numbers, such as (red, green) and
 //    (blue, red);
 // 3. the matrix as multiply-adds of those pairs with their coefficients, such as (m0, m1) and
-//    (m2, 0), onto the rounding, shifted back from 1.14 and clipped to 0..16384 by the pack to
-//    16 bits;
+//    (m2, 0), onto the rounding, shifted back from 1.14 and packed to 16 bits (the search
+//    below clips them to 0..16384);
 // 4. the output curve without a memory lookup: it rises, so its level at an index is the
 //    number of its 255 thresholds (the first index of each level 1..255) at or below that
 //    index, found by a branchless search down a tree of those thresholds held in registers
@@ -62,10 +62,12 @@ THUMBRIX_WIDE_TARGET inline Vector lookedUp(Vector v, __mmask64 upper, Vector t0
 }
 
 // One level down the tree: node n goes to 2n, or 2n + 1 where the index is at or above the
-// node's threshold (its threshold less one, less the index, is negative).
+// node's threshold (its threshold less one, less the index, is negative). The subtraction
+// saturates, so that an index below 0 is taken as 0 (the curve has no threshold at 0), and one
+// above 16384 as 16384 (a level it never reaches has a threshold no index reaches).
 THUMBRIX_WIDE_TARGET inline Vector down(Vector node, Vector thresholds, Vector index)
 {
-    return _mm512_shldi_epi16(node, _mm512_sub_epi16(thresholds, index), 1);
+    return _mm512_shldi_epi16(node, _mm512_subs_epi16(thresholds, index), 1);
 }
 
 struct Registers {
@@ -73,14 +75,13 @@ struct Registers {
     Vector root, nodes1, nodes2, nodes3a, nodes3b, nodes4a, nodes4b, nodes4c, nodes4d;
     Vector pairs, seconds, bgr[2], kept[2];
     Vector weights[3][2];
-    Vector top;
 };
 
 // Blocks converted at a time: the tree's levels wait on each other, and four blocks' twelve
 // searches keep the processor busy where one block's three leave it waiting (five no better).
 constexpr int kGroup = 4;
 
-// The output curve's level (in the low byte) of each of 32 indices 0..16384, in each of `count`
+// The output curve's level (in the low byte) of each of 32 indices, in each of `count`
 // vectors: a level of the tree for all of them at a time, as each level waits for the one before.
 template <int count>
 THUMBRIX_WIDE_TARGET inline void levelsOf(const Registers& r, Vector (&index)[count], Vector (&n)[count])
@@ -130,9 +131,8 @@ THUMBRIX_WIDE_TARGET inline void convertGroup(const Registers& r, unsigned char*
         // Red, green, blue: the pack puts 4 pixels of the first half, then 4 of the second, in
         // each 128-bit lane; `bgr` undoes that.
         for (int c = 0; c < 3; ++c)
-            index[3 * b + c] = _mm512_min_epu16(_mm512_packus_epi32(sums(r.weights[c], pairs[0], seconds[0]),
-                                                    sums(r.weights[c], pairs[1], seconds[1])),
-                r.top);
+            index[3 * b + c] = _mm512_packs_epi32(
+                sums(r.weights[c], pairs[0], seconds[0]), sums(r.weights[c], pairs[1], seconds[1]));
     }
     levelsOf(r, index, levels);
     for (int b = 0; b < count; ++b) {
@@ -171,7 +171,6 @@ THUMBRIX_WIDE_TARGET void convert(const WideShaper::Tables& t, unsigned char* pi
     for (int c = 0; c < 3; ++c)
         for (int k = 0; k < 2; ++k)
             r.weights[c][k] = _mm512_set1_epi32(t.weights[c][k]);
-    r.top = _mm512_set1_epi16(1 << 14);
 
     for (; blocks >= kGroup; blocks -= kGroup, pixels += 4 * WideShaper::kBlock * kGroup)
         convertGroup<kGroup>(r, pixels);
@@ -234,7 +233,7 @@ std::unique_ptr<WideShaper> WideShaper::make(const ShaperNumbers& numbers)
         }
     }
     const std::vector<std::uint8_t>& curve = numbers.curve;
-    if (curve.size() != (1U << 14) + 1 || !std::is_sorted(curve.begin(), curve.end()))
+    if (curve.size() != (1U << 14) + 1 || !std::is_sorted(curve.begin(), curve.end()) || curve[0] != 0)
         return nullptr;
 
     auto t = std::make_unique<Tables>();
@@ -256,7 +255,8 @@ std::unique_ptr<WideShaper> WideShaper::make(const ShaperNumbers& numbers)
         while ((n >> (depth + 1)) != 0)
             ++depth;
         const int rank = (2 * (n - (1 << depth)) + 1) << (7 - depth);
-        t->nodes[n] = std::int16_t(thresholds[std::size_t(rank)] - 1);
+        const int threshold = thresholds[std::size_t(rank)];
+        t->nodes[n] = std::int16_t(threshold <= (1 << 14) ? threshold - 1 : std::numeric_limits<std::int16_t>::max());
     }
     // The pairs: (s, o1) and (o2, s), with s the channel split in two, or red; its coefficient
     // is a + b, b zero where a fits.
