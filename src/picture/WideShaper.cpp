@@ -18,8 +18,9 @@ namespace thumbrix::picture {
 // 2. each pixel's levels gathered into two pairs of 16-bit numbers, such as (red, green) and
 //    (blue, red);
 // 3. the matrix as multiply-adds of those pairs with their coefficients, such as (m0, m1) and
-//    (m2, 0), onto the rounding, shifted back from 1.14 and packed to 16 bits (the search
-//    below clips them to 0..16384);
+//    (m2, 0), shifted back from 1.14 to half steps, unrounded, and packed to 16 bits: the
+//    index rounded, (s + 2^13) >> 14, is at or above t where s >> 13 is at or above 2t - 1,
+//    so the search below takes the half steps against doubled thresholds, and clips them;
 // 4. the output curve without a memory lookup: it rises, so its level at an index is the
 //    number of its 255 thresholds (the first index of each level 1..255) at or below that
 //    index, found by a branchless search down a tree of those thresholds held in registers
@@ -28,7 +29,7 @@ namespace thumbrix::picture {
 struct alignas(64) WideShaper::Tables {
     std::uint8_t low[256]; // the input curve's bytes
     std::uint8_t high[256];
-    std::int16_t nodes[256]; // node n's threshold less one (n = 1..255; 0 unused)
+    std::int16_t nodes[256]; // node n's threshold t as 2t - 2 (n = 1..255; 0 unused)
     std::uint8_t pairs[64]; // byte n of the vector of the first pairs of levels
     std::uint8_t seconds[64]; // of the second pairs
     std::uint8_t bgr[2][64]; // the levels (bytes of the search's words) into place, by half
@@ -61,10 +62,10 @@ THUMBRIX_WIDE_TARGET inline Vector lookedUp(Vector v, __mmask64 upper, Vector t0
         upper, _mm512_permutex2var_epi8(t0, v, t1), _mm512_permutex2var_epi8(t2, v, t3));
 }
 
-// One level down the tree: node n goes to 2n, or 2n + 1 where the index is at or above the
-// node's threshold (its threshold less one, less the index, is negative). The subtraction
-// saturates, so that an index below 0 is taken as 0 (the curve has no threshold at 0), and one
-// above 16384 as 16384 (a level it never reaches has a threshold no index reaches).
+// One level down the tree: node n goes to 2n, or 2n + 1 where the index (in half steps) is at or
+// above the node's threshold (2t - 1 for threshold t: that less one, less the index, is negative).
+// The subtraction saturates, so that an index below 0 is taken as 0 (the curve has no threshold
+// at 0), and one above 16384 as 16384 (a level it never reaches has a threshold no index reaches).
 THUMBRIX_WIDE_TARGET inline Vector down(Vector node, Vector thresholds, Vector index)
 {
     return _mm512_shldi_epi16(node, _mm512_subs_epi16(thresholds, index), 1);
@@ -81,7 +82,7 @@ struct Registers {
 // searches keep the processor busy where one block's three leave it waiting (five no better).
 constexpr int kGroup = 4;
 
-// The output curve's level (in the low byte) of each of 32 indices, in each of `count`
+// The output curve's level (in the low byte) of each of 32 indices in half steps, in each of `count`
 // vectors: a level of the tree for all of them at a time, as each level waits for the one before.
 template <int count>
 THUMBRIX_WIDE_TARGET inline void levelsOf(const Registers& r, Vector (&index)[count], Vector (&n)[count])
@@ -104,13 +105,13 @@ THUMBRIX_WIDE_TARGET inline void levelsOf(const Registers& r, Vector (&index)[co
     }
 }
 
-// One output channel of 16 pixels: the matrix row applied to their pairs, in 1.14, shifted back.
+// One output channel of 16 pixels: the matrix row applied to their pairs, in 1.14, shifted back
+// to twice the index, unrounded (the search's thresholds are doubled to match).
 THUMBRIX_WIDE_TARGET inline Vector sums(const Vector (&weights)[2], Vector pairs, Vector seconds)
 {
-    const Vector sum = _mm512_dpwssd_epi32(
-        _mm512_dpwssd_epi32(_mm512_set1_epi32(1 << 13), pairs, weights[0]), seconds, weights[1]);
+    const Vector sum = _mm512_dpwssd_epi32(_mm512_madd_epi16(pairs, weights[0]), seconds, weights[1]);
     // A plain shift of the lanes: GCC 12 warns of the shift intrinsic's undefined source.
-    return Vector(__v16si(sum) >> 14);
+    return Vector(__v16si(sum) >> 13);
 }
 
 // `count` blocks of pixels at a time, so that the searches of more vectors overlap.
@@ -256,7 +257,8 @@ std::unique_ptr<WideShaper> WideShaper::make(const ShaperNumbers& numbers)
             ++depth;
         const int rank = (2 * (n - (1 << depth)) + 1) << (7 - depth);
         const int threshold = thresholds[std::size_t(rank)];
-        t->nodes[n] = std::int16_t(threshold <= (1 << 14) ? threshold - 1 : std::numeric_limits<std::int16_t>::max());
+        t->nodes[n]
+            = std::int16_t(threshold <= (1 << 14) ? 2 * threshold - 2 : std::numeric_limits<std::int16_t>::max());
     }
     // The pairs: (s, o1) and (o2, s), with s the channel split in two, or red; its coefficient
     // is a + b, b zero where a fits.
