@@ -63,9 +63,10 @@ THUMBRIX_WIDE_TARGET inline Vector lookedUp(Vector v, __mmask64 upper, Vector t0
 }
 
 // One level down the tree: node n goes to 2n, or 2n + 1 where the index (in half steps) is at or
-// above the node's threshold (2t - 1 for threshold t: that less one, less the index, is negative).
-// The subtraction saturates, so that an index below 0 is taken as 0 (the curve has no threshold
-// at 0), and one above 16384 as 16384 (a level it never reaches has a threshold no index reaches).
+// above 2t - 1 for the node's threshold t, that is where the 2t - 2 it holds, less the index, is
+// negative. The subtraction saturates, so that an index below 0 is taken as 0 (the curve has no
+// threshold at 0), and one above 16384 as 16384 (a level it never reaches has a threshold no
+// index reaches).
 THUMBRIX_WIDE_TARGET inline Vector down(Vector node, Vector thresholds, Vector index)
 {
     return _mm512_shldi_epi16(node, _mm512_subs_epi16(thresholds, index), 1);
