@@ -36,7 +36,7 @@ std::vector<unsigned char> photoRow()
     return row;
 }
 
-void BM_MatrixShaper(benchmark::State& state, const char* path)
+void BM_MatrixShaper(benchmark::State& state, const char* path, picture::ShaperLoop loop)
 {
     QFile file(QString::fromUtf8(path));
     if (!file.open(QIODevice::ReadOnly)) {
@@ -46,11 +46,11 @@ void BM_MatrixShaper(benchmark::State& state, const char* path)
     const QByteArray icc = file.readAll();
     cmsHPROFILE profile = cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size()));
     cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-    const auto conversion = picture::matrixShaperConversion(profile, srgb);
+    const auto conversion = picture::matrixShaperConversion(profile, srgb, loop);
     cmsCloseProfile(profile);
     cmsCloseProfile(srgb);
     if (!conversion) {
-        state.SkipWithError("not a matrix-shaper profile");
+        state.SkipWithError("not a matrix-shaper profile, or no AVX-512 loop on this processor");
         return;
     }
     const std::vector<unsigned char> source = photoRow();
@@ -65,8 +65,12 @@ void BM_MatrixShaper(benchmark::State& state, const char* path)
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-BENCHMARK_CAPTURE(BM_MatrixShaper, AdobeRgb, "/usr/share/color/icc/ghostscript/a98.icc");
-BENCHMARK_CAPTURE(BM_MatrixShaper, RommRgb, "/usr/share/color/icc/ghostscript/rommrgb.icc");
+BENCHMARK_CAPTURE(BM_MatrixShaper, AdobeRgb, "/usr/share/color/icc/ghostscript/a98.icc", picture::ShaperLoop::Fastest);
+BENCHMARK_CAPTURE(BM_MatrixShaper, RommRgb, "/usr/share/color/icc/ghostscript/rommrgb.icc", picture::ShaperLoop::Fastest);
+BENCHMARK_CAPTURE(BM_MatrixShaper, AdobeRgbPortable, "/usr/share/color/icc/ghostscript/a98.icc",
+    picture::ShaperLoop::Portable);
+BENCHMARK_CAPTURE(BM_MatrixShaper, RommRgbPortable, "/usr/share/color/icc/ghostscript/rommrgb.icc",
+    picture::ShaperLoop::Portable);
 
 } // namespace
 

@@ -277,6 +277,9 @@ private:
     std::list<KeptStep> kept_;
 };
 
+// The widest gap between two runs of pixels looked at that is converted with them.
+constexpr int kBridgedGap = 16;
+
 class ColouredRows final : public RowSource {
 public:
     ColouredRows(std::unique_ptr<RowSource> rows, std::shared_ptr<const ColourConversion> conversion)
@@ -306,7 +309,13 @@ public:
         for (const Run& run : runs) {
             const int first = std::clamp(run.first, 0, width);
             const int end = std::clamp(run.first + run.count, first, width);
-            if (end > first)
+            if (end <= first)
+                continue;
+            // Runs a few pixels apart are converted as one, the pixels between them too: a short
+            // run costs the fast loops more than those pixels do.
+            if (!runs_.empty() && first - (runs_.back().first + runs_.back().count) <= kBridgedGap)
+                runs_.back().count = end - runs_.back().first;
+            else
                 runs_.push_back({ first, end - first });
         }
         if (runs_.empty()) // nothing at all is looked at: a run of nothing keeps it so

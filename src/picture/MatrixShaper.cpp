@@ -1,5 +1,7 @@
 #include "MatrixShaper.h"
 
+#include "WideShaper.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -101,8 +103,20 @@ public:
     };
     std::array<std::array<Sums, 256>, 3> first {};
     std::vector<std::uint8_t> second = std::vector<std::uint8_t>(kOne + 1); // the same curve for all three
+    std::unique_ptr<WideShaper> wide; // none: the portable loop alone
 
     void convertRow(unsigned char* pixels, int width) const override
+    {
+        if (wide) {
+            const int blocks = width / WideShaper::kBlock;
+            wide->convertBlocks(pixels, blocks);
+            pixels += std::size_t(blocks) * WideShaper::kBlock * 4;
+            width -= blocks * WideShaper::kBlock;
+        }
+        convertPortably(pixels, width);
+    }
+
+    void convertPortably(unsigned char* pixels, int width) const
     {
         // Held here: a store through `pixels` could change any member, to the compiler's mind.
         const Sums* const red = first[0].data();
@@ -156,7 +170,7 @@ public:
 
 } // namespace
 
-std::unique_ptr<ColourConversion> matrixShaperConversion(cmsHPROFILE profile, cmsHPROFILE srgb)
+std::unique_ptr<ColourConversion> matrixShaperConversion(cmsHPROFILE profile, cmsHPROFILE srgb, ShaperLoop loop)
 {
     // lcms2 takes this path only for a profile that has no tables of its own.
     if (!cmsIsMatrixShaper(profile) || hasLookUpTables(profile) || cmsGetPCS(profile) != cmsSigXYZData)
@@ -164,15 +178,15 @@ std::unique_ptr<ColourConversion> matrixShaperConversion(cmsHPROFILE profile, cm
     Matrix in, out, outInverse;
     if (!colorants(profile, in) || !colorants(srgb, out) || !inverse(out, outInverse))
         return nullptr;
+    ShaperNumbers numbers;
     // The PCS's encoding (1.15 fixed point) scales the input matrix down and the output one up.
     const double maxXyz = 1.0 + 32767.0 / 32768.0;
-    std::array<std::array<std::int32_t, 3>, 3> matrix;
     for (std::size_t i = 0; i < 3; ++i)
         for (std::size_t j = 0; j < 3; ++j) {
             double sum = 0;
             for (std::size_t k = 0; k < 3; ++k)
                 sum += (outInverse[i][k] * maxXyz) * (in[k][j] * (1.0 / maxXyz));
-            matrix[i][j] = fixed14(sum);
+            numbers.matrix[i][j] = fixed14(sum);
         }
 
     auto shaper = std::make_unique<MatrixShaper>();
@@ -186,9 +200,10 @@ std::unique_ptr<ColourConversion> matrixShaperConversion(cmsHPROFILE profile, cm
             const float y = cmsEvalToneCurveFloat(curve, float(double(i) / 255.0));
             if (!(std::fabs(y) < 4.0))
                 return nullptr;
+            numbers.levels[k][i] = fixed14(y);
             for (std::size_t c = 0; c < 3; ++c) {
                 const std::int64_t product
-                    = std::int64_t(matrix[c][k]) * fixed14(y) + (k == 2 ? kOne / 2 : 0);
+                    = std::int64_t(numbers.matrix[c][k]) * numbers.levels[k][i] + (k == 2 ? kOne / 2 : 0);
                 largest[c][k] = std::max(largest[c][k], std::abs(product));
                 shaper->first[k][i].c[c] = std::int32_t(product);
             }
@@ -222,7 +237,13 @@ std::unique_ptr<ColourConversion> matrixShaperConversion(cmsHPROFILE profile, cm
     }
     if (seconds[1] != seconds[0] || seconds[2] != seconds[0])
         return nullptr;
-    shaper->second = std::move(seconds[0]);
+    numbers.curve = std::move(seconds[0]);
+    if (loop != ShaperLoop::Portable) {
+        shaper->wide = WideShaper::make(numbers);
+        if (loop == ShaperLoop::Wide && !shaper->wide)
+            return nullptr;
+    }
+    shaper->second = std::move(numbers.curve);
     return shaper;
 }
 

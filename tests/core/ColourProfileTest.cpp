@@ -8,6 +8,7 @@
 #include "picture/MatrixShaper.h"
 #include "picture/PictureDecoder.h"
 #include "picture/PictureRows.h"
+#include "picture/WideShaper.h"
 #include "resample/DrawResized.h"
 
 #include "Fixtures.h"
@@ -511,6 +512,74 @@ TEST(MatrixShaper, SameBytesAsLcmsForEveryColour)
     const QByteArray tables = adobeLikeWithTables();
     const Profile profile(cmsOpenProfileFromMem(tables.constData(), cmsUInt32Number(tables.size())));
     EXPECT_EQ(picture::matrixShaperConversion(profile.get(), srgb.get()), nullptr);
+}
+
+// Adobe-like primaries with a curve of its own for each channel.
+QByteArray curvesOfTheirOwn()
+{
+    const cmsCIExyY white { 0.3127, 0.3290, 1.0 };
+    const cmsCIExyYTRIPLE primaries { { 0.64, 0.33, 1.0 }, { 0.21, 0.71, 1.0 }, { 0.15, 0.06, 1.0 } };
+    cmsToneCurve* curves[3] = { cmsBuildGamma(nullptr, 2.2), cmsBuildGamma(nullptr, 1.8), cmsBuildGamma(nullptr, 2.4) };
+    const Profile profile(cmsCreateRGBProfile(&white, &primaries, curves));
+    for (cmsToneCurve* curve : curves)
+        cmsFreeToneCurve(curve);
+    return saved(profile);
+}
+
+TEST(MatrixShaper, FastestLoopGivesThePortableBytesForEveryColour)
+{
+    if (!picture::WideShaper::usable())
+        GTEST_SKIP() << "this processor has no AVX-512 VBMI, VBMI2 and VNNI: the portable loop is the only one";
+    const struct {
+        const char* name;
+        QByteArray profile;
+        bool wide; // whether the AVX-512 loop takes it
+    } profiles[] = {
+        { "Adobe-like, made here", adobeLike(), true },
+        { "linear", linearRgb(), true },
+        { "Adobe RGB, packaged", packagedProfile("a98.icc"), true },
+        { "ProPhoto-like, packaged (a red coefficient above 2: two halves)", packagedProfile("rommrgb.icc"), true },
+        { "esRGB, packaged", packagedProfile("esrgb.icc"), true },
+        { "a curve for each channel", curvesOfTheirOwn(), false },
+    };
+    const Profile srgb(cmsCreate_sRGBProfile());
+    for (const auto& p : profiles) {
+        SCOPED_TRACE(p.name);
+        const Profile profile(
+            cmsOpenProfileFromMem(p.profile.constData(), cmsUInt32Number(p.profile.size())));
+        EXPECT_EQ(picture::matrixShaperConversion(profile.get(), srgb.get(), picture::ShaperLoop::Wide) != nullptr,
+            p.wide);
+        const auto fastest = picture::matrixShaperConversion(profile.get(), srgb.get());
+        const auto portable
+            = picture::matrixShaperConversion(profile.get(), srgb.get(), picture::ShaperLoop::Portable);
+        ASSERT_TRUE(fastest && portable);
+        // A blue at a time: every red and green, alpha a byte of its own; in rows of each width
+        // here in turn (the wide loop takes blocks of 32 pixels, 4 at a time, and leaves the rest
+        // to the portable one), the last one shorter.
+        const int widths[] = { 1021, 97, 32, 64, 7 };
+        std::vector<unsigned char> ours(256 * 256 * 4), theirs;
+        for (int b = 0; b < 256; ++b) {
+            for (std::size_t i = 0; i < 256 * 256; ++i) {
+                const auto r = static_cast<unsigned char>(i & 0xFF), g = static_cast<unsigned char>(i >> 8);
+                ours[4 * i] = static_cast<unsigned char>(b);
+                ours[4 * i + 1] = g;
+                ours[4 * i + 2] = r;
+                ours[4 * i + 3] = static_cast<unsigned char>(r ^ g ^ b);
+            }
+            theirs = ours;
+            for (std::size_t at = 0, row = 0; at < ours.size(); ++row) {
+                const int width = int(std::min<std::size_t>(std::size_t(widths[row % 5]), (ours.size() - at) / 4));
+                fastest->convertRow(ours.data() + at, width);
+                portable->convertRow(theirs.data() + at, width);
+                at += std::size_t(width) * 4;
+            }
+            if (ours != theirs) {
+                const auto at = std::size_t(std::mismatch(ours.begin(), ours.end(), theirs.begin()).first - ours.begin()) / 4;
+                ADD_FAILURE() << "first at blue " << b << ", green " << (at >> 8) << ", red " << (at & 0xFF);
+                break;
+            }
+        }
+    }
 }
 
 // Rows of a given picture, as a reader with alpha hands them out.
