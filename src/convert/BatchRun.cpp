@@ -51,8 +51,14 @@ BatchSummary BatchRun::run()
 {
     host::prepareToReplaceFiles();
     PoolWorkers workers;
-    if (workers.start(threads_, [this] { work(); }) == 0)
+    const auto work = [this] { this->work(); };
+    if (workers.start(1, work) == 0)
         return failEveryItem();
+    // Threads start one after another, a few hundred microseconds each: the items known by now
+    // are in the window before the others start, so that each takes one as it starts rather
+    // than once all have.
+    fill(false);
+    workers.start(threads_ - 1, work);
     const BatchSummary summary = handOnResults();
     // The last outputs it replaced give their room on the disk back before it is over.
     host::releaseReplacedFiles();
