@@ -112,6 +112,7 @@ BatchSummary BatchRun::handOnResults()
     std::unique_lock lock(mutex_);
     while (true) {
         const bool stopped = stopped_; // after a stop the source is read to its end at once
+        fed_ = false; // what comes from now on wakes the waits below
         lock.unlock();
         fill(stopped);
         callWhileWaiting();
@@ -121,11 +122,14 @@ BatchSummary BatchRun::handOnResults()
             if (allKnown_)
                 break;
             if (!stopped_)
-                handOn_.wait_for(lock, kPoll);
+                handOn_.wait_for(lock, kPoll, [this] { return fed_; });
             continue;
         }
-        // After a stop, an item that never started is passed over; one that did is awaited.
-        if (handOn_.wait_for(lock, kPoll, [&] { return window_.nextSettled(stopped_); }))
+        // After a stop, an item that never started is passed over; one that did is awaited. Items
+        // that come meanwhile are taken while the window has room, for the workers without one.
+        handOn_.wait_for(
+            lock, kPoll, [&] { return window_.nextSettled(stopped_) || (fed_ && !window_.full()); });
+        if (window_.nextSettled(stopped_))
             handOnNext(lock, summary);
     }
     summary.items = window_.known();
@@ -148,6 +152,13 @@ void BatchRun::handOnNext(std::unique_lock<std::mutex>& lock, BatchSummary& summ
     onResult_(next.index, *next.result);
     budget_.giveBack(next.held);
     lock.lock();
+}
+
+void BatchRun::itemsMayHaveCome()
+{
+    const std::lock_guard lock(mutex_);
+    fed_ = true;
+    handOn_.notify_all();
 }
 
 void BatchRun::callWhileWaiting()
