@@ -1,9 +1,11 @@
 #include "ReaderModule.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
 
+#include <cerrno>
 #include <map>
 #include <mutex>
 #include <string>
@@ -45,7 +47,7 @@ QString moduleFolder()
         const QString buildTree = QFileInfo(QStringLiteral(THUMBRIX_BUILD_TREE)).canonicalFilePath();
         if (!buildTree.isEmpty() && program.startsWith(buildTree + u'/'))
             return QStringLiteral(THUMBRIX_BUILT_READERS);
-        return QFileInfo(program).path() + QStringLiteral("/" THUMBRIX_INSTALLED_READERS);
+        return QDir::cleanPath(QFileInfo(program).path() + QStringLiteral("/" THUMBRIX_INSTALLED_READERS));
     }();
     return folder;
 }
@@ -73,7 +75,13 @@ LoadedModule& loadedModule(const char* name)
         module = &modules[name];
     }
     std::call_once(module->once, [&] {
-        QLibrary library(moduleFile(QString::fromLatin1(name)));
+        const QString file = moduleFile(QString::fromLatin1(name));
+        // Qt's loader tries other names after a missing file and would tell of the last one.
+        if (!QFileInfo::exists(file)) {
+            module->error = file + QStringLiteral(": ") + qt_error_string(ENOENT);
+            return;
+        }
+        QLibrary library(file);
         if (library.load())
             module->open = reinterpret_cast<OpenReaderEntry>(library.resolve(kOpenReaderEntry));
         if (!module->open)

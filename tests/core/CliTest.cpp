@@ -993,7 +993,7 @@ TEST(ThumbrixConvert, AReaderModuleThatCannotBeLoadedFailsItsFilesOnly)
     EXPECT_EQ(QString::fromUtf8(process.readAllStandardOutput()), dir.filePath("tx_good.bmp") + "\n");
     EXPECT_TRUE(err.contains(dir.filePath("drawing.svg") + ": the reader of its format cannot be loaded ("))
         << err.toStdString();
-    EXPECT_TRUE(err.contains("svg.so")) << err.toStdString();
+    EXPECT_TRUE(err.contains(dir.filePath("lib/thumbrix/readers/svg.so"))) << err.toStdString();
     EXPECT_FALSE(QFile::exists(dir.filePath("tx_drawing.bmp")));
 }
 
