@@ -9,6 +9,7 @@
 #include "convert/Batch.h"
 #include "convert/QtMessages.h"
 #include "host/FileName.h"
+#include "host/AtomicFile.h"
 #include "host/FileSystem.h"
 #include "host/MemoryPolicy.h"
 #include "host/Translations.h"
@@ -52,6 +53,7 @@ void onQtMessage(QtMsgType type, const QMessageLogContext&, const QString& messa
 int main(int argc, char* argv[])
 {
     host::keepLargeBlocksForReuse();
+    host::prepareToReplaceFiles(); // before the planner's and the workers' threads
     qInstallMessageHandler(onQtMessage);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("thumbrix"));

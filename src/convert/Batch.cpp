@@ -215,7 +215,15 @@ BatchSummary runBatch(BatchFeed& feed, const Settings& settings, int jobs,
         ended = !item;
         return item;
     };
-    return BatchRun(next, std::size_t(std::max(jobs, 1)), settings, jobs, onResult, control).run();
+    BatchRun run(next, std::size_t(std::max(jobs, 1)), settings, jobs, onResult, control);
+    // Else an item that comes while the batch waits is taken only at the batch's next look, with
+    // workers idle meanwhile.
+    feed.setOnArrival([&run] { run.itemsMayHaveCome(); });
+    struct Unset {
+        BatchFeed& feed;
+        ~Unset() { feed.setOnArrival({}); }
+    } unset { feed };
+    return run.run();
 }
 
 } // namespace thumbrix

@@ -122,6 +122,9 @@ public:
     std::optional<Keyed> tryTake(bool& ended);
     /// The next item, waiting for it; none once the feed is closed and empty.
     std::optional<Keyed> take();
+    /// For a taker that waits on more than the feed: called, under the feed's lock, when an item
+    /// comes into the empty feed and when it is closed. Empty: none is called.
+    void setOnArrival(std::function<void()> onArrival);
 
 private:
     std::optional<Keyed> pop();
@@ -133,6 +136,7 @@ private:
     std::condition_variable changed_;
     std::deque<Keyed> items_;
     bool closed_ = false;
+    std::function<void()> onArrival_;
 };
 
 /// Converts the planned items on `jobs` threads of Qt's pool (as many as can be started; with

@@ -27,8 +27,11 @@ void BatchFeed::push(BatchItem item)
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return items_.size() < capacity_; });
     items_.push_back(std::move(k));
-    if (items_.size() == 1)
+    if (items_.size() == 1) {
         changed_.notify_all(); // a taker may wait for it
+        if (onArrival_)
+            onArrival_();
+    }
 }
 
 void BatchFeed::close()
@@ -36,6 +39,14 @@ void BatchFeed::close()
     const std::lock_guard lock(mutex_);
     closed_ = true;
     changed_.notify_all();
+    if (onArrival_)
+        onArrival_();
+}
+
+void BatchFeed::setOnArrival(std::function<void()> onArrival)
+{
+    const std::lock_guard lock(mutex_);
+    onArrival_ = std::move(onArrival);
 }
 
 std::optional<BatchFeed::Keyed> BatchFeed::tryTake(bool& ended)

@@ -51,8 +51,14 @@ BatchSummary BatchRun::run()
 {
     host::prepareToReplaceFiles();
     PoolWorkers workers;
-    if (workers.start(threads_, [this] { work(); }) == 0)
+    const auto work = [this] { this->work(); };
+    if (workers.start(1, work) == 0)
         return failEveryItem();
+    // Threads start one after another, a few hundred microseconds each: the items known by now
+    // are in the window before the others start, so that each takes one as it starts rather
+    // than once all have.
+    fill(false);
+    workers.start(threads_ - 1, work);
     const BatchSummary summary = handOnResults();
     // The last outputs it replaced give their room on the disk back before it is over.
     host::releaseReplacedFiles();
@@ -106,6 +112,7 @@ BatchSummary BatchRun::handOnResults()
     std::unique_lock lock(mutex_);
     while (true) {
         const bool stopped = stopped_; // after a stop the source is read to its end at once
+        fed_ = false; // what comes from now on wakes the waits below
         lock.unlock();
         fill(stopped);
         callWhileWaiting();
@@ -115,11 +122,14 @@ BatchSummary BatchRun::handOnResults()
             if (allKnown_)
                 break;
             if (!stopped_)
-                handOn_.wait_for(lock, kPoll);
+                handOn_.wait_for(lock, kPoll, [this] { return fed_; });
             continue;
         }
-        // After a stop, an item that never started is passed over; one that did is awaited.
-        if (handOn_.wait_for(lock, kPoll, [&] { return window_.nextSettled(stopped_); }))
+        // After a stop, an item that never started is passed over; one that did is awaited. Items
+        // that come meanwhile are taken while the window has room, for the workers without one.
+        handOn_.wait_for(
+            lock, kPoll, [&] { return window_.nextSettled(stopped_) || (fed_ && !window_.full()); });
+        if (window_.nextSettled(stopped_))
             handOnNext(lock, summary);
     }
     summary.items = window_.known();
@@ -142,6 +152,13 @@ void BatchRun::handOnNext(std::unique_lock<std::mutex>& lock, BatchSummary& summ
     onResult_(next.index, *next.result);
     budget_.giveBack(next.held);
     lock.lock();
+}
+
+void BatchRun::itemsMayHaveCome()
+{
+    const std::lock_guard lock(mutex_);
+    fed_ = true;
+    handOn_.notify_all();
 }
 
 void BatchRun::callWhileWaiting()

@@ -28,6 +28,9 @@ public:
     BatchRun& operator=(const BatchRun&) = delete;
 
     BatchSummary run();
+    /// From the source's side, on any thread: an item may have come, or the source ended. The
+    /// calling thread takes it at once rather than at its next look.
+    void itemsMayHaveCome();
 
 private:
     struct Surfaces;
@@ -64,6 +67,7 @@ private:
     bool allKnown_ = false; // the source has ended
     bool stopped_ = false; // no item starts any more
     bool over_ = false; // everything handed on
+    bool fed_ = false; // the source may have more since the calling thread last looked
     std::condition_variable changed_; // for the workers: an item may start, or the run ends
     std::condition_variable handOn_; // for the calling thread: a result may be handed on
     MemoryBudget budget_;

@@ -2,6 +2,7 @@
 
 #include "host/FileIdentity.h"
 #include "host/LibraryFile.h"
+#include "picture/ReaderModule.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -14,7 +15,6 @@
 #include <gif_lib.h>
 #include <jpeglib.h>
 #include <lcms2.h>
-#include <libheif/heif.h>
 #include <png.h>
 #include <tiffio.h>
 #include <webp/decode.h>
@@ -51,11 +51,13 @@ QByteArray workedOut()
         reinterpret_cast<const void*>(&DGifOpen),
         reinterpret_cast<const void*>(&WebPDecodeRGBA),
         reinterpret_cast<const void*>(&WebPAnimDecoderNewInternal),
-        reinterpret_cast<const void*>(&heif_context_alloc),
         reinterpret_cast<const void*>(&cmsCreateTransform),
     };
     for (const void* address : code)
         addFile(digest, host::libraryFileOf(address));
+    // The readers loaded only once a file needs them, and their libraries: the files.
+    for (const QString& file : picture::readerModuleFiles())
+        addFile(digest, file);
     // Qt's picture plugins load only once a picture needs them: the files that could be loaded.
     for (const QString& folder : QCoreApplication::libraryPaths()) {
         const QDir plugins(folder + QStringLiteral("/imageformats"));

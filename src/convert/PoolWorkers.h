@@ -21,7 +21,8 @@ public:
     ~PoolWorkers();
 
     /// Starts up to `count` workers that each run `work` once, as many as threads can be had
-    /// now, and gives how many started: none when not even one thread can be.
+    /// now, and gives how many started: none when not even one thread can be. Called again, it
+    /// starts more beside those.
     int start(int count, const std::function<void()>& work);
     /// Waits until every worker that started has returned.
     void wait();

@@ -28,7 +28,9 @@ std::optional<QString> writeFileAtomically(
 void removeLeftTemporaryFilesBeside(const QString& path);
 
 /// Before the threads of a batch start: makes room in the process for the replaced files that
-/// writes will hold, so that none has to be made while they run.
+/// writes will hold, so that none has to be made while they run. Cheapest while the process has
+/// one thread, at its start: making the room once threads share it waits for every CPU to pass a
+/// quiet state, tens of milliseconds on a busy machine. Once made, it is not made again.
 void prepareToReplaceFiles();
 
 /// Lets go of the files replaced so far, and returns once their room is given back; at the end

@@ -233,25 +233,10 @@ QImage AvifReader::readWhole()
 
 } // namespace
 
-bool isAvif(const QByteArray& head)
+// What the program finds in this reader's module.
+extern "C" Q_DECL_EXPORT void thumbrixOpenReader(QIODevice& file, std::unique_ptr<PictureReader>& reader)
 {
-    if (head.size() < 12 || head.mid(4, 4) != "ftyp")
-        return false;
-    const qsizetype boxSize = qsizetype(std::uint8_t(head[0])) << 24 | qsizetype(std::uint8_t(head[1])) << 16
-        | qsizetype(std::uint8_t(head[2])) << 8 | qsizetype(std::uint8_t(head[3]));
-    const qsizetype end = std::min(boxSize, head.size());
-    // The major brand at 8, the minor version at 12, compatible brands from 16.
-    for (qsizetype at = 8; at + 4 <= end; at += at == 8 ? 8 : 4) {
-        const QByteArrayView brand(head.constData() + at, 4);
-        if (brand == "avif" || brand == "avis")
-            return true;
-    }
-    return false;
-}
-
-std::unique_ptr<PictureReader> openAvif(QIODevice& file)
-{
-    return std::make_unique<AvifReader>(file);
+    reader = std::make_unique<AvifReader>(file);
 }
 
 } // namespace thumbrix::picture

@@ -15,6 +15,7 @@ bool isAvif(const QByteArray& head);
 /// The primary image of an AVIF file (or the first of a sequence), decoded by libavif at any bit
 /// depth, a grid put together; cropped by its clean aperture, turned and mirrored upright as its
 /// transforms say; its ICC profile. Read whole.
+/// Its reader is a module, loaded with the first such file (ReaderModule.h).
 std::unique_ptr<PictureReader> openAvif(QIODevice& file);
 
 } // namespace thumbrix::picture

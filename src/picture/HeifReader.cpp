@@ -1,9 +1,9 @@
 #include "HeifReader.h"
 
 #include "CannotRead.h"
+#include "FtypBrands.h"
 
 #include <QCoreApplication>
-#include <QtEndian>
 
 #include <libheif/heif.h>
 
@@ -49,30 +49,9 @@ const heif_reader kDeviceReader {
     },
 };
 
-// The brands a file's `ftyp` box may name, major or compatible, for a still picture or a
-// sequence whose primary image is one.
-const char* const kBrands[] = { "heic", "heix", "hevc", "heim", "heis", "mif1", "msf1", "avif", "avis" };
-
-bool hasBrand(const QByteArray& head, const char* const* brands, std::size_t count)
-{
-    if (head.size() < 12 || head.mid(4, 4) != "ftyp")
-        return false;
-    const qsizetype boxSize = qFromBigEndian<quint32>(head.constData());
-    const qsizetype end = std::min(boxSize, head.size());
-    // The major brand at 8, the minor version at 12, compatible brands from 16.
-    for (qsizetype at = 8; at + 4 <= end; at += at == 8 ? 8 : 4) {
-        for (std::size_t i = 0; i < count; ++i) {
-            if (std::memcmp(head.constData() + at, brands[i], 4) == 0)
-                return true;
-        }
-    }
-    return false;
-}
-
 bool isAvif(const QByteArray& head)
 {
-    const char* const avif[] = { "avif", "avis" };
-    return hasBrand(head, avif, std::size(avif));
+    return hasFtypBrand(head, { "avif", "avis" });
 }
 
 // The kind of image a file holds that libheif passes over (it knows none but its codecs'), named
@@ -326,14 +305,10 @@ QImage HeifReader::decodedItem(const heif_image_handle* handle, QSize expected)
 
 } // namespace
 
-bool isHeif(const QByteArray& head)
+// What the program finds in this reader's module.
+extern "C" Q_DECL_EXPORT void thumbrixOpenReader(QIODevice& file, std::unique_ptr<PictureReader>& reader)
 {
-    return hasBrand(head, kBrands, std::size(kBrands));
-}
-
-std::unique_ptr<PictureReader> openHeif(QIODevice& file)
-{
-    return std::make_unique<HeifReader>(file);
+    reader = std::make_unique<HeifReader>(file);
 }
 
 } // namespace thumbrix::picture

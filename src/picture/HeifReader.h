@@ -14,6 +14,7 @@ bool isHeif(const QByteArray& head);
 
 /// The primary image of a HEIF file (HEIC or AVIF), turned and cropped as its transforms ask by
 /// the decoder itself; its ICC profile. Read whole.
+/// Its reader is a module, loaded with the first such file (ReaderModule.h).
 std::unique_ptr<PictureReader> openHeif(QIODevice& file);
 
 } // namespace thumbrix::picture

@@ -326,16 +326,10 @@ QImage JxlReader::readWhole()
 
 } // namespace
 
-bool isJxl(const QByteArray& head)
+// What the program finds in this reader's module.
+extern "C" Q_DECL_EXPORT void thumbrixOpenReader(QIODevice& file, std::unique_ptr<PictureReader>& reader)
 {
-    const JxlSignature signature
-        = JxlSignatureCheck(reinterpret_cast<const std::uint8_t*>(head.constData()), std::size_t(head.size()));
-    return signature == JXL_SIG_CODESTREAM || signature == JXL_SIG_CONTAINER;
-}
-
-std::unique_ptr<PictureReader> openJxl(QIODevice& file)
-{
-    return std::make_unique<JxlReader>(file);
+    reader = std::make_unique<JxlReader>(file);
 }
 
 } // namespace thumbrix::picture

@@ -155,21 +155,10 @@ QImage SvgReader::rendered(QSize size)
 
 } // namespace
 
-bool mayBeSvg(const QByteArray& head)
+// What the program finds in this reader's module.
+extern "C" Q_DECL_EXPORT void thumbrixOpenReader(QIODevice& file, std::unique_ptr<PictureReader>& reader)
 {
-    // After a byte order mark and white space: an XML declaration, a comment, a doctype or the
-    // svg element itself.
-    QByteArrayView text(head);
-    if (text.startsWith("\xEF\xBB\xBF"))
-        text = text.sliced(3);
-    while (!text.isEmpty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r' || text.front() == '\n'))
-        text = text.sliced(1);
-    return text.startsWith("<?xml") || text.startsWith("<svg") || text.startsWith("<!--") || text.startsWith("<!DOCTYPE svg");
-}
-
-std::unique_ptr<PictureReader> openSvg(QIODevice& file)
-{
-    return std::make_unique<SvgReader>(file);
+    reader = std::make_unique<SvgReader>(file);
 }
 
 } // namespace thumbrix::picture

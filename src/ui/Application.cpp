@@ -5,6 +5,7 @@
 #include "ProgramIcon.h"
 #include "SettingsSaveReport.h"
 #include "host/AppFolder.h"
+#include "host/AtomicFile.h"
 #include "host/FileName.h"
 #include "host/FileSystem.h"
 #include "host/MemoryPolicy.h"
@@ -34,6 +35,7 @@ void convertOnceUp(MainWindow& window, const QStringList& files)
 int runApplication(int argc, char* argv[])
 {
     host::keepLargeBlocksForReuse();
+    host::prepareToReplaceFiles(); // before the toolkit starts threads of its own
     QApplication app(argc, argv); // takes the toolkit's own options out of argv
     QApplication::setApplicationName(QStringLiteral("thumbrix"));
     // A Wayland compositor knows the window by this name and takes its icon from thumbrix.desktop.

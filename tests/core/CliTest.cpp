@@ -963,6 +963,40 @@ TEST(ThumbrixConvert, SpeaksTheLanguageOfTheLocale)
 }
 #endif
 
+// The readers of the formats with large libraries are modules that the program loads with the
+// first such file. A program without them still converts every other file, and fails each of
+// theirs with the reason.
+TEST(ThumbrixConvert, AReaderModuleThatCannotBeLoadedFailsItsFilesOnly)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath("empty.ini"), ""));
+    ASSERT_TRUE(fixtures::writeSolid(dir.filePath("good.bmp"), 20, 20, qRgb(0, 0, 200), "BMP"));
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath("drawing.svg"),
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="10"><rect width="20" height="10" fill="red"/></svg>)"));
+    const QStringList arguments { "--ini", "empty.ini", "drawing.svg", "good.bmp" };
+
+    ProcessRun r = convert(arguments, dir.path());
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_FALSE(sizeOf(dir.filePath("tx_drawing.bmp")).isEmpty());
+    ASSERT_TRUE(QFile::remove(dir.filePath("tx_drawing.bmp")));
+
+    // A copy outside the build tree, with no modules installed beside it.
+    const QString copy = dir.filePath("bin/thumbrix-convert");
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("bin")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(THUMBRIX_CONVERT), copy));
+    QProcess process;
+    process.setWorkingDirectory(dir.path());
+    process.start(copy, arguments);
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_EQ(QString::fromUtf8(process.readAllStandardOutput()), dir.filePath("tx_good.bmp") + "\n");
+    EXPECT_TRUE(err.contains(dir.filePath("drawing.svg") + ": the reader of its format cannot be loaded ("))
+        << err.toStdString();
+    EXPECT_TRUE(err.contains(dir.filePath("lib/thumbrix/readers/svg.so"))) << err.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath("tx_drawing.bmp")));
+}
+
 TEST(ThumbrixConvert, Version)
 {
     QTemporaryDir dir;

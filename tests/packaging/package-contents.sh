@@ -14,6 +14,10 @@ got=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)
 want=$(sort <<'LIST'
 ./usr/bin/thumbrix
 ./usr/bin/thumbrix-convert
+./usr/lib/thumbrix/readers/avif.so
+./usr/lib/thumbrix/readers/heif.so
+./usr/lib/thumbrix/readers/jxl.so
+./usr/lib/thumbrix/readers/svg.so
 ./usr/share/applications/thumbrix.desktop
 ./usr/share/bash-completion/completions/thumbrix-convert
 ./usr/share/doc/thumbrix/changelog.gz
@@ -57,6 +61,17 @@ tree=$(appstreamcli validate-tree --pedantic --no-net "$work/root/usr" 2>&1) || 
 # Debian's own checks: no error and no warning (lintian exits 0 after warnings).
 findings=$(lintian --tag-display-limit 0 "$deb" 2>&1 | grep -E '^[EW]: ' || true)
 [ -z "$findings" ] || { echo "lintian:"; echo "$findings"; status=1; }
+# The readers of the formats with large libraries are modules: the programs do not link those
+# libraries, and the installed converter finds its modules where the package puts them.
+for program in thumbrix thumbrix-convert; do
+  linked=$(readelf -d "$work/root/usr/bin/$program" | grep -E 'NEEDED.*lib(jxl|heif|avif|rsvg)' || true)
+  [ -z "$linked" ] || { echo "$program links a module's library: $linked"; status=1; }
+done
+printf '<svg xmlns="http://www.w3.org/2000/svg" width="8" height="4"/>' > "$work/drawing.svg"
+: > "$work/empty.ini"
+"$work/root/usr/bin/thumbrix-convert" -q --ini "$work/empty.ini" "$work/drawing.svg" ||
+  { echo "the installed converter cannot read a drawing"; status=1; }
+[ -f "$work/tx_drawing.bmp" ] || { echo "the installed converter wrote no drawing"; status=1; }
 depends=$(dpkg-deb -f "$deb" Depends)
 for library in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libstdc++6 qt6-wayland; do
   [[ ", $depends," == *", $library "* || ", $depends," == *", $library,"* ]] || { echo "Depends lacks $library: $depends"; status=1; }

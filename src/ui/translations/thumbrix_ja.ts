@@ -391,6 +391,10 @@ Thumbrix のウィンドウにドロップしたときとまったく同じよ�
         <translation>BMP ファイルがヘッダーの途中で切れています</translation>
     </message>
     <message>
+        <source>the reader of its format cannot be loaded (%1)</source>
+        <translation>この形式を読むモジュールを読み込めません（%1）</translation>
+    </message>
+    <message>
         <source>the PNG picture inside the BMP file cannot be read</source>
         <translation>BMP ファイルの中の PNG 画像を読めません</translation>
     </message>
