@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
 using namespace thumbrix;
 
 namespace {
@@ -23,13 +26,23 @@ TEST(PathList, GivesBackEachPathAsAdded)
         "/other/a.jpg", // a name met before, in another folder
         "/photos/c.jpg", // a folder met before, after another
         "/photos/sub/a.jpg",
+        "/photos/subway/a.jpg", // the last folder's bytes, then more
+        "/photos/su/a.jpg", // fewer of them
+        "/other/sub/a.jpg", // a folder's name met before, under another parent
         "/top.jpg",
         "/photos/", // no last name
+        "/photos//", // and an empty folder name
+        "//photos/a.jpg",
+        "/",
         "relative.jpg", // no folder
+        "relative/photos/a.jpg", // not the same folder as /photos
+        "relative/",
         "",
         QString("/photos/nul") + QChar(u'\0') + "in.jpg",
         "/фото/снимок.jpg",
         host::fileNameFromBytes("/bytes\xff/not \xe9 UTF-8.jpg"),
+        host::fileNameFromBytes("/bytes\xfe/not \xe9 UTF-8.jpg"),
+        "/photos/a.jpg", // the same path again
     };
     cli::PathList list;
     for (const QString& path : paths)
@@ -37,7 +50,29 @@ TEST(PathList, GivesBackEachPathAsAdded)
     ASSERT_EQ(list.size(), std::size_t(paths.size()));
     for (std::size_t k = 0; k < list.size(); ++k)
         EXPECT_EQ(list.at(k), paths[qsizetype(k)]) << k;
-    EXPECT_EQ(host::fileNameToBytes(list.at(11)), QByteArray("/bytes\xff/not \xe9 UTF-8.jpg"));
+    EXPECT_EQ(host::fileNameToBytes(list.at(19)), QByteArray("/bytes\xff/not \xe9 UTF-8.jpg"));
+}
+
+TEST(PathList, GivesBackRandomPathsByteForByte)
+{
+    // Paths of few letters, so that folders meet again at every depth and in every order, and
+    // thousands of folders, so that their index grows many times over; each path as long as 4 KiB.
+    std::mt19937 rng(30);
+    const char letters[] = { '/', '/', '/', 'a', 'b', '\xff', '\xe9' };
+    const QByteArray longFolder = "/" + QByteArray(3000, 'p') + "/";
+    std::vector<QByteArray> expected;
+    cli::PathList list;
+    for (int k = 0; k < 6000; ++k) {
+        QByteArray bytes = k % 2 ? longFolder + QByteArray::number(k) + "/f.jpg" : QByteArray();
+        const int size = int(rng() % (k % 50 == 0 ? 4096 : 12));
+        for (int n = 0; n < size; ++n)
+            bytes += letters[rng() % sizeof letters];
+        list << host::fileNameFromBytes(bytes);
+        expected.push_back(bytes);
+    }
+    ASSERT_EQ(list.size(), expected.size());
+    for (std::size_t k = 0; k < list.size(); ++k)
+        ASSERT_EQ(host::fileNameToBytes(list.at(k)), expected[k]) << k;
 }
 
 TEST(FileList, ReadsEntriesAcrossThePiecesItReads)
