@@ -1,6 +1,7 @@
 #include "ConvertPlan.h"
 
 #include "FolderWalk.h"
+#include "convert/FolderTree.h"
 #include "convert/OutputName.h"
 #include "convert/SourcePath.h"
 #include "host/FileName.h"
@@ -256,9 +257,16 @@ private:
     {
         const QString outputFolder = folderOf(resolver_.resolvedFolderPath(item.output));
         const QString sourceFolder = folderOf(resolver_.resolvedFolderPath(item.source));
-        inFirstStage_[outputFolder] += std::size_t(step);
+        const auto count = [&](const QString& folder) {
+            // A folder's count is let go at zero: a list may name a million folders in turn.
+            std::size_t& items = inFirstStage_[folder];
+            items += std::size_t(step);
+            if (items == 0)
+                inFirstStage_.remove(folder);
+        };
+        count(outputFolder);
         if (sourceFolder != outputFolder)
-            inFirstStage_[sourceFolder] += std::size_t(step);
+            count(sourceFolder);
     }
 
     void keep(Pending& item)
@@ -287,7 +295,20 @@ private:
         if (inWalk_)
             return true; // a walk goes on wherever its links lead
         knowLater();
-        return laterWalks_ > 0 || laterFolders_.value(folder) > 0;
+        if (laterWalks_ > 0)
+            return true;
+        const auto known = laterFolders_.find(host::fileNameToBytes(folder));
+        return known && laterCounts_[*known] > 0;
+    }
+
+    // How many of the arguments still to come write into the resolved folder (with `update`, or
+    // read from it).
+    std::size_t& laterInto(const QString& folder)
+    {
+        const std::uint32_t known = laterFolders_.add(host::fileNameToBytes(folder));
+        if (known >= laterCounts_.size())
+            laterCounts_.resize(laterFolders_.size());
+        return laterCounts_[known];
     }
 
     // The arguments after the one being planned, looked at once when first needed: the folders
@@ -316,9 +337,9 @@ private:
         const QString outputFolder = request_.settings.sameFolder == 1
             ? folderOf(resolver_.resolvedFolderPath(request_.settings.folderName + host::kPathSeparator + u'x'))
             : sourceFolder;
-        laterFolders_[outputFolder] += std::size_t(step);
+        laterInto(outputFolder) += std::size_t(step);
         if (request_.update && sourceFolder != outputFolder)
-            laterFolders_[sourceFolder] += std::size_t(step);
+            laterInto(sourceFolder) += std::size_t(step);
     }
 
     // Whether the path being planned was named on the command line itself, not read from a list.
@@ -372,7 +393,8 @@ private:
     bool laterKnown_ = false;
     std::size_t laterFrom_ = 0;
     std::vector<host::PathKind> kinds_; // of the arguments from laterFrom_ on
-    QHash<QString, std::size_t> laterFolders_;
+    FolderTree laterFolders_; // held as bytes: a list may name a million folders of 4 KB
+    std::vector<std::size_t> laterCounts_; // by laterFolders_' numbers
     std::size_t laterWalks_ = 0;
 };
 

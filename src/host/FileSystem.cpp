@@ -328,6 +328,7 @@ QString resolvedFolderPath(const QString& path)
 
 QString PathResolver::resolvedFolderPath(const QString& path)
 {
+    constexpr qsizetype kFoldersText = qsizetype(4) << 20;
     const QString whole = QDir::fromNativeSeparators(absolutePath(path));
     const qsizetype cut = whole.lastIndexOf(u'/');
     const QString folder = cut <= 0 ? QStringLiteral("/") : whole.left(cut);
@@ -336,6 +337,13 @@ QString PathResolver::resolvedFolderPath(const QString& path)
         QString resolved = QDir::fromNativeSeparators(host::canonicalPath(folder).value_or(folder));
         if (!resolved.endsWith(u'/'))
             resolved += u'/';
+        // A list of a million files each in a folder of its own would keep every folder's text
+        // twice: past a few MiB, the folders are asked of the system again.
+        foldersText_ += folder.size() + resolved.size();
+        if (foldersText_ > kFoldersText) {
+            folders_.clear();
+            foldersText_ = folder.size() + resolved.size();
+        }
         known = folders_.insert(folder, resolved);
     }
     // The same text as given, where it is resolved already: shared, not copied.

@@ -60,7 +60,8 @@ std::optional<QString> canonicalPath(const QString& path);
 QString resolvedFolderPath(const QString& path);
 
 /// resolvedFolderPath and canonicalPath for many paths in few folders: each folder is asked of
-/// the system once, and each path then takes one look at its last name (is it a link?).
+/// the system once while the folders known stay few, and each path then takes one look at its
+/// last name (is it a link?).
 class PathResolver {
 public:
     QString resolvedFolderPath(const QString& path);
@@ -68,6 +69,7 @@ public:
 
 private:
     QHash<QString, QString> folders_; // as written -> resolved, with a separator at its end
+    qsizetype foldersText_ = 0; // the characters held in folders_
 };
 
 /// A modification time, to the nanosecond where the file system keeps it.

@@ -4,6 +4,7 @@
 
 #include "cli/FileList.h"
 #include "cli/PathList.h"
+#include "convert/FolderTree.h"
 #include "host/FileName.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -73,6 +75,36 @@ TEST(PathList, GivesBackRandomPathsByteForByte)
     ASSERT_EQ(list.size(), expected.size());
     for (std::size_t k = 0; k < list.size(); ++k)
         ASSERT_EQ(host::fileNameToBytes(list.at(k)), expected[k]) << k;
+}
+
+TEST(FolderTree, FindsOnlyTheFoldersAdded)
+{
+    FolderTree folders;
+    const std::uint32_t photos = folders.add("/photos/sub/");
+    const std::uint32_t other = folders.add("/other/");
+    const struct {
+        const char* folder;
+        std::optional<std::uint32_t> number;
+    } cases[] = {
+        { "/photos/sub/", photos }, // after another folder
+        { "/photos/su/", std::nullopt }, // the start of a name known
+        { "/photos/sub/x/", std::nullopt }, // below a folder known
+        { "/photos/subway/", std::nullopt },
+        { "/other/", other },
+        { "/photos/sub/", photos },
+        { "photos/sub/", std::nullopt }, // relative
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        EXPECT_EQ(folders.find(c.folder), c.number);
+    }
+    EXPECT_EQ(folders.add("/photos/sub/"), photos);
+    EXPECT_EQ(folders.add("/photos/"), folders.find("/photos/")); // on the way to one added
+    const std::uint32_t sub = folders.add("/photos/subway/");
+    EXPECT_NE(sub, photos);
+    QByteArray path(folders.pathSize(sub), Qt::Uninitialized);
+    folders.writePath(sub, path.data() + path.size());
+    EXPECT_EQ(path, "/photos/subway/");
 }
 
 TEST(FileList, ReadsEntriesAcrossThePiecesItReads)
