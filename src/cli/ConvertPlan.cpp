@@ -211,7 +211,7 @@ private:
                 countFirstStage(item.item, -1);
                 if (!passedOver) {
                     // The times are read before any file in the folders of this item is written.
-                    OutputUpdate& update = updates_[resolver_.resolvedFolderPath(item.item.output)];
+                    OutputUpdate& update = updateOf(resolver_.resolvedFolderPath(item.item.output));
                     update.lastWriter = item.index;
                     update.stale = update.stale || !isUpToDate(item.item);
                     ++update.writers;
@@ -237,18 +237,33 @@ private:
                 waiting.outputFolder = std::move(item.outputFolder);
                 break;
             }
-            const auto update = updates_.find(resolved);
-            const bool makeAgain = update->second.stale && update->second.lastWriter == item.index;
-            if (!update->second.stale)
+            OutputUpdate& update = updateOf(resolved);
+            const bool makeAgain = update.stale && update.lastWriter == item.index;
+            if (!update.stale)
                 ++upToDate_;
-            if (--update->second.writers == 0)
-                updates_.erase(update);
+            if (--update.writers == 0)
+                update = {};
             if (makeAgain) // else a later source writes the output, or it is up to date
                 keep(item);
             second_.pop_front();
         }
-        if (second_.empty() && !waitingPaths_.empty())
+        if (second_.empty() && !waitingPaths_.empty()) {
             waitingPaths_ = {};
+            outputs_ = {};
+            updates_ = {};
+        }
+    }
+
+    // With `update`: the record of the output at the resolved path, of every item waiting for
+    // all of its writers. The path is held as a folder of the tree: one number for each path.
+    struct OutputUpdate;
+    OutputUpdate& updateOf(const QString& resolvedOutput)
+    {
+        const std::uint32_t number
+            = outputs_.add(host::fileNameToBytes(resolvedOutput) + char(host::kPathSeparator.unicode()));
+        if (number >= updates_.size())
+            updates_.resize(outputs_.size());
+        return updates_[number];
     }
 
     // With `update`: the items in the first stage by the folders they write into and read from,
@@ -387,7 +402,8 @@ private:
     PathList waitingPaths_;
     QHash<QString, QSet<QString>> outputNames_; // by resolved folder: of every item named so far
     QHash<QString, std::size_t> inFirstStage_; // with `update`: see countFirstStage
-    std::map<QString, OutputUpdate> updates_; // by resolved output
+    FolderTree outputs_; // resolved, as bytes: with every output in one folder, a million of them wait
+    std::vector<OutputUpdate> updates_; // by outputs_' numbers
     std::map<QString, std::optional<QString>> madeFolders_; // folder -> the reason it could not be made
 
     bool laterKnown_ = false;
