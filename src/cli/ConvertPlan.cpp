@@ -1,11 +1,11 @@
 #include "ConvertPlan.h"
 
 #include "FolderWalk.h"
-#include "convert/FolderTree.h"
 #include "convert/OutputName.h"
 #include "convert/SourcePath.h"
 #include "host/FileName.h"
 #include "host/FileSystem.h"
+#include "host/FolderTree.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -402,14 +402,14 @@ private:
     PathList waitingPaths_;
     QHash<QString, QSet<QString>> outputNames_; // by resolved folder: of every item named so far
     QHash<QString, std::size_t> inFirstStage_; // with `update`: see countFirstStage
-    FolderTree outputs_; // resolved, as bytes: with every output in one folder, a million of them wait
+    host::FolderTree outputs_; // resolved, as bytes: with every output in one folder, a million of them wait
     std::vector<OutputUpdate> updates_; // by outputs_' numbers
     std::map<QString, std::optional<QString>> madeFolders_; // folder -> the reason it could not be made
 
     bool laterKnown_ = false;
     std::size_t laterFrom_ = 0;
     std::vector<host::PathKind> kinds_; // of the arguments from laterFrom_ on
-    FolderTree laterFolders_; // held as bytes: a list may name a million folders of 4 KB
+    host::FolderTree laterFolders_; // held as bytes: a list may name a million folders of 4 KB
     std::vector<std::size_t> laterCounts_; // by laterFolders_' numbers
     std::size_t laterWalks_ = 0;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "convert/FolderTree.h"
+#include "host/FolderTree.h"
 
 #include <QString>
 
@@ -40,7 +40,7 @@ private:
     };
     std::vector<Entry> entries_;
     std::string names_;
-    FolderTree folders_;
+    host::FolderTree folders_;
 };
 
 } // namespace thumbrix::cli

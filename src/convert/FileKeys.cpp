@@ -1,8 +1,8 @@
 #include "FileKeys.h"
 
-#include "FolderTree.h"
 #include "host/CaseFolding.h"
 #include "host/FileName.h"
+#include "host/FolderTree.h"
 #include "host/PathSeparator.h"
 
 #include <algorithm>
@@ -27,7 +27,7 @@ FoldsCase oncePerFolder(const FoldsCase& foldsCase)
 {
     // Held as bytes, each folder once: a batch may write into a million folders of 4 KB each.
     struct Answers {
-        FolderTree folders;
+        host::FolderTree folders;
         std::vector<std::int8_t> folds; // by the folders' numbers; -1 not asked
     };
     auto known = std::make_shared<Answers>();

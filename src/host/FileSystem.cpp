@@ -328,28 +328,39 @@ QString resolvedFolderPath(const QString& path)
 
 QString PathResolver::resolvedFolderPath(const QString& path)
 {
-    constexpr qsizetype kFoldersText = qsizetype(4) << 20;
     const QString whole = QDir::fromNativeSeparators(absolutePath(path));
     const qsizetype cut = whole.lastIndexOf(u'/');
-    const QString folder = cut <= 0 ? QStringLiteral("/") : whole.left(cut);
-    auto known = folders_.find(folder);
-    if (known == folders_.end()) {
-        QString resolved = QDir::fromNativeSeparators(host::canonicalPath(folder).value_or(folder));
-        if (!resolved.endsWith(u'/'))
-            resolved += u'/';
-        // A list of a million files each in a folder of its own would keep every folder's text
-        // twice: past a few MiB, the folders are asked of the system again.
-        foldersText_ += folder.size() + resolved.size();
-        if (foldersText_ > kFoldersText) {
-            folders_.clear();
-            foldersText_ = folder.size() + resolved.size();
-        }
-        known = folders_.insert(folder, resolved);
-    }
+    const auto elsewhere = resolvedElsewhere(cut <= 0 ? QStringLiteral("/") : whole.left(cut));
     // The same text as given, where it is resolved already: shared, not copied.
-    if (known->size() == cut + 1 && whole.startsWith(*known))
+    if (!elsewhere)
         return QDir::toNativeSeparators(whole);
-    return QDir::toNativeSeparators(*known + whole.mid(cut + 1));
+    return QDir::toNativeSeparators(*elsewhere + whole.mid(cut + 1));
+}
+
+std::optional<QString> PathResolver::resolvedElsewhere(const QString& folder)
+{
+    // A separator after each: the folder "/a/" of "/a//b" is not "/a" of "/a/b".
+    const std::uint32_t number = folders_.add(fileNameToBytes(folder) + char(kPathSeparator.unicode()));
+    if (number >= answers_.size())
+        answers_.resize(folders_.size(), Answer::NotAsked);
+    switch (answers_[number]) {
+    case Answer::AsWritten:
+        return std::nullopt;
+    case Answer::Elsewhere:
+        return elsewhere_.value(number);
+    case Answer::NotAsked:
+        break;
+    }
+    QString resolved = QDir::fromNativeSeparators(host::canonicalPath(folder).value_or(folder));
+    if (!resolved.endsWith(u'/'))
+        resolved += u'/';
+    if (resolved.size() == folder.size() + 1 && resolved.startsWith(folder)) {
+        answers_[number] = Answer::AsWritten;
+        return std::nullopt;
+    }
+    answers_[number] = Answer::Elsewhere;
+    elsewhere_.insert(number, resolved);
+    return resolved;
 }
 
 std::optional<QString> PathResolver::canonicalPath(const QString& path)

@@ -4,8 +4,8 @@
 
 #include "cli/FileList.h"
 #include "cli/PathList.h"
-#include "convert/FolderTree.h"
 #include "host/FileName.h"
+#include "host/FolderTree.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -79,7 +79,7 @@ TEST(PathList, GivesBackRandomPathsByteForByte)
 
 TEST(FolderTree, FindsOnlyTheFoldersAdded)
 {
-    FolderTree folders;
+    host::FolderTree folders;
     const std::uint32_t photos = folders.add("/photos/sub/");
     const std::uint32_t other = folders.add("/other/");
     const struct {

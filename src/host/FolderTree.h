@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace thumbrix {
+namespace thumbrix::host {
 
 /// Folders as the bytes of their names, each held once as its parent and its own name, and
 /// known by a number: the part that folders share is held once however deep it goes. A folder
@@ -60,4 +60,4 @@ private:
     std::vector<Step> lastSteps_;
 };
 
-} // namespace thumbrix
+} // namespace thumbrix::host

@@ -1,6 +1,6 @@
 #include "FolderTree.h"
 
-#include "host/PathSeparator.h"
+#include "PathSeparator.h"
 
 #include <QHashFunctions>
 
@@ -9,7 +9,7 @@
 #include <limits>
 #include <new>
 
-namespace thumbrix {
+namespace thumbrix::host {
 
 namespace {
 
@@ -103,4 +103,4 @@ void FolderTree::writePath(std::uint32_t folder, char* end) const
     }
 }
 
-} // namespace thumbrix
+} // namespace thumbrix::host
