@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #ifndef Q_OS_WIN
 #include <dirent.h>
@@ -339,8 +340,14 @@ QString PathResolver::resolvedFolderPath(const QString& path)
 
 std::optional<QString> PathResolver::resolvedElsewhere(const QString& folder)
 {
-    // A separator after each: the folder "/a/" of "/a//b" is not "/a" of "/a/b".
-    const std::uint32_t number = folders_.add(fileNameToBytes(folder) + char(kPathSeparator.unicode()));
+    if (recent_[1].number != FolderTree::kNone && recent_[1].folder == folder)
+        std::swap(recent_[0], recent_[1]);
+    else if (recent_[0].number == FolderTree::kNone || recent_[0].folder != folder) {
+        // A separator after each: the folder "/a/" of "/a//b" is not "/a" of "/a/b".
+        recent_[1] = std::exchange(
+            recent_[0], { folder, folders_.add(fileNameToBytes(folder) + char(kPathSeparator.unicode())) });
+    }
+    const std::uint32_t number = recent_[0].number;
     if (number >= answers_.size())
         answers_.resize(folders_.size(), Answer::NotAsked);
     switch (answers_[number]) {

@@ -7,6 +7,7 @@
 #include <QIODevice>
 #include <QString>
 
+#include <array>
 #include <compare>
 #include <cstdint>
 #include <memory>
@@ -78,6 +79,13 @@ private:
     FolderTree folders_;
     std::vector<Answer> answers_; // by folders_' numbers
     QHash<std::uint32_t, QString> elsewhere_;
+    // The last two folders asked and their numbers: a batch asks of a source's folder and of its
+    // output's in turn.
+    struct Recent {
+        QString folder;
+        std::uint32_t number = FolderTree::kNone;
+    };
+    std::array<Recent, 2> recent_;
 };
 
 /// A modification time, to the nanosecond where the file system keeps it.
