@@ -5,6 +5,7 @@
 #include "convert/SourcePath.h"
 #include "host/FileName.h"
 #include "host/FileSystem.h"
+#include "host/FolderTree.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -210,7 +211,7 @@ private:
                 countFirstStage(item.item, -1);
                 if (!passedOver) {
                     // The times are read before any file in the folders of this item is written.
-                    OutputUpdate& update = updates_[resolver_.resolvedFolderPath(item.item.output)];
+                    OutputUpdate& update = updateOf(resolver_.resolvedFolderPath(item.item.output));
                     update.lastWriter = item.index;
                     update.stale = update.stale || !isUpToDate(item.item);
                     ++update.writers;
@@ -236,18 +237,33 @@ private:
                 waiting.outputFolder = std::move(item.outputFolder);
                 break;
             }
-            const auto update = updates_.find(resolved);
-            const bool makeAgain = update->second.stale && update->second.lastWriter == item.index;
-            if (!update->second.stale)
+            OutputUpdate& update = updateOf(resolved);
+            const bool makeAgain = update.stale && update.lastWriter == item.index;
+            if (!update.stale)
                 ++upToDate_;
-            if (--update->second.writers == 0)
-                updates_.erase(update);
+            if (--update.writers == 0)
+                update = {};
             if (makeAgain) // else a later source writes the output, or it is up to date
                 keep(item);
             second_.pop_front();
         }
-        if (second_.empty() && !waitingPaths_.empty())
+        if (second_.empty() && !waitingPaths_.empty()) {
             waitingPaths_ = {};
+            outputs_ = {};
+            updates_ = {};
+        }
+    }
+
+    // With `update`: the record of the output at the resolved path, of every item waiting for
+    // all of its writers. The path is held as a folder of the tree: one number for each path.
+    struct OutputUpdate;
+    OutputUpdate& updateOf(const QString& resolvedOutput)
+    {
+        const std::uint32_t number
+            = outputs_.add(host::fileNameToBytes(resolvedOutput) + char(host::kPathSeparator.unicode()));
+        if (number >= updates_.size())
+            updates_.resize(outputs_.size());
+        return updates_[number];
     }
 
     // With `update`: the items in the first stage by the folders they write into and read from,
@@ -256,9 +272,16 @@ private:
     {
         const QString outputFolder = folderOf(resolver_.resolvedFolderPath(item.output));
         const QString sourceFolder = folderOf(resolver_.resolvedFolderPath(item.source));
-        inFirstStage_[outputFolder] += std::size_t(step);
+        const auto count = [&](const QString& folder) {
+            // A folder's count is let go at zero: a list may name a million folders in turn.
+            std::size_t& items = inFirstStage_[folder];
+            items += std::size_t(step);
+            if (items == 0)
+                inFirstStage_.remove(folder);
+        };
+        count(outputFolder);
         if (sourceFolder != outputFolder)
-            inFirstStage_[sourceFolder] += std::size_t(step);
+            count(sourceFolder);
     }
 
     void keep(Pending& item)
@@ -287,7 +310,20 @@ private:
         if (inWalk_)
             return true; // a walk goes on wherever its links lead
         knowLater();
-        return laterWalks_ > 0 || laterFolders_.value(folder) > 0;
+        if (laterWalks_ > 0)
+            return true;
+        const auto known = laterFolders_.find(host::fileNameToBytes(folder));
+        return known && laterCounts_[*known] > 0;
+    }
+
+    // How many of the arguments still to come write into the resolved folder (with `update`, or
+    // read from it).
+    std::size_t& laterInto(const QString& folder)
+    {
+        const std::uint32_t known = laterFolders_.add(host::fileNameToBytes(folder));
+        if (known >= laterCounts_.size())
+            laterCounts_.resize(laterFolders_.size());
+        return laterCounts_[known];
     }
 
     // The arguments after the one being planned, looked at once when first needed: the folders
@@ -316,9 +352,9 @@ private:
         const QString outputFolder = request_.settings.sameFolder == 1
             ? folderOf(resolver_.resolvedFolderPath(request_.settings.folderName + host::kPathSeparator + u'x'))
             : sourceFolder;
-        laterFolders_[outputFolder] += std::size_t(step);
+        laterInto(outputFolder) += std::size_t(step);
         if (request_.update && sourceFolder != outputFolder)
-            laterFolders_[sourceFolder] += std::size_t(step);
+            laterInto(sourceFolder) += std::size_t(step);
     }
 
     // Whether the path being planned was named on the command line itself, not read from a list.
@@ -366,13 +402,15 @@ private:
     PathList waitingPaths_;
     QHash<QString, QSet<QString>> outputNames_; // by resolved folder: of every item named so far
     QHash<QString, std::size_t> inFirstStage_; // with `update`: see countFirstStage
-    std::map<QString, OutputUpdate> updates_; // by resolved output
+    host::FolderTree outputs_; // resolved, as bytes: with every output in one folder, a million of them wait
+    std::vector<OutputUpdate> updates_; // by outputs_' numbers
     std::map<QString, std::optional<QString>> madeFolders_; // folder -> the reason it could not be made
 
     bool laterKnown_ = false;
     std::size_t laterFrom_ = 0;
     std::vector<host::PathKind> kinds_; // of the arguments from laterFrom_ on
-    QHash<QString, std::size_t> laterFolders_;
+    host::FolderTree laterFolders_; // held as bytes: a list may name a million folders of 4 KB
+    std::vector<std::size_t> laterCounts_; // by laterFolders_' numbers
     std::size_t laterWalks_ = 0;
 };
 

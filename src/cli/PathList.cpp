@@ -3,6 +3,7 @@
 #include "host/FileName.h"
 #include "host/PathSeparator.h"
 
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -21,32 +22,18 @@ void PathList::append(const QString& path)
     const qsizetype nameSize = bytes.size() - cut;
     if (std::uint64_t(nameSize) > std::numeric_limits<std::uint32_t>::max())
         throw std::bad_alloc();
-    const std::uint32_t folder = folderOf(bytes.left(cut));
+    const std::uint32_t folder = folders_.add(QByteArrayView(bytes).first(cut));
     entries_.push_back({ names_.size(), folder, std::uint32_t(nameSize) });
     names_.append(bytes.constData() + cut, std::size_t(nameSize));
-}
-
-std::uint32_t PathList::folderOf(QByteArray folder)
-{
-    if (!folders_.empty() && folders_[lastFolder_] == folder)
-        return lastFolder_;
-    const auto known = folderIndex_.constFind(folder);
-    if (known != folderIndex_.cend())
-        return lastFolder_ = *known;
-    if (folders_.size() > std::numeric_limits<std::uint32_t>::max())
-        throw std::bad_alloc();
-    folder.squeeze();
-    lastFolder_ = std::uint32_t(folders_.size());
-    folders_.push_back(folder);
-    folderIndex_.insert(folder, lastFolder_);
-    return lastFolder_;
 }
 
 QString PathList::at(std::size_t index) const
 {
     const Entry& entry = entries_[index];
-    QByteArray bytes = folders_[entry.folder];
-    bytes.append(names_.data() + entry.nameStart, qsizetype(entry.nameSize));
+    const qsizetype folderSize = folders_.pathSize(entry.folder);
+    QByteArray bytes(folderSize + qsizetype(entry.nameSize), Qt::Uninitialized);
+    folders_.writePath(entry.folder, bytes.data() + folderSize);
+    std::memcpy(bytes.data() + folderSize, names_.data() + entry.nameStart, entry.nameSize);
     return host::fileNameFromBytes(bytes);
 }
 

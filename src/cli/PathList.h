@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QByteArray>
-#include <QHash>
+#include "host/FolderTree.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -11,10 +11,10 @@
 
 namespace thumbrix::cli {
 
-/// Paths, in the order added, held as the bytes of their names: each folder once, however many
-/// paths it leads, and each last name once in one buffer. A million paths of a thousand folders
-/// take some 16 bytes each beside their last names, where a list of strings takes twice their
-/// length and some 50 bytes more, whatever folders they share.
+/// Paths, in the order added, held as the bytes of their names: their folders in a tree, each
+/// once, and each last name in one buffer. An entry takes some 16 bytes beside its last name, a
+/// folder new to the list some 24 beside its own name; a list of strings takes twice each
+/// path's length and more.
 class PathList {
 public:
     PathList() = default;
@@ -33,8 +33,6 @@ public:
     QString at(std::size_t index) const;
 
 private:
-    std::uint32_t folderOf(QByteArray folder);
-
     struct Entry {
         std::uint64_t nameStart; // in names_
         std::uint32_t folder; // in folders_
@@ -42,9 +40,7 @@ private:
     };
     std::vector<Entry> entries_;
     std::string names_;
-    std::vector<QByteArray> folders_; // with their last separator
-    QHash<QByteArray, std::uint32_t> folderIndex_; // sharing folders_' bytes
-    std::uint32_t lastFolder_ = 0; // a list is mostly in the order of its folders
+    host::FolderTree folders_;
 };
 
 } // namespace thumbrix::cli

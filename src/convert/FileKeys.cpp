@@ -1,9 +1,12 @@
 #include "FileKeys.h"
 
 #include "host/CaseFolding.h"
+#include "host/FileName.h"
+#include "host/FolderTree.h"
+#include "host/PathSeparator.h"
 
 #include <algorithm>
-#include <map>
+#include <cstdint>
 #include <memory>
 
 namespace thumbrix {
@@ -22,12 +25,22 @@ std::vector<QString> FileKeys::operator()(const QString& path)
 
 FoldsCase oncePerFolder(const FoldsCase& foldsCase)
 {
-    auto known = std::make_shared<std::map<QString, bool>>();
+    // Held as bytes, each folder once: a batch may write into a million folders of 4 KB each.
+    struct Answers {
+        host::FolderTree folders;
+        std::vector<std::int8_t> folds; // by the folders' numbers; -1 not asked
+    };
+    auto known = std::make_shared<Answers>();
     return [known, foldsCase](const QString& folder) {
-        const auto [answer, isNew] = known->try_emplace(folder);
-        if (isNew)
-            answer->second = foldsCase(folder);
-        return answer->second;
+        QByteArray bytes = host::fileNameToBytes(folder);
+        if (!bytes.endsWith(char(host::kPathSeparator.unicode())))
+            bytes += char(host::kPathSeparator.unicode());
+        const std::uint32_t number = known->folders.add(bytes);
+        if (number >= known->folds.size())
+            known->folds.resize(known->folders.size(), -1);
+        if (known->folds[number] < 0)
+            known->folds[number] = foldsCase(folder) ? 1 : 0;
+        return known->folds[number] == 1;
     };
 }
 

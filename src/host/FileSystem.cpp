@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #ifndef Q_OS_WIN
 #include <dirent.h>
@@ -330,18 +331,43 @@ QString PathResolver::resolvedFolderPath(const QString& path)
 {
     const QString whole = QDir::fromNativeSeparators(absolutePath(path));
     const qsizetype cut = whole.lastIndexOf(u'/');
-    const QString folder = cut <= 0 ? QStringLiteral("/") : whole.left(cut);
-    auto known = folders_.find(folder);
-    if (known == folders_.end()) {
-        QString resolved = QDir::fromNativeSeparators(host::canonicalPath(folder).value_or(folder));
-        if (!resolved.endsWith(u'/'))
-            resolved += u'/';
-        known = folders_.insert(folder, resolved);
-    }
+    const auto elsewhere = resolvedElsewhere(cut <= 0 ? QStringLiteral("/") : whole.left(cut));
     // The same text as given, where it is resolved already: shared, not copied.
-    if (known->size() == cut + 1 && whole.startsWith(*known))
+    if (!elsewhere)
         return QDir::toNativeSeparators(whole);
-    return QDir::toNativeSeparators(*known + whole.mid(cut + 1));
+    return QDir::toNativeSeparators(*elsewhere + whole.mid(cut + 1));
+}
+
+std::optional<QString> PathResolver::resolvedElsewhere(const QString& folder)
+{
+    if (recent_[1].number != FolderTree::kNone && recent_[1].folder == folder)
+        std::swap(recent_[0], recent_[1]);
+    else if (recent_[0].number == FolderTree::kNone || recent_[0].folder != folder) {
+        // A separator after each: the folder "/a/" of "/a//b" is not "/a" of "/a/b".
+        recent_[1] = std::exchange(
+            recent_[0], { folder, folders_.add(fileNameToBytes(folder) + char(kPathSeparator.unicode())) });
+    }
+    const std::uint32_t number = recent_[0].number;
+    if (number >= answers_.size())
+        answers_.resize(folders_.size(), Answer::NotAsked);
+    switch (answers_[number]) {
+    case Answer::AsWritten:
+        return std::nullopt;
+    case Answer::Elsewhere:
+        return elsewhere_.value(number);
+    case Answer::NotAsked:
+        break;
+    }
+    QString resolved = QDir::fromNativeSeparators(host::canonicalPath(folder).value_or(folder));
+    if (!resolved.endsWith(u'/'))
+        resolved += u'/';
+    if (resolved.size() == folder.size() + 1 && resolved.startsWith(folder)) {
+        answers_[number] = Answer::AsWritten;
+        return std::nullopt;
+    }
+    answers_[number] = Answer::Elsewhere;
+    elsewhere_.insert(number, resolved);
+    return resolved;
 }
 
 std::optional<QString> PathResolver::canonicalPath(const QString& path)

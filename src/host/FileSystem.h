@@ -1,10 +1,13 @@
 #pragma once
 
+#include "FolderTree.h"
+
 #include <QFile>
 #include <QHash>
 #include <QIODevice>
 #include <QString>
 
+#include <array>
 #include <compare>
 #include <cstdint>
 #include <memory>
@@ -59,15 +62,30 @@ std::optional<QString> canonicalPath(const QString& path);
 /// A folder that does not exist is cleaned as text.
 QString resolvedFolderPath(const QString& path);
 
-/// resolvedFolderPath and canonicalPath for many paths in few folders: each folder is asked of
-/// the system once, and each path then takes one look at its last name (is it a link?).
+/// resolvedFolderPath and canonicalPath for many paths: each folder is asked of the system
+/// once, and each path then takes one look at its last name (is it a link?).
 class PathResolver {
 public:
     QString resolvedFolderPath(const QString& path);
     std::optional<QString> canonicalPath(const QString& path);
 
 private:
-    QHash<QString, QString> folders_; // as written -> resolved, with a separator at its end
+    /// The folder resolved with a separator at its end, where that is not the folder as written.
+    std::optional<QString> resolvedElsewhere(const QString& folder);
+
+    enum class Answer : std::uint8_t { NotAsked, AsWritten, Elsewhere };
+    // As written, held as bytes: a run may meet a million folders of 4 KB each, and most of them
+    // resolve to themselves.
+    FolderTree folders_;
+    std::vector<Answer> answers_; // by folders_' numbers
+    QHash<std::uint32_t, QString> elsewhere_;
+    // The last two folders asked and their numbers: a batch asks of a source's folder and of its
+    // output's in turn.
+    struct Recent {
+        QString folder;
+        std::uint32_t number = FolderTree::kNone;
+    };
+    std::array<Recent, 2> recent_;
 };
 
 /// A modification time, to the nanosecond where the file system keeps it.

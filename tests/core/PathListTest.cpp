@@ -5,11 +5,16 @@
 #include "cli/FileList.h"
 #include "cli/PathList.h"
 #include "host/FileName.h"
+#include "host/FolderTree.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <random>
+#include <vector>
 
 using namespace thumbrix;
 
@@ -23,13 +28,23 @@ TEST(PathList, GivesBackEachPathAsAdded)
         "/other/a.jpg", // a name met before, in another folder
         "/photos/c.jpg", // a folder met before, after another
         "/photos/sub/a.jpg",
+        "/photos/subway/a.jpg", // the last folder's bytes, then more
+        "/photos/su/a.jpg", // fewer of them
+        "/other/sub/a.jpg", // a folder's name met before, under another parent
         "/top.jpg",
         "/photos/", // no last name
+        "/photos//", // and an empty folder name
+        "//photos/a.jpg",
+        "/",
         "relative.jpg", // no folder
+        "relative/photos/a.jpg", // not the same folder as /photos
+        "relative/",
         "",
         QString("/photos/nul") + QChar(u'\0') + "in.jpg",
         "/фото/снимок.jpg",
         host::fileNameFromBytes("/bytes\xff/not \xe9 UTF-8.jpg"),
+        host::fileNameFromBytes("/bytes\xfe/not \xe9 UTF-8.jpg"),
+        "/photos/a.jpg", // the same path again
     };
     cli::PathList list;
     for (const QString& path : paths)
@@ -37,7 +52,59 @@ TEST(PathList, GivesBackEachPathAsAdded)
     ASSERT_EQ(list.size(), std::size_t(paths.size()));
     for (std::size_t k = 0; k < list.size(); ++k)
         EXPECT_EQ(list.at(k), paths[qsizetype(k)]) << k;
-    EXPECT_EQ(host::fileNameToBytes(list.at(11)), QByteArray("/bytes\xff/not \xe9 UTF-8.jpg"));
+    EXPECT_EQ(host::fileNameToBytes(list.at(19)), QByteArray("/bytes\xff/not \xe9 UTF-8.jpg"));
+}
+
+TEST(PathList, GivesBackRandomPathsByteForByte)
+{
+    // Paths of few letters, so that folders meet again at every depth and in every order, and
+    // thousands of folders, so that their index grows many times over; each path as long as 4 KiB.
+    std::mt19937 rng(30);
+    const char letters[] = { '/', '/', '/', 'a', 'b', '\xff', '\xe9' };
+    const QByteArray longFolder = "/" + QByteArray(3000, 'p') + "/";
+    std::vector<QByteArray> expected;
+    cli::PathList list;
+    for (int k = 0; k < 6000; ++k) {
+        QByteArray bytes = k % 2 ? longFolder + QByteArray::number(k) + "/f.jpg" : QByteArray();
+        const int size = int(rng() % (k % 50 == 0 ? 4096 : 12));
+        for (int n = 0; n < size; ++n)
+            bytes += letters[rng() % sizeof letters];
+        list << host::fileNameFromBytes(bytes);
+        expected.push_back(bytes);
+    }
+    ASSERT_EQ(list.size(), expected.size());
+    for (std::size_t k = 0; k < list.size(); ++k)
+        ASSERT_EQ(host::fileNameToBytes(list.at(k)), expected[k]) << k;
+}
+
+TEST(FolderTree, FindsOnlyTheFoldersAdded)
+{
+    host::FolderTree folders;
+    const std::uint32_t photos = folders.add("/photos/sub/");
+    const std::uint32_t other = folders.add("/other/");
+    const struct {
+        const char* folder;
+        std::optional<std::uint32_t> number;
+    } cases[] = {
+        { "/photos/sub/", photos }, // after another folder
+        { "/photos/su/", std::nullopt }, // the start of a name known
+        { "/photos/sub/x/", std::nullopt }, // below a folder known
+        { "/photos/subway/", std::nullopt },
+        { "/other/", other },
+        { "/photos/sub/", photos },
+        { "photos/sub/", std::nullopt }, // relative
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        EXPECT_EQ(folders.find(c.folder), c.number);
+    }
+    EXPECT_EQ(folders.add("/photos/sub/"), photos);
+    EXPECT_EQ(folders.add("/photos/"), folders.find("/photos/")); // on the way to one added
+    const std::uint32_t sub = folders.add("/photos/subway/");
+    EXPECT_NE(sub, photos);
+    QByteArray path(folders.pathSize(sub), Qt::Uninitialized);
+    folders.writePath(sub, path.data() + path.size());
+    EXPECT_EQ(path, "/photos/subway/");
 }
 
 TEST(FileList, ReadsEntriesAcrossThePiecesItReads)
