@@ -6,6 +6,7 @@
 #include <QLibrary>
 
 #include <cerrno>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
@@ -82,8 +83,18 @@ LoadedModule& loadedModule(const char* name)
             return;
         }
         QLibrary library(file);
-        if (library.load())
-            module->open = reinterpret_cast<OpenReaderEntry>(library.resolve(kOpenReaderEntry));
+        if (!library.load()) {
+            module->error = library.errorString();
+            return;
+        }
+        // One of another version (put there by an upgrade while this program runs) may lay out
+        // the readers' classes otherwise: nothing of it is called.
+        const auto* build = reinterpret_cast<const char*>(library.resolve(kReaderBuildEntry));
+        if (!build || std::strcmp(build, THUMBRIX_READER_BUILD) != 0) {
+            module->error = QCoreApplication::translate("picture", "%1 is of another version of the program").arg(file);
+            return;
+        }
+        module->open = reinterpret_cast<OpenReaderEntry>(library.resolve(kOpenReaderEntry));
         if (!module->open)
             module->error = library.errorString();
     });

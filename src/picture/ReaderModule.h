@@ -23,5 +23,7 @@ QStringList readerModuleFiles();
 /// what went wrong).
 using OpenReaderEntry = void (*)(QIODevice& file, std::unique_ptr<PictureReader>& reader);
 inline constexpr char kOpenReaderEntry[] = "thumbrixOpenReader";
+/// The version of the program a module was built with (ModuleBuild.cpp).
+inline constexpr char kReaderBuildEntry[] = "thumbrixReaderBuild";
 
 } // namespace thumbrix::picture

@@ -995,6 +995,19 @@ TEST(ThumbrixConvert, AReaderModuleThatCannotBeLoadedFailsItsFilesOnly)
         << err.toStdString();
     EXPECT_TRUE(err.contains(dir.filePath("lib/thumbrix/readers/svg.so"))) << err.toStdString();
     EXPECT_FALSE(QFile::exists(dir.filePath("tx_drawing.bmp")));
+
+    // A module of another version, as an upgrade leaves it beside a program that still runs.
+    const QString other = dir.filePath("lib/thumbrix/readers/svg.so");
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("lib/thumbrix/readers")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(THUMBRIX_OTHER_VERSION_SVG), other));
+    process.start(copy, { "--ini", "empty.ini", "drawing.svg" });
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QString otherErr = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_EQ(process.exitCode(), 1) << otherErr.toStdString();
+    EXPECT_TRUE(otherErr.contains(dir.filePath("drawing.svg") + ": the reader of its format cannot be loaded ("
+        + other + " is of another version of the program)"))
+        << otherErr.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath("tx_drawing.bmp")));
 }
 
 TEST(ThumbrixConvert, Version)

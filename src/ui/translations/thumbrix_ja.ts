@@ -395,6 +395,10 @@ Thumbrix のウィンドウにドロップしたときとまったく同じよ�
         <translation>この形式を読むモジュールを読み込めません（%1）</translation>
     </message>
     <message>
+        <source>%1 is of another version of the program</source>
+        <translation>%1 はこのプログラムの別の版のものです</translation>
+    </message>
+    <message>
         <source>the PNG picture inside the BMP file cannot be read</source>
         <translation>BMP ファイルの中の PNG 画像を読めません</translation>
     </message>
