@@ -40,11 +40,15 @@ QString programFile()
 }
 
 // A program of the build tree loads the modules built there; an installed one those installed
-// with it, wherever the package was put.
+// with it, wherever the package was put. None when the program's own file cannot be found (it
+// was deleted while running, or there is no application object): a folder made from an empty
+// path would be one under the root, which on some systems any user may create.
 QString moduleFolder()
 {
     static const QString folder = [] {
         const QString program = programFile();
+        if (program.isEmpty())
+            return QString();
         const QString buildTree = QFileInfo(QStringLiteral(THUMBRIX_BUILD_TREE)).canonicalFilePath();
         if (!buildTree.isEmpty() && program.startsWith(buildTree + u'/'))
             return QStringLiteral(THUMBRIX_BUILT_READERS);
@@ -76,6 +80,10 @@ LoadedModule& loadedModule(const char* name)
         module = &modules[name];
     }
     std::call_once(module->once, [&] {
+        if (moduleFolder().isEmpty()) {
+            module->error = QCoreApplication::translate("picture", "the program's own folder cannot be found");
+            return;
+        }
         const QString file = moduleFile(QString::fromLatin1(name));
         // Qt's loader tries other names after a missing file and would tell of the last one.
         if (!QFileInfo::exists(file)) {

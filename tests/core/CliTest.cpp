@@ -1008,6 +1008,20 @@ TEST(ThumbrixConvert, AReaderModuleThatCannotBeLoadedFailsItsFilesOnly)
         + other + " is of another version of the program)"))
         << otherErr.toStdString();
     EXPECT_FALSE(QFile::exists(dir.filePath("tx_drawing.bmp")));
+
+    // The program's own file deleted while it runs: its folder is unknown, and no folder made
+    // from an empty path (one under the root) is searched.
+    process.start(copy, { "--ini", "empty.ini", "--files-from", "-" });
+    ASSERT_TRUE(process.waitForStarted(60000));
+    ASSERT_TRUE(QFile::remove(copy));
+    process.write("drawing.svg\n");
+    process.closeWriteChannel();
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QString deletedErr = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_EQ(process.exitCode(), 1) << deletedErr.toStdString();
+    EXPECT_TRUE(deletedErr.contains(dir.filePath("drawing.svg")
+        + ": the reader of its format cannot be loaded (the program's own folder cannot be found)"))
+        << deletedErr.toStdString();
 }
 
 TEST(ThumbrixConvert, Version)

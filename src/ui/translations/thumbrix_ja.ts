@@ -399,6 +399,10 @@ Thumbrix のウィンドウにドロップしたときとまったく同じよ�
         <translation>%1 はこのプログラムの別の版のものです</translation>
     </message>
     <message>
+        <source>the program&apos;s own folder cannot be found</source>
+        <translation>このプログラム自身のフォルダーが見つかりません</translation>
+    </message>
+    <message>
         <source>the PNG picture inside the BMP file cannot be read</source>
         <translation>BMP ファイルの中の PNG 画像を読めません</translation>
     </message>
