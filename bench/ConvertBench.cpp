@@ -67,8 +67,15 @@ void BM_GetPicture(benchmark::State& state, const char* format, int commit)
     const QString path = picture(format);
     const Settings s = settingsFor(int(state.range(0)), int(state.range(1)), commit);
     picture::PictureSurface loadPic, view;
+    // The output of the first round holds what every later one would write: asked whether it may
+    // be kept, each would pass it over and time nothing.
+    const auto output = outputPathFor(path, s, host::systemClock, host::kPathSeparator);
+    if (!output) {
+        state.SkipWithError("no output name");
+        return;
+    }
     for (auto _ : state) {
-        const ConversionResult r = convertPicture(path, s, loadPic, view);
+        const ConversionResult r = convertFile(path, *output, s, loadPic, view, OutputCheck::Done);
         if (r.outcome != ConversionResult::Outcome::Converted)
             state.SkipWithError(qPrintable(r.error));
     }
