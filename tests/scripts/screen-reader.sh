@@ -22,7 +22,7 @@ pids=()
 trap 'kill "${pids[@]}" 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
 fail() { echo "$*"; exit 1; }
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb did not start"
@@ -38,9 +38,20 @@ mkdir "$work/app"
 cp "$thumbrix" "$work/app/thumbrix" # its settings file goes beside it
 for language in en ja; do
   [ $language = ja ] && locale=ja_JP.UTF-8 || locale=C.UTF-8
-  (cd "$work/app" && LANG=$locale exec ./thumbrix) > "$work/out" 2>&1 &
-  app=$!
-  /usr/bin/python3 "$here/screen-reader.py" $language || fail "$language: $(cat "$work/out")"
+  # Once in a while a loaded machine turns the program's first connection away although the
+  # server took one a moment before: it is started again then, a few times at most.
+  for attempt in 1 2 3; do
+    (cd "$work/app" && LANG=$locale exec ./thumbrix) > "$work/out" 2>&1 &
+    app=$!
+    sleep 1
+    kill -0 $app 2>/dev/null || ! grep -q "could not connect to display" "$work/out" || {
+      wait $app 2>/dev/null
+      echo "$language, attempt $attempt: turned away by $DISPLAY; the server: $(tail -3 "$work/xvfb.log")" >&2
+      continue
+    }
+    break
+  done
+  /usr/bin/python3 "$here/screen-reader.py" $language || fail "$language: $(cat "$work/out"); the server: $(tail -5 "$work/xvfb.log")"
   kill $app
   wait $app 2>/dev/null
 done
