@@ -36,7 +36,7 @@ tools+=("GraphicsMagick -thumbnail" "ImageMagick -thumbnail" "cat (the read floo
 command_for() { # tool, picture path
   local bin=$convert_bin
   case "$1" in other*) bin=$other ;; esac
-  local tc="$bin --ini $out/empty.ini --out $out --keep-aspect --size 64x64 --jobs 1 -q"
+  local tc="$bin --ini $out/empty.ini --out $out/o --keep-aspect --size 64x64 --jobs 1 -q"
   case "$1" in
     *averaging) echo "$tc --method average --rate 40 $2" ;;
     *plain) echo "$tc --method plain $2" ;;
@@ -50,6 +50,9 @@ results=$out/results.txt
 for round in $(seq "$rounds"); do
   for kind in "${kinds[@]}"; do
     for tool in "${tools[@]}"; do
+      # Into an empty folder, made before the clock starts: a stamped output from the run before
+      # would be passed over.
+      rm -rf "$out/o" && mkdir "$out/o"
       # Wall time by the shell's clock in microseconds (time's own is in hundredths).
       start=$EPOCHREALTIME
       # shellcheck disable=SC2046

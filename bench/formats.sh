@@ -36,11 +36,11 @@ out=$(mktemp -d); trap 'rm -rf "$out"' EXIT
 : > "$out/empty.ini"
 
 python3 - "$rounds" "$corpus" "$out" "$convert_bin" "$floor_bin" <<'PY'
-import os, statistics, subprocess, sys, time
+import os, shutil, statistics, subprocess, sys, time
 rounds, corpus, out, tc, floor = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5]
 env = dict(os.environ, VIPS_CONCURRENCY="1", OMP_NUM_THREADS="1")
 def thumbrix(size, method, f):
-    return [tc, "--ini", f"{out}/empty.ini", "--out", out, "--keep-aspect", "--jobs", "1",
+    return [tc, "--ini", f"{out}/empty.ini", "--out", f"{out}/t", "--keep-aspect", "--jobs", "1",
             "--size", size, "--method", method, f]
 commands = {}
 for fmt in ("webp", "heic"):
@@ -62,6 +62,10 @@ times = {k: [] for k in commands}
 peaks = {k: 0 for k in commands}
 for _ in range(rounds):
     for key, cmd in commands.items():
+        # An empty folder each run, made before the clock starts: a stamped output kept from the
+        # run before would be passed over and measure nothing.
+        shutil.rmtree(f"{out}/t", ignore_errors=True)
+        os.mkdir(f"{out}/t")
         start = time.perf_counter()
         subprocess.run(["/usr/bin/time", "-f", "%M", "-o", f"{out}/rss"] + cmd, env=env, check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

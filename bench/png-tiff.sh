@@ -59,7 +59,7 @@ for kind in png tif; do
   add "$kind decode: gm convert to null:" "gm convert -limit threads 1 $f null:"
   for size in 64x64 640x480; do
     for method in plain average; do
-      add "$kind $size thumbrix $method" "$convert_bin --ini $ini --out $out --keep-aspect --size $size --method $method $f"
+      add "$kind $size thumbrix $method" "$convert_bin --ini $ini --out $out/t --keep-aspect --size $size --method $method $f"
     done
     add "$kind $size vipsthumbnail" "vipsthumbnail -s $size --export-profile srgb -o $out/%s.v.ppm $f"
     add "$kind $size gm convert -thumbnail" "gm convert -limit threads 1 $f -thumbnail $size $out/g.bmp"
@@ -70,6 +70,9 @@ done
 times=$out/times
 for r in $(seq 1 "$rounds"); do
   for i in "${!commands[@]}"; do
+    # Into an empty folder, made before the clock starts: a stamped output from the run before
+    # would be passed over.
+    rm -rf "$out/t" && mkdir "$out/t"
     /usr/bin/time -f "$i %e" -a -o "$times" sh -c "${commands[$i]} >/dev/null"
   done
 done

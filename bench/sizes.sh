@@ -22,7 +22,7 @@ tools=("thumbrix averaging" "thumbrix plain" "djpeg (decode floor)" "vipsthumbna
   "GraphicsMagick -thumbnail" "ImageMagick -thumbnail" "ImageMagick box filter")
 
 command_for() { # tool, picture path
-  local tc="$convert_bin --ini $out/empty.ini --out $out --keep-aspect --size 640x480 --jobs 1"
+  local tc="$convert_bin --ini $out/empty.ini --out $out/o --keep-aspect --size 640x480 --jobs 1"
   case "$1" in
     "thumbrix averaging") echo "$tc --method average --rate 40 $2" ;;
     "thumbrix plain") echo "$tc --method plain $2" ;;
@@ -40,6 +40,9 @@ for run in $(seq 1 "$runs"); do
   for entry in "${pictures[@]}"; do
     file=$corpus/${entry%%:*}
     for tool in "${tools[@]}"; do
+      # Into an empty folder, made before the clock starts: a stamped output from the run before
+      # would be passed over.
+      rm -rf "$out/o" && mkdir "$out/o"
       # shellcheck disable=SC2046
       if /usr/bin/time -f "%e %M" -o "$out/t" $(command_for "$tool" "$file") >/dev/null 2>&1; then
         echo "${entry#*:}|$tool|$(cat "$out/t")" >> "$results"

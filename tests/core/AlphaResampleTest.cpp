@@ -1,6 +1,7 @@
 #include "ImageRows.h"
 #include "PngEncoder.h"
 #include "TestSettings.h"
+#include "Turned.h"
 #include "WrittenFormats.h"
 #include "convert/ResizeKeepingAlpha.h"
 #include "picture/PictureChannels.h"
@@ -23,10 +24,6 @@ using namespace fixtures;
 using T = QImageIOHandler::Transformation;
 
 namespace {
-
-const T kTransformations[] = { T::TransformationNone, T::TransformationMirror, T::TransformationFlip,
-    T::TransformationRotate180, T::TransformationRotate90, T::TransformationMirrorAndRotate90,
-    T::TransformationFlipAndRotate90, T::TransformationRotate270 };
 
 // Random colours under alpha that is often 0 or 255, as in real pictures with transparent parts.
 QImage randomWithAlpha(int w, int h, std::mt19937& rng)

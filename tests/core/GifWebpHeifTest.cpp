@@ -7,6 +7,7 @@
 #include "FormatEncoders.h"
 #include "QtPrinters.h"
 #include "TestSettings.h"
+#include "WrittenFormats.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -41,22 +42,9 @@ QImage gradient(QSize size, bool alpha)
     return image;
 }
 
-QImage overWhite(const QImage& picture)
+QImage laidOverWhite(const QImage& picture)
 {
     return picture::alphaOverBackground(picture.convertToFormat(QImage::Format_ARGB32), kWhite);
-}
-
-int largestDifference(const QImage& a, const QImage& b)
-{
-    int most = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            most = std::max({ most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                std::abs(qBlue(p) - qBlue(q)) });
-        }
-    }
-    return most;
 }
 
 std::unique_ptr<picture::PictureReader> openReader(QBuffer& buffer, const QByteArray& bytes)
@@ -123,7 +111,7 @@ Kind heifKind(const char* name, QImage picture, HeifEncoding encoding, int toler
 {
     const bool avif = encoding.codec == HeifCodec::Av1;
     return { name, [=] { return heifFile(picture, encoding); },
-        [avif](const QByteArray& f) { return overWhite(avif ? decodeAvif(f) : libheifDecode(f)); }, tolerance };
+        [avif](const QByteArray& f) { return laidOverWhite(avif ? decodeAvif(f) : libheifDecode(f)); }, tolerance };
 }
 
 std::vector<Kind> kinds()
@@ -131,7 +119,7 @@ std::vector<Kind> kinds()
     const QSize size(23, 17);
     GifFrame withLocal = gifFrame(QRect(2, 3, 5, 4), 2, 1);
     withLocal.localColours = { qRgb(1, 2, 3), qRgb(4, 5, 6) };
-    const auto asIs = [](const QImage& p) { return [p](const QByteArray&) { return overWhite(p); }; };
+    const auto asIs = [](const QImage& p) { return [p](const QByteArray&) { return laidOverWhite(p); }; };
     const QImage opaque = gradient(size, false), clear = gradient(size, true);
     return {
         gifKind("GIF palette", size, { gifFrame(QRect(QPoint(), size), 6) }),
@@ -145,7 +133,7 @@ std::vector<Kind> kinds()
         { "WebP lossy", [=] { return webpFile(opaque, 80.f); },
             [](const QByteArray& f) { return libwebpDecode(f); }, 0 },
         { "WebP lossy with alpha", [=] { return webpFile(clear, 80.f); },
-            [](const QByteArray& f) { return overWhite(libwebpDecode(f)); }, 0 },
+            [](const QByteArray& f) { return laidOverWhite(libwebpDecode(f)); }, 0 },
         { "WebP animation's first frame",
             [=] {
                 return animatedWebp({ clear, opaque });
@@ -183,7 +171,7 @@ TEST(GifWebpHeif, EveryKindAsItsOwnDecoderShowsIt)
         EXPECT_TRUE(picture.ok()) << picture.error.toStdString();
         EXPECT_EQ(picture.fullSize, shown.size());
         if (picture.image.size() == shown.size())
-            EXPECT_LE(largestDifference(picture.image, shown), kind.tolerance);
+            EXPECT_LE(largestColourDifference(picture.image, shown), kind.tolerance);
         else
             ADD_FAILURE() << "decoded at " << picture.image.width() << " × " << picture.image.height();
     }
@@ -467,8 +455,8 @@ TEST(GifWebpHeif, ConvertByBothMethods)
                     expected.setPixel(x, y, blue);
             }
             // Lossy coding blurs the edge between the halves; the rest keeps its colour.
-            EXPECT_LE(largestDifference(out.copy(0, 0, 3, 6), expected.copy(0, 0, 3, 6)), 3);
-            EXPECT_LE(largestDifference(out.copy(5, 0, 3, 6), expected.copy(5, 0, 3, 6)), 3);
+            EXPECT_LE(largestColourDifference(out.copy(0, 0, 3, 6), expected.copy(0, 0, 3, 6)), 3);
+            EXPECT_LE(largestColourDifference(out.copy(5, 0, 3, 6), expected.copy(5, 0, 3, 6)), 3);
         }
     }
 }

@@ -10,6 +10,7 @@
 #include "JxlEncoder.h"
 #include "QtPrinters.h"
 #include "TestSettings.h"
+#include "WrittenFormats.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
@@ -69,18 +70,6 @@ QImage shown(const QByteArray& jxl, bool sRgb)
         ? picture::alphaOverBackground(decoded.picture, kWhite)
         : decoded.picture;
     return sRgb ? picture.convertToFormat(QImage::Format_RGB32) : inSrgb(picture, decoded.iccProfile);
-}
-
-int largestDifference(const QImage& a, const QImage& b)
-{
-    int most = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            most = std::max({ most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                std::abs(qBlue(p) - qBlue(q)) });
-        }
-    return most;
 }
 
 struct Case {
@@ -161,7 +150,7 @@ TEST(JxlReader, EveryKindAsLibjxlShowsIt)
         ASSERT_EQ(picture.image.size(), expected.size());
         // A profile other than sRGB goes through the colour step's own transform, within a step
         // of lcms2's.
-        EXPECT_LE(largestDifference(picture.image, expected), c.kind.iccProfile.isEmpty() ? 0 : 1);
+        EXPECT_LE(largestColourDifference(picture.image, expected), c.kind.iccProfile.isEmpty() ? 0 : 1);
     }
 }
 

@@ -35,10 +35,6 @@ using T = QImageIOHandler::Transformation;
 
 namespace {
 
-const T kTransformations[] = { T::TransformationNone, T::TransformationMirror, T::TransformationFlip,
-    T::TransformationRotate180, T::TransformationRotate90, T::TransformationMirrorAndRotate90,
-    T::TransformationFlipAndRotate90, T::TransformationRotate270 };
-
 // The EXIF orientation that asks for each of them, in the same order.
 const std::uint16_t kOrientations[] = { 1, 2, 4, 3, 6, 7, 5, 8 };
 

@@ -14,6 +14,7 @@
 #include "TestSettings.h"
 #include "TiffEncoder.h"
 #include "Turned.h"
+#include "WrittenFormats.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -41,19 +42,6 @@ std::unique_ptr<QBuffer> bufferOf(const QByteArray& bytes)
     buffer->setData(bytes);
     buffer->open(QIODevice::ReadOnly);
     return buffer;
-}
-
-// The largest difference of any channel of any pixel.
-int largestDifference(const QImage& a, const QImage& b)
-{
-    int most = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            most = std::max({ most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                std::abs(qBlue(p) - qBlue(q)) });
-        }
-    return most;
 }
 
 constexpr int kNone = -1;
@@ -112,7 +100,7 @@ TEST(TiffReader, EveryKindAsLibtiffsRgbaInterfaceGivesIt)
             EXPECT_EQ(testing::internal::GetCapturedStderr(), ""); // libtiff's warnings included
             ASSERT_TRUE(p.ok()) << p.error.toStdString();
             ASSERT_EQ(p.image.size(), size);
-            const int difference = largestDifference(p.image, reference);
+            const int difference = largestColourDifference(p.image, reference);
             ASSERT_LE(difference, k.tolerance);
 
             picture::PictureRows opened = picture::openPictureRows(bufferOf(file));
@@ -490,7 +478,7 @@ TEST(TiffReader, OneCompressedStripIsReadAsItsBytesCome)
                     ASSERT_FALSE(reference.isNull());
                     const picture::LoadedPicture p = picture::decodePicture(file, qRgb(255, 255, 255));
                     ASSERT_TRUE(p.ok()) << p.error.toStdString();
-                    EXPECT_EQ(largestDifference(p.image, reference), 0);
+                    EXPECT_EQ(largestColourDifference(p.image, reference), 0);
                 }
             }
         }
@@ -528,5 +516,5 @@ TEST(TiffReader, OneLzwStripOfLongAndShortStrings)
 
     const picture::LoadedPicture p = picture::decodePicture(file, qRgb(255, 255, 255));
     ASSERT_TRUE(p.ok()) << p.error.toStdString();
-    EXPECT_EQ(largestDifference(p.image, referenceTiff(file)), 0);
+    EXPECT_EQ(largestColourDifference(p.image, referenceTiff(file)), 0);
 }

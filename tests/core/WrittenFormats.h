@@ -41,4 +41,7 @@ double psnr(const QImage& a, const QImage& b);
 /// The largest difference of any channel of any pixel (same size).
 int largestDifference(const QImage& a, const QImage& b);
 
+/// The largest difference of red, green or blue of any pixel (same size); alpha not looked at.
+int largestColourDifference(const QImage& a, const QImage& b);
+
 } // namespace fixtures

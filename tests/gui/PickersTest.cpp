@@ -169,6 +169,20 @@ TEST(MainWindowButtons, SeveralPickedFilesConvertAsOneDropInThePickersOrder)
     }
 }
 
+// The picture picker shown on `folder`, once its list holds the folder's `entries`.
+void showPicker(const QString& folder, int entries, std::unique_ptr<QFileDialog>& dialog, QTreeView*& view)
+{
+    ui::FilePicker picker;
+    picker.filterPattern = kPictureFilter;
+    picker.initialFolder = folder;
+    dialog = picker.makeDialog(nullptr);
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) == entries; }));
+}
+
 // The dialog opens wide enough for its columns at the font in use, in English and in Japanese:
 // no "25…iB", "JP…像" or "2026/1… 12:43".
 TEST(FilePicker, OpensWithItsColumnsWholeInEveryLanguage)
@@ -182,16 +196,10 @@ TEST(FilePicker, OpensWithItsColumnsWholeInEveryLanguage)
         SCOPED_TRACE(locale.name().toStdString());
         QLocale::setDefault(locale);
         const host::Translations translations(locale);
-        ui::FilePicker picker;
-        picker.filterPattern = kPictureFilter;
-        picker.initialFolder = dir.path();
-        const auto dialog = picker.makeDialog(nullptr);
-        dialog->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
-        auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
-        ASSERT_NE(view, nullptr);
+        std::unique_ptr<QFileDialog> dialog;
+        QTreeView* view = nullptr;
+        ASSERT_NO_FATAL_FAILURE(showPicker(dir.path(), 3, dialog, view));
         const QAbstractItemModel* model = view->model();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount(view->rootIndex()) == 3; }));
         for (int row = 0; row < 3; ++row) {
             for (int column = 1; column < 4; ++column) {
                 const QModelIndex index = model->index(row, column, view->rootIndex());
@@ -238,16 +246,10 @@ TEST(FilePicker, EveryWordIsJapaneseUnderAJapaneseLocale)
     QLocale::setDefault(japanese);
     {
         const host::Translations translations(japanese);
-        ui::FilePicker picker;
-        picker.filterPattern = kPictureFilter;
-        picker.initialFolder = dir.path();
-        const auto dialog = picker.makeDialog(nullptr);
-        dialog->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
-        auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
-        ASSERT_NE(view, nullptr);
+        std::unique_ptr<QFileDialog> dialog;
+        QTreeView* view = nullptr;
+        ASSERT_NO_FATAL_FAILURE(showPicker(dir.path(), 3, dialog, view));
         const QAbstractItemModel* model = view->model();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount(view->rootIndex()) == 3; }));
         QStringList words;
         for (QLabel* l : dialog->findChildren<QLabel*>())
             if (l->isVisible() && !l->text().isEmpty())

@@ -1,5 +1,6 @@
 #include "ResampleGridReference.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace thumbrix {
@@ -17,31 +18,19 @@ void resampleGridReference(const PixelGrid& source, PixelGrid& target, std::int3
     const float d = float(double(H) / double(th));
     const float r = float(double(rate < 0 ? 0 : rate) / 100.0);
     const auto round = [](double v) { return std::int64_t(std::nearbyint(v)); };
+    // A window's edge, kept inside the picture's cells 1 to upper.
+    const auto inside = [](std::int64_t v, std::int64_t upper) {
+        return std::clamp<std::int64_t>(v, 1, upper);
+    };
 
     for (std::int64_t i = 0; i <= tw; ++i) {
         for (std::int64_t j = 0; j <= th; ++j) {
             const std::int64_t cx = round(double(c) * double(i));
             const std::int64_t cy = round(double(d) * double(j));
-            std::int64_t x0 = round(double(c) * double(float(double(i) - double(r))));
-            std::int64_t x1 = round(double(c) * double(float(double(i) + double(r))));
-            std::int64_t y0 = round(double(d) * double(float(double(j) - double(r))));
-            std::int64_t y1 = round(double(d) * double(float(double(j) + double(r))));
-            if (x0 < 1)
-                x0 = 1;
-            if (y0 < 1)
-                y0 = 1;
-            if (x0 > W)
-                x0 = W;
-            if (y0 > H)
-                y0 = H;
-            if (x1 < 1)
-                x1 = 1;
-            if (y1 < 1)
-                y1 = 1;
-            if (x1 > W)
-                x1 = W;
-            if (y1 > H)
-                y1 = H;
+            const std::int64_t x0 = inside(round(double(c) * double(float(double(i) - double(r)))), W);
+            const std::int64_t x1 = inside(round(double(c) * double(float(double(i) + double(r)))), W);
+            const std::int64_t y0 = inside(round(double(d) * double(float(double(j) - double(r)))), H);
+            const std::int64_t y1 = inside(round(double(d) * double(float(double(j) + double(r)))), H);
 
             std::int64_t red = 0, green = 0, blue = 0, n = 0;
             for (std::int64_t sx = x0; sx <= x1; ++sx) {
