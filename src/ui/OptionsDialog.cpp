@@ -287,14 +287,13 @@ void OptionsDialog::showSettings()
     // A hand-edited value outside a bar's range is limited to it.
     for (const auto& [bar, value, setting] : { std::tuple { rateBar_, rateValue_, settings_.rate },
              std::tuple { widthBar_, widthValue_, settings_.width },
-             std::tuple { heightBar_, heightValue_, settings_.height } }) {
+             std::tuple { heightBar_, heightValue_, settings_.height },
+             std::tuple { qualityBar_, qualityValue_, settings_.quality } }) {
         bar->setValue(std::clamp(setting, bar->minimum(), bar->maximum()));
         value->setNum(bar->value());
     }
     folderLabel_->setFolder(settings_.folderName);
     formatBox_->setCurrentIndex(formatBox_->findData(int(outputFormatOf(settings_))));
-    qualityBar_->setValue(std::clamp(settings_.quality, qualityBar_->minimum(), qualityBar_->maximum()));
-    qualityValue_->setNum(qualityBar_->value());
     onFormatChosen();
 }
 
