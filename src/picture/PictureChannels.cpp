@@ -1,22 +1,11 @@
 #include "PictureChannels.h"
 
+#include "TurnedUpright.h"
+
 #include <algorithm>
 #include <cmath>
-#include <new>
 
 namespace thumbrix::picture {
-
-namespace {
-
-QImage made(QSize size, QImage::Format format)
-{
-    QImage picture(size, format);
-    if (picture.isNull())
-        throw std::bad_alloc();
-    return picture;
-}
-
-} // namespace
 
 QImage asArgb32(const QImage& picture)
 {
@@ -64,7 +53,7 @@ QImage alphaAsGrey(const QImage& source)
 {
     const QImage picture
         = source.format() == QImage::Format_ARGB32 ? source : source.convertToFormat(QImage::Format_ARGB32);
-    QImage grey = made(picture.size(), QImage::Format_RGB32);
+    QImage grey = madeOrThrow(QImage(picture.size(), QImage::Format_RGB32));
     for (int y = 0; y < picture.height(); ++y) {
         const auto* in = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
         auto* out = reinterpret_cast<QRgb*>(grey.scanLine(y));
@@ -76,7 +65,7 @@ QImage alphaAsGrey(const QImage& source)
 
 QImage pictureWithAlpha(const QImage& overWhite, const QImage& alpha)
 {
-    QImage picture = made(overWhite.size(), QImage::Format_ARGB32);
+    QImage picture = madeOrThrow(QImage(overWhite.size(), QImage::Format_ARGB32));
     for (int y = 0; y < picture.height(); ++y) {
         const auto* white = reinterpret_cast<const QRgb*>(overWhite.constScanLine(y));
         const auto* grey = reinterpret_cast<const QRgb*>(alpha.constScanLine(y));

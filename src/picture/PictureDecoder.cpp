@@ -27,6 +27,18 @@ QImage opaque(QImage image, QRgb background)
     return flat;
 }
 
+// The picture the reader gave, in the output's colours and laid over the background; the note on
+// its colours. Asked of the reader after the pixels: a picture inside another file brings its
+// profile with it.
+QString colouredOverBackground(QImage& image, const PictureReader& reader, QRgb background)
+{
+    const ColourStep colour = colourStepFor(reader.iccProfile(), reader.colourModel());
+    image = colouredPicture(std::move(image), colour);
+    if (image.hasAlphaChannel())
+        image = alphaOverBackground(std::move(image), background);
+    return colour.note;
+}
+
 // The decoder's own 1/2, 1/4 or 1/8 scale, then a smooth scaling to the reduced size rounded
 // down, then the turn upright.
 LoadedPicture decodedScaled(DecodePlan& plan, QRgb background)
@@ -50,11 +62,8 @@ LoadedPicture decodedCopy(DecodePlan& plan, QRgb background)
     QImage image = reader.readReduced();
     if (image.isNull())
         return { {}, {}, reader.error() };
-    const ColourStep colour = colourStepFor(reader.iccProfile(), reader.colourModel());
-    image = colouredPicture(std::move(image), colour);
-    if (image.hasAlphaChannel())
-        image = alphaOverBackground(std::move(image), background);
-    return { opaque(turnedUpright(std::move(image), plan.turn), background), plan.upright, {}, colour.note };
+    const QString note = colouredOverBackground(image, reader, background);
+    return { opaque(turnedUpright(std::move(image), plan.turn), background), plan.upright, {}, note };
 }
 
 // Each block of pixels averaged as the rows come, so that no more than the reduced picture is
@@ -75,14 +84,10 @@ LoadedPicture decodedWhole(DecodePlan& plan, QRgb background)
     QImage image = reader.readWhole();
     if (image.isNull())
         return { {}, {}, reader.error() };
-    // After the pixels: a picture inside another file brings its profile with it.
-    const ColourStep colour = colourStepFor(reader.iccProfile(), reader.colourModel());
-    image = colouredPicture(std::move(image), colour);
-    if (image.hasAlphaChannel())
-        image = alphaOverBackground(std::move(image), background);
+    const QString note = colouredOverBackground(image, reader, background);
     image = turnedUpright(std::move(image), plan.turn);
     const QSize full = image.size();
-    return { opaque(std::move(image), background), full, {}, colour.note };
+    return { opaque(std::move(image), background), full, {}, note };
 }
 
 } // namespace

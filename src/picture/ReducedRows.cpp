@@ -72,19 +72,25 @@ inline void addBlock(const std::uint32_t* p, Width n, std::uint64_t& b, std::uin
     }
 }
 
+// One block of `columns` columns to its mean, an opaque pixel.
+template <typename Columns, typename MeanOf>
+inline void blockMean(const std::uint32_t* p, Columns columns, unsigned char* out, const MeanOf& mean)
+{
+    std::uint64_t b = 0, g = 0, r = 0;
+    addBlock(p, columns, b, g, r);
+    out[0] = mean(b);
+    out[1] = mean(g);
+    out[2] = mean(r);
+    out[3] = 0xFF;
+}
+
 // Each of `blocks` whole blocks of F columns to its mean; F known when compiled, so that the
 // loop over a block's columns unrolls.
 template <int F, typename MeanOf>
 void wholeBlocks(const std::uint32_t* p, int blocks, unsigned char* out, const MeanOf& mean)
 {
-    for (int bx = 0; bx < blocks; ++bx, p += 4 * F, out += 4) {
-        std::uint64_t b = 0, g = 0, r = 0;
-        addBlock(p, F, b, g, r);
-        out[0] = mean(b);
-        out[1] = mean(g);
-        out[2] = mean(r);
-        out[3] = 0xFF;
-    }
+    for (int bx = 0; bx < blocks; ++bx, p += 4 * F, out += 4)
+        blockMean(p, F, out, mean);
 }
 
 template <typename MeanOf>
@@ -100,14 +106,8 @@ void wholeBlocks(const std::uint32_t* p, int blocks, std::int64_t f, unsigned ch
     default:
         break;
     }
-    for (int bx = 0; bx < blocks; ++bx, p += 4 * f, out += 4) {
-        std::uint64_t b = 0, g = 0, r = 0;
-        addBlock(p, f, b, g, r);
-        out[0] = mean(b);
-        out[1] = mean(g);
-        out[2] = mean(r);
-        out[3] = 0xFF;
-    }
+    for (int bx = 0; bx < blocks; ++bx, p += 4 * f, out += 4)
+        blockMean(p, f, out, mean);
 }
 
 } // namespace
@@ -153,14 +153,8 @@ QImage reducedPicture(RowSource& rows, int factor)
             wholeBlocks(columns.data(), wholeAcross, f, out, Mean(count));
         if (wholeAcross < width) {
             const std::int64_t n = stored.width() - std::int64_t(wholeAcross) * f;
-            std::uint64_t b = 0, g = 0, r = 0;
-            addBlock(columns.data() + 4 * std::size_t(wholeAcross) * std::size_t(f), n, b, g, r);
-            const Mean mean(std::uint64_t(n) * std::uint64_t(rowsInBlock));
-            unsigned char* edge = out + 4 * wholeAcross;
-            edge[0] = mean(b);
-            edge[1] = mean(g);
-            edge[2] = mean(r);
-            edge[3] = 0xFF;
+            blockMean(columns.data() + 4 * std::size_t(wholeAcross) * std::size_t(f), n, out + 4 * wholeAcross,
+                      Mean(std::uint64_t(n) * std::uint64_t(rowsInBlock)));
         }
         std::fill(columns.begin(), columns.end(), 0);
     }
