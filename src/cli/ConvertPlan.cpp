@@ -20,30 +20,6 @@ namespace thumbrix::cli {
 
 namespace {
 
-// A value for each folder, the folders held as the bytes of their names (a list may name a
-// million of them), each value made with its folder.
-template <typename T>
-class ByFolder {
-public:
-    T& operator[](QByteArrayView folder)
-    {
-        const std::uint32_t number = folders_.add(folder);
-        if (number >= values_.size())
-            values_.resize(folders_.size());
-        return values_[number];
-    }
-
-    const T* find(QByteArrayView folder)
-    {
-        const auto number = folders_.find(folder);
-        return number ? &values_[*number] : nullptr;
-    }
-
-private:
-    host::FolderTree folders_;
-    std::vector<T> values_; // by folders_' numbers
-};
-
 // "passed over: not a .bmp, .jpg, ... or .avif file", from the one list of extensions taken.
 QString notAPicture()
 {
@@ -416,13 +392,13 @@ private:
     QHash<QString, QSet<QString>> outputNames_; // by resolved folder: of every item named so far
     QHash<QString, std::size_t> inFirstStage_; // with `update`: see countFirstStage
     // By resolved output, each taken for a folder: with every output in one folder, a million of them wait.
-    ByFolder<OutputUpdate> updates_;
+    host::ByFolder<OutputUpdate> updates_;
     std::map<QString, std::optional<QString>> madeFolders_; // folder -> the reason it could not be made
 
     bool laterKnown_ = false;
     std::size_t laterFrom_ = 0;
     std::vector<host::PathKind> kinds_; // of the arguments from laterFrom_ on
-    ByFolder<std::size_t> laterFolders_; // a list may name a million folders of 4 KB
+    host::ByFolder<std::size_t> laterFolders_; // a list may name a million folders of 4 KB
     std::size_t laterWalks_ = 0;
 };
 
