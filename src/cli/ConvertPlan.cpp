@@ -249,7 +249,6 @@ private:
         }
         if (second_.empty() && !waitingPaths_.empty()) {
             waitingPaths_ = {};
-            outputs_ = {};
             updates_ = {};
         }
     }
@@ -259,11 +258,7 @@ private:
     struct OutputUpdate;
     OutputUpdate& updateOf(const QString& resolvedOutput)
     {
-        const std::uint32_t number
-            = outputs_.add(host::fileNameToBytes(resolvedOutput) + char(host::kPathSeparator.unicode()));
-        if (number >= updates_.size())
-            updates_.resize(outputs_.size());
-        return updates_[number];
+        return updates_[host::fileNameToBytes(resolvedOutput) + char(host::kPathSeparator.unicode())];
     }
 
     // With `update`: the items in the first stage by the folders they write into and read from,
@@ -312,19 +307,13 @@ private:
         knowLater();
         if (laterWalks_ > 0)
             return true;
-        const auto known = laterFolders_.find(host::fileNameToBytes(folder));
-        return known && laterCounts_[*known] > 0;
+        const std::size_t* later = laterFolders_.find(host::fileNameToBytes(folder));
+        return later && *later > 0;
     }
 
     // How many of the arguments still to come write into the resolved folder (with `update`, or
     // read from it).
-    std::size_t& laterInto(const QString& folder)
-    {
-        const std::uint32_t known = laterFolders_.add(host::fileNameToBytes(folder));
-        if (known >= laterCounts_.size())
-            laterCounts_.resize(laterFolders_.size());
-        return laterCounts_[known];
-    }
+    std::size_t& laterInto(const QString& folder) { return laterFolders_[host::fileNameToBytes(folder)]; }
 
     // The arguments after the one being planned, looked at once when first needed: the folders
     // that their files write into (and with `update` read from), and how many are walked.
@@ -402,15 +391,14 @@ private:
     PathList waitingPaths_;
     QHash<QString, QSet<QString>> outputNames_; // by resolved folder: of every item named so far
     QHash<QString, std::size_t> inFirstStage_; // with `update`: see countFirstStage
-    host::FolderTree outputs_; // resolved, as bytes: with every output in one folder, a million of them wait
-    std::vector<OutputUpdate> updates_; // by outputs_' numbers
+    // By resolved output, each taken for a folder: with every output in one folder, a million of them wait.
+    host::ByFolder<OutputUpdate> updates_;
     std::map<QString, std::optional<QString>> madeFolders_; // folder -> the reason it could not be made
 
     bool laterKnown_ = false;
     std::size_t laterFrom_ = 0;
     std::vector<host::PathKind> kinds_; // of the arguments from laterFrom_ on
-    host::FolderTree laterFolders_; // held as bytes: a list may name a million folders of 4 KB
-    std::vector<std::size_t> laterCounts_; // by laterFolders_' numbers
+    host::ByFolder<std::size_t> laterFolders_; // a list may name a million folders of 4 KB
     std::size_t laterWalks_ = 0;
 };
 

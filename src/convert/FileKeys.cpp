@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace thumbrix {
 
@@ -26,21 +27,15 @@ std::vector<QString> FileKeys::operator()(const QString& path)
 FoldsCase oncePerFolder(const FoldsCase& foldsCase)
 {
     // Held as bytes, each folder once: a batch may write into a million folders of 4 KB each.
-    struct Answers {
-        host::FolderTree folders;
-        std::vector<std::int8_t> folds; // by the folders' numbers; -1 not asked
-    };
-    auto known = std::make_shared<Answers>();
+    auto known = std::make_shared<host::ByFolder<std::optional<bool>>>();
     return [known, foldsCase](const QString& folder) {
         QByteArray bytes = host::fileNameToBytes(folder);
         if (!bytes.endsWith(char(host::kPathSeparator.unicode())))
             bytes += char(host::kPathSeparator.unicode());
-        const std::uint32_t number = known->folders.add(bytes);
-        if (number >= known->folds.size())
-            known->folds.resize(known->folders.size(), -1);
-        if (known->folds[number] < 0)
-            known->folds[number] = foldsCase(folder) ? 1 : 0;
-        return known->folds[number] == 1;
+        std::optional<bool>& folds = (*known)[bytes];
+        if (!folds)
+            folds = foldsCase(folder);
+        return *folds;
     };
 }
 

@@ -33,29 +33,26 @@ std::optional<QString> refusedNameParts(const Settings& settings)
 {
     // A NUL would end the name there; a separator would make what goes before it a folder (a
     // prefix "../" writes into the folder above the source's).
-    const auto separatorIn = [](const QString& part) -> std::optional<QString> {
+    const auto refused = [](const QString& part, const char* nulText,
+                             const char* separatorText) -> std::optional<QString> {
+        if (part.contains(QChar(u'\0')))
+            return QCoreApplication::translate("convert", nulText);
         for (const QChar separator : { QChar(u'/'), host::kPathSeparator })
             if (part.contains(separator))
-                return QString(separator);
+                return QCoreApplication::translate("convert", separatorText).arg(part, QString(separator));
         return std::nullopt;
     };
-    if (settings.prefix.contains(QChar(u'\0')))
-        return QCoreApplication::translate(
-            "convert", "the prefix holds a NUL character, which no file name may hold");
-    if (const auto separator = separatorIn(settings.prefix))
-        return QCoreApplication::translate("convert",
-            "the prefix \"%1\" holds the folder separator \"%2\": a prefix is part of the file's name and "
-            "names no folder")
-            .arg(settings.prefix, *separator);
-    if (settings.suffix.contains(QChar(u'\0')))
-        return QCoreApplication::translate(
-            "convert", "the suffix holds a NUL character, which no file name may hold");
-    if (const auto separator = separatorIn(settings.suffix))
-        return QCoreApplication::translate("convert",
+    if (auto refusal = refused(settings.prefix,
+            QT_TRANSLATE_NOOP("convert", "the prefix holds a NUL character, which no file name may hold"),
+            QT_TRANSLATE_NOOP("convert",
+                "the prefix \"%1\" holds the folder separator \"%2\": a prefix is part of the file's name and "
+                "names no folder")))
+        return refusal;
+    return refused(settings.suffix,
+        QT_TRANSLATE_NOOP("convert", "the suffix holds a NUL character, which no file name may hold"),
+        QT_TRANSLATE_NOOP("convert",
             "the suffix \"%1\" holds the folder separator \"%2\": a suffix is part of the file's name and "
-            "names no folder")
-            .arg(settings.suffix, *separator);
-    return std::nullopt;
+            "names no folder"));
 }
 
 } // namespace thumbrix

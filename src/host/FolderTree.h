@@ -60,4 +60,27 @@ private:
     std::vector<Step> lastSteps_;
 };
 
+/// A value for each folder, the folders held in a tree as above; a value is made with its folder.
+template <typename T>
+class ByFolder {
+public:
+    T& operator[](QByteArrayView folder)
+    {
+        const std::uint32_t number = folders_.add(folder);
+        if (number >= values_.size())
+            values_.resize(folders_.size());
+        return values_[number];
+    }
+
+    const T* find(QByteArrayView folder)
+    {
+        const auto number = folders_.find(folder);
+        return number ? &values_[*number] : nullptr;
+    }
+
+private:
+    FolderTree folders_;
+    std::vector<T> values_; // by folders_' numbers
+};
+
 } // namespace thumbrix::host
